@@ -1,0 +1,287 @@
+// File transfer throughput: the client library against the emulator over
+// loopback, beside a reference that moves the same bytes in the same
+// acknowledged blocks with bare socket calls on the same kind of session.
+// Prints MB/s for both and the client's share of the reference.
+//
+//   bench_transfer [--quick]
+#include <arpa/inet.h>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "exuak.h"
+
+namespace {
+
+pid_t gServer = -1;
+
+bool startEmulator()
+{
+    int out[2];
+    if (pipe(out) != 0) return false;
+    gServer = fork();
+    if (gServer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(SIMSERVER_PATH, SIMSERVER_PATH, "--host", "127.0.0.1", "--mailbox", AMBERLIN_MAILBOX, nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return line.rfind("simserver: listening", 0) == 0;
+}
+
+void stopEmulator()
+{
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        waitpid(gServer, nullptr, 0);
+    }
+}
+
+std::string gWorkFile;
+
+bool exchange(std::initializer_list<UalField> fields, std::vector<std::string>* out = nullptr)
+{
+    UalStatus st{};
+    char buf[UAL_MSGSIZE];
+    if (ual_packcommand(&st, buf, fields) || ual_sendcommand(&st, buf) || ual_recvreply(&st, buf)) return false;
+    char* f[UAL_MAXFIELDS];
+    if (ual_unpackreply(&st, buf, f, UAL_MAXFIELDS)) return false;
+    if (out) out->assign(f, f + UAL_MAXFIELDS);
+    return std::atoi(f[4]) == 0;
+}
+
+bool login(const char* blockSize)
+{
+    UalStatus st{};
+    ual_initialise(&st);
+    ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, blockSize, -1);
+    if (ual_connect(&st, 7, "127.0.0.1") != 0) return false;
+    std::vector<std::string> open;
+    if (!exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {2 | UAL_INT, 0}, {10 | UAL_TEXT, "demo"}}, &open)) return false;
+    gWorkFile = open[11];
+    const int ref = std::atoi(open[1].c_str());
+    return exchange({{0 | UAL_INT, 102}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 1ul},
+                     {4 | UAL_TEXT, "demo"}, {5 | UAL_TEXT, "amberlin"}, {6 | UAL_INT, -1}});
+}
+
+// --- the reference: bare socket calls ------------------------------------
+
+int gFd;
+unsigned gBlock;
+
+bool sendAll(const void* p, size_t n)
+{
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t w = send(gFd, c, n, MSG_NOSIGNAL);
+        if (w <= 0) return false;
+        c += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+bool recvAll(void* p, size_t n)
+{
+    char* c = static_cast<char*>(p);
+    while (n > 0) {
+        const ssize_t r = recv(gFd, c, n, 0);
+        if (r <= 0) return false;
+        c += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+void be16(unsigned char* p, unsigned v)
+{
+    p[0] = static_cast<unsigned char>(v >> 8);
+    p[1] = static_cast<unsigned char>(v);
+}
+
+bool sendMessage(const unsigned char* msg, size_t len)
+{
+    unsigned char block[4104];
+    size_t off = 0, left = len;
+    do {
+        const size_t n = std::min(left, static_cast<size_t>(gBlock - 8));
+        left -= n;
+        be16(block, static_cast<unsigned>(n + 8));
+        be16(block + 2, static_cast<unsigned>(len));
+        be16(block + 4, static_cast<unsigned>(left));
+        be16(block + 6, 0);
+        std::memcpy(block + 8, msg + off, n);
+        if (!sendAll(block, n + 8)) return false;
+        off += n;
+        unsigned char ack[8];
+        if (left > 0 && !recvAll(ack, 8)) return false;
+    } while (left > 0);
+    return true;
+}
+
+size_t recvMessage(unsigned char* msg)
+{
+    size_t len = 0;
+    for (;;) {
+        unsigned char h[8];
+        if (!recvAll(h, 8)) return 0;
+        const unsigned length = h[0] << 8 | h[1], left = h[4] << 8 | h[5];
+        if (!recvAll(msg + len, length - 8)) return 0;
+        len += length - 8;
+        if (left == 0) return len;
+        const unsigned char ack[8] = {0, 8, 0, 0, 0, 0, 0, 1};
+        if (!sendAll(ack, 8)) return 0;
+    }
+}
+
+const unsigned char kMarker[6] = {0x02, 0x1C, 0x35, 0x31, 0x1C, 0x03};
+
+size_t request(unsigned char* m, unsigned type, const std::string& name, unsigned flags)
+{
+    std::memset(m, 0, 142);
+    std::memcpy(m, kMarker, 6);
+    be16(m + 6, type);
+    std::memcpy(m + 8, name.data(), name.size());
+    be16(m + 136, flags);
+    if (type == 0) {
+        m[140] = 1;
+        return 142;
+    }
+    return 138;
+}
+
+bool referenceUpload(const std::string& path)
+{
+    gFd = gDataBlock.socket;
+    gBlock = static_cast<unsigned>(gDataBlock.settings.maxBlockSize);
+    const int fd = open(path.c_str(), O_RDONLY);
+    unsigned char m[4108], in[4108];
+    if (!sendMessage(m, request(m, 0, gWorkFile, 4)) || !recvMessage(in)) return false;
+    std::memcpy(m, kMarker, 6);
+    be16(m + 6, 1);
+    for (;;) {
+        const ssize_t n = read(fd, m + 10, 4086);
+        if (n <= 0) break;
+        be16(m + 8, static_cast<unsigned>(n));
+        if (!sendMessage(m, static_cast<size_t>(n) + 10) || !recvMessage(in)) return false;
+    }
+    close(fd);
+    be16(m + 6, 4);
+    be16(m + 8, 30);
+    be16(m + 10, 0);
+    return sendMessage(m, 12) && recvMessage(in) && in[8] == 0 && in[9] == 0;
+}
+
+bool referenceDownload(const std::string& path)
+{
+    gFd = gDataBlock.socket;
+    gBlock = static_cast<unsigned>(gDataBlock.settings.maxBlockSize);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    unsigned char m[4108], in[4108];
+    if (!sendMessage(m, request(m, 2, gWorkFile, 4 | 8)) || !recvMessage(in)) return false;
+    if (!sendMessage(m, request(m, 2, gWorkFile, 4))) return false;
+    std::memcpy(m, kMarker, 6);
+    be16(m + 6, 5);
+    be16(m + 8, 0);
+    be16(m + 10, 0);
+    for (;;) {
+        if (!recvMessage(in)) return false;
+        if ((in[6] << 8 | in[7]) != 3) break;
+        const size_t n = static_cast<size_t>(in[8] << 8 | in[9]);
+        if (write(fd, in + 10, n) != static_cast<ssize_t>(n)) return false;
+        if (!sendMessage(m, 12)) return false;
+    }
+    close(fd);
+    return true;
+}
+
+// --- measuring ----------------------------------------------------------
+
+double seconds(const std::function<bool()>& run, int repeat, bool* ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeat; ++i)
+        if (!run()) *ok = false;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    if (!startEmulator()) {
+        std::fprintf(stderr, "bench_transfer: the emulator did not start\n");
+        return 2;
+    }
+    char dir[] = "/tmp/amlbenchXXXXXX";
+    if (!mkdtemp(dir)) return 2;
+    const std::string up = std::string(dir) + "/up", down = std::string(dir) + "/down";
+
+    struct Size {
+        const char* name;
+        size_t bytes;
+        int repeat;
+    };
+    const Size sizes[] = {{"1 KiB", 1024, quick ? 20 : 300}, {"1 MiB", 1 << 20, quick ? 2 : 10}, {"16 MiB", 16u << 20, 1}};
+    bool ok = true;
+    double worst = 1e9;
+    std::printf("%-7s %-6s %-9s %12s %12s %7s\n", "size", "block", "direction", "client MB/s", "ref MB/s", "ratio");
+    for (const char* block : {"1024", "4104"}) {
+        if (!login(block)) {
+            std::fprintf(stderr, "bench_transfer: login failed\n");
+            ok = false;
+            break;
+        }
+        for (const Size& s : sizes) {
+            std::string bytes(s.bytes, '\0');
+            for (size_t i = 0; i < s.bytes; ++i) bytes[i] = static_cast<char>(i * 31);
+            FILE* f = std::fopen(up.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+            UalStatus st{};
+            const double mb = static_cast<double>(s.bytes) * s.repeat / 1e6;
+            // Alternate client and reference runs so both see the same conditions.
+            // The best of five rounds each, client and reference alternating.
+            double cu = 1e9, ru = 1e9, cd = 1e9, rd = 1e9;
+            for (int round = 0; round < 5; ++round) {
+                cu = std::min(cu, seconds([&] { return ual_sendfile(&st, up.c_str(), gWorkFile.c_str(), 4) == 0; }, s.repeat, &ok));
+                ru = std::min(ru, seconds([&] { return referenceUpload(up); }, s.repeat, &ok));
+                cd = std::min(cd, seconds([&] { return ual_recvfile(&st, down.c_str(), gWorkFile.c_str(), 4) == 0; }, s.repeat, &ok));
+                rd = std::min(rd, seconds([&] { return referenceDownload(down); }, s.repeat, &ok));
+            }
+            const double rows[2][2] = {{mb / cu, mb / ru}, {mb / cd, mb / rd}};
+            for (int d = 0; d < 2; ++d) {
+                const double ratio = rows[d][0] / rows[d][1];
+                worst = std::min(worst, ratio);
+                std::printf("%-7s %-6s %-9s %12.1f %12.1f %7.2f\n", s.name, block, d ? "download" : "upload",
+                            rows[d][0], rows[d][1], ratio);
+            }
+        }
+        UalStatus st{};
+        ual_disconnect(&st);
+    }
+    std::printf("lowest ratio: %.2f (must be at least 0.80)\n", worst);
+    stopEmulator();
+    std::system((std::string("rm -rf ") + dir).c_str());
+    if (!ok) {
+        std::fprintf(stderr, "bench_transfer: a transfer failed\n");
+        return 1;
+    }
+    return worst >= 0.8 ? 0 : 1;
+}

@@ -1,0 +1,26 @@
+// A download fed arbitrary server bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "fuzzsocket.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::string target = [] {
+        char name[] = "/tmp/amlfuzzXXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    if (size < 3) return 0;
+    const unsigned blockSize = UAL_MINBLOCK + ((data[0] << 8 | data[1]) % (UAL_MAXBLOCK - UAL_MINBLOCK + 1));
+    const int flags = data[2] & 0x1F;
+    fuzzsocket::connected(blockSize);
+    fuzzsocket::serve(data + 3, size - 3);
+    UalStatus st{};
+    ual_recvfile(&st, target.c_str(), "fuzz", flags);
+    if (gDataBlock.transferFile) __builtin_trap();  // the local file is always closed
+    return 0;
+}

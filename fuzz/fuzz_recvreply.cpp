@@ -1,0 +1,25 @@
+// Replies read from arbitrary server bytes until the connection ends.
+#include <cstdint>
+#include <cstring>
+
+#include "fuzzsocket.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2) return 0;
+    const unsigned blockSize = UAL_MINBLOCK + ((data[0] << 8 | data[1]) % (UAL_MAXBLOCK - UAL_MINBLOCK + 1));
+    fuzzsocket::connected(blockSize);
+    fuzzsocket::serve(data + 2, size - 2);
+    UalStatus st{};
+    char reply[UAL_MSGSIZE];
+    for (int replies = 0; replies < 256; ++replies) {
+        if (ual_recvreply(&st, reply) != 0) {
+            if (st.errclass == UAL_CLASS_NETWORK) break;
+            continue;  // a bad reply is dropped; read on
+        }
+        if (std::strlen(reply) >= UAL_MSGSIZE) __builtin_trap();
+        char* fields[UAL_MAXFIELDS];
+        ual_unpackreply(&st, reply, fields, UAL_MAXFIELDS);
+    }
+    return 0;
+}

@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# The one test command: prepares the machine, builds, runs every test, then a
+# sanitizer build with the tests that need no X and short fuzz runs.
+# Works with or without $DISPLAY (without it, X tests start their own Xvfb).
+# Safe to run again: builds are incremental, nothing in the source tree changes.
+#
+# AMBERLIN_FUZZ_SECONDS (default 15) sets how long each fuzz target runs. A
+# fuzz target that fails leaves its input and output in build-san/fuzz-artifacts/.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+top=$(pwd)
+
+jobs=$(nproc)
+fuzz_seconds=${AMBERLIN_FUZZ_SECONDS:-15}
+
+declare -a stage_names=() stage_times=()
+current_stage=""
+stage_start=0
+total_passed=0
+total_failed=0
+
+now() { date +%s.%N; }
+
+begin() {
+  current_stage=$1
+  stage_start=$(now)
+  printf '\n==== %s ====\n' "$current_stage"
+}
+
+end() {
+  local t
+  t=$(awk -v a="$stage_start" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }')
+  stage_names+=("$current_stage")
+  stage_times+=("$t")
+  printf '==== %s: %s s ====\n' "$current_stage" "$t"
+  current_stage=""
+}
+
+summary() {
+  local i
+  printf '\n==== timings ====\n'
+  for i in "${!stage_names[@]}"; do
+    printf '  %-28s %8s s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+  done
+}
+
+cleanup=()
+on_exit() {
+  local rc=$?
+  if ((${#cleanup[@]})); then rm -rf "${cleanup[@]}"; fi
+  if ((rc != 0)); then
+    summary
+    printf '\n*** test.sh failed (exit %d)%s ***\n' "$rc" \
+      "${current_stage:+ in stage: $current_stage}" >&2
+  fi
+}
+trap on_exit EXIT
+
+# Runs ctest with the given arguments and adds its counts to the totals.
+run_ctest() {
+  local dir=$1; shift
+  local log
+  log=$(mktemp)
+  cleanup+=("$log")
+  local rc=0
+  (cd "$dir" && ctest --output-on-failure "$@") 2>&1 | tee "$log" || rc=$?
+  # "100% tests passed, 0 tests failed out of 12"
+  local line
+  line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
+  rm -f "$log"
+  if [[ -n $line ]]; then
+    local failed total
+    failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    total_passed=$((total_passed + total - failed))
+    total_failed=$((total_failed + failed))
+  fi
+  return "$rc"
+}
+
+# ---------------------------------------------------------------------------
+begin "setup"
+bash scripts/setup.sh
+end
+
+# ---------------------------------------------------------------------------
+begin "configure build/"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+end
+
+begin "build build/"
+cmake --build build -j"$jobs"
+end
+
+begin "ctest build/"
+run_ctest build -j"$jobs" --no-tests=error
+end
+
+# ---------------------------------------------------------------------------
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+begin "configure build-san/"
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DAMBERLIN_SANITIZE=ON -DAMBERLIN_FUZZ=ON -DAMBERLIN_BENCH=OFF
+end
+
+begin "build build-san/"
+cmake --build build-san -j"$jobs"
+end
+
+begin "ctest build-san/ (no X)"
+run_ctest build-san -j"$jobs" -LE x11
+end
+
+# ---------------------------------------------------------------------------
+begin "fuzz (${fuzz_seconds} s each)"
+fuzz_passed=0
+fuzz_tmp=$(mktemp -d "${TMPDIR:-/tmp}/amlfuzz.XXXXXX")
+cleanup+=("$fuzz_tmp")
+shopt -s nullglob
+# One target per fuzz/fuzz_*.cpp (an executable left over from a removed
+# source is not run).
+for src in fuzz/fuzz_*.cpp; do
+  name=$(basename "$src" .cpp)
+  exe="build-san/fuzz/$name"
+  if [[ ! -x $exe ]]; then
+    echo "fuzz: $exe was not built" >&2
+    exit 1
+  fi
+  seeds="$top/fuzz/corpus/${name#fuzz_}"
+  work="$fuzz_tmp/$name"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  if [[ -d $seeds ]]; then
+    cp -R "$seeds/." "$work/corpus/"
+  else
+    echo "fuzz: $name has no seed corpus at fuzz/corpus/${name#fuzz_}/" >&2
+  fi
+  echo "fuzz: $name"
+  rc=0
+  (cd "$work" && "$top/$exe" -max_total_time="$fuzz_seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$work/artifacts/" corpus) >"$work/output.txt" 2>&1 || rc=$?
+  if ((rc != 0)); then
+    cat "$work/output.txt"
+    keep="$top/build-san/fuzz-artifacts/$name"
+    mkdir -p "$keep"
+    cp -R "$work/artifacts/." "$keep/" 2>/dev/null || true
+    cp "$work/output.txt" "$keep/output.txt"
+    echo "fuzz: $name FAILED (exit $rc); output and inputs kept in $keep" >&2
+    exit 1
+  fi
+  tail -n 8 "$work/output.txt"
+  fuzz_passed=$((fuzz_passed + 1))
+done
+shopt -u nullglob
+echo "fuzz: $fuzz_passed targets ran clean"
+total_passed=$((total_passed + fuzz_passed))
+end
+
+summary
+printf '\ntotal: %d passed, %d failed\n' "$total_passed" "$total_failed"

@@ -1,0 +1,143 @@
+#include "commands.h"
+
+#include "util.h"
+
+namespace sim {
+
+namespace {
+
+using Handler = void (*)(CommandContext&, const Command&, std::vector<Reply>&);
+
+struct CommandEntry {
+  long code;
+  bool needs_logon;
+  Handler handler;
+};
+
+constexpr long kMaxLinesPerRead = 10000;
+
+Reply error_reply(const SessionState& st, long code, long server_error) {
+  Reply r(code, st.ref);
+  r.set_error(server_error);
+  return r;
+}
+
+// 100: open a session.  r1 session reference, r11 host work file, r13 the
+// file-types stamp.  A second 100 starts the session afresh.
+void open_session(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  SessionState& st = ctx.state;
+  st.ref = static_cast<long>(1 + random_u32() % 999999);
+  st.opened = true;
+  st.user = nullptr;
+  st.work_file = random_token("wk", 16);
+  st.issued.insert(st.work_file);
+  st.key = make_scramble_key(st.work_file);
+  Reply r(cmd.code, st.ref);
+  r.set(11, st.work_file);
+  r.set(13, 1L);
+  out.push_back(std::move(r));
+}
+
+void logon_failed(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out, const char* reason,
+                  long server_error) {
+  ctx.log.event({"logon-failed", reason});
+  out.push_back(error_reply(ctx.state, cmd.code, server_error));
+}
+
+bool password_matches(const SessionState& st, const User& user, const std::string& scrambled) {
+  std::string given;
+  std::string expected = significant_password(user.password);
+  bool ok = unscramble_password(scrambled, st.key, given) && given == expected;
+  wipe(given);
+  wipe(expected);
+  return ok;
+}
+
+// 102: logon.  Field 4 the ORName, field 5 the scrambled password.
+// r7 full name, r8 user folder reference.
+void logon(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  SessionState& st = ctx.state;
+  if (!st.opened) return logon_failed(ctx, cmd, out, "no-session", kErrNotLoggedOn);
+  const User* user = ctx.fixture.find_user(cmd.field(4));
+  if (!user) return logon_failed(ctx, cmd, out, "unknown-user", kErrUnknownUser);
+  if (!password_matches(st, *user, cmd.field(5))) return logon_failed(ctx, cmd, out, "wrong-password", kErrWrongPassword);
+  st.user = user;
+  if (st.user_folder_ref == 0) st.user_folder_ref = st.next_list_ref++;
+  ctx.log.event({"logon-ok", user->login});
+  Reply r(cmd.code, st.ref);
+  r.set(7, user->full_name);
+  r.set(8, st.user_folder_ref);
+  out.push_back(std::move(r));
+}
+
+// 103: log off.  101: close the session (the client disconnects after it).
+void plain_ok(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  out.push_back(Reply(cmd.code, ctx.state.ref));
+}
+
+void close_session(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  plain_ok(ctx, cmd, out);
+  ctx.state.user = nullptr;
+}
+
+// 131: read lines.  Field 6 the number of lines N; one reply per line:
+// r7 position marker (1 on the last line), r9 "line K of N".  Anything
+// below 1 reads as an empty item: one empty line with the last-line marker.
+void read_lines(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  std::optional<long> asked = parse_long(cmd.field(6));
+  long n = asked ? std::min(*asked, kMaxLinesPerRead) : 0;
+  if (n < 1) {
+    Reply r(cmd.code, ctx.state.ref);
+    r.set(7, 1L);
+    r.set(9, std::string());
+    out.push_back(std::move(r));
+    return;
+  }
+  for (long k = 1; k <= n; ++k) {
+    Reply r(cmd.code, ctx.state.ref);
+    r.set_flags(k < n ? kFlagMoreReplies : 0);
+    r.set(7, k == n ? 1L : 0L);
+    r.set(9, "line " + std::to_string(k) + " of " + std::to_string(n));
+    out.push_back(std::move(r));
+  }
+}
+
+const CommandEntry kCommands[] = {
+    {100, false, open_session},
+    {101, false, close_session},
+    {102, false, logon},
+    {103, false, plain_ok},
+    {131, true, read_lines},
+};
+
+const CommandEntry* find_command(long code) {
+  for (const CommandEntry& e : kCommands) {
+    if (e.code == code) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<Reply> run_command(CommandContext& ctx, const Command& command) {
+  std::vector<Reply> out;
+  const CommandEntry* entry = find_command(command.code);
+  if (!entry) {
+    ctx.log.event({"unknown-command", command.field(0)});
+    out.push_back(error_reply(ctx.state, command.code, kErrUnknownCommand));
+    return out;
+  }
+  if (command.code != 100 && parse_long(command.field(1)) != std::optional<long>(ctx.state.ref)) {
+    if (command.code == 102) ctx.log.event({"logon-failed", "bad-session-reference"});
+    out.push_back(error_reply(ctx.state, command.code, kErrNotLoggedOn));
+    return out;
+  }
+  if (entry->needs_logon && !ctx.state.user) {
+    out.push_back(error_reply(ctx.state, command.code, kErrNotLoggedOn));
+    return out;
+  }
+  entry->handler(ctx, command, out);
+  return out;
+}
+
+}  // namespace sim

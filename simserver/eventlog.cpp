@@ -1,0 +1,114 @@
+#include "eventlog.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sim {
+
+std::string escape_field(std::string_view field) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(field.size());
+  for (char ch : field) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7f) {
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xf]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+static int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool unescape_field(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (++i >= text.size()) return false;
+    char c = text[i];
+    if (c == '\\') {
+      out.push_back('\\');
+    } else if (c == 't') {
+      out.push_back('\t');
+    } else if (c == 'n') {
+      out.push_back('\n');
+    } else if (c == 'x' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+EventLog::~EventLog() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool EventLog::open(const std::string& path, std::string& error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open log " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (fd_ >= 0) close(fd_);
+  fd_ = fd;
+  return true;
+}
+
+void EventLog::event(std::initializer_list<std::string_view> fields) {
+  std::string line;
+  bool first = true;
+  for (std::string_view f : fields) {
+    if (!first) line.push_back('\t');
+    line += escape_field(f);
+    first = false;
+  }
+  write_line(line);
+}
+
+void EventLog::event(std::string_view name, const std::vector<std::string>& fields) {
+  std::string line = escape_field(name);
+  for (const std::string& f : fields) {
+    line.push_back('\t');
+    line += escape_field(f);
+  }
+  write_line(line);
+}
+
+void EventLog::write_line(const std::string& line) {
+  if (fd_ < 0) return;
+  std::string out = line + "\n";
+  const char* p = out.data();
+  std::size_t left = out.size();
+  while (left > 0) {
+    ssize_t n = write(fd_, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the log is a test aid; a failed write is not fatal
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+#include "faults.h"
+
+#include "util.h"
+
+namespace sim {
+
+namespace {
+
+enum class Kind { Count, Millis, Status16, Any16 };
+
+struct NumericFault {
+  std::string_view name;
+  Kind kind;
+  long Faults::*field;
+};
+
+const NumericFault kNumeric[] = {
+    {"close-mid-block", Kind::Count, &Faults::close_mid_block},
+    {"close-before-ack", Kind::Count, &Faults::close_before_ack},
+    {"close-after-command", Kind::Count, &Faults::close_after_command},
+    {"delay-ack", Kind::Millis, &Faults::delay_ack_ms},
+    {"two-replies", Kind::Count, &Faults::two_replies},
+    {"oversized-reply", Kind::Count, &Faults::oversized_reply},
+    {"malformed-reply", Kind::Count, &Faults::malformed_reply},
+    {"bad-block", Kind::Count, &Faults::bad_block},
+    {"huge-block", Kind::Count, &Faults::huge_block},
+    {"transfer-refuse", Kind::Status16, &Faults::transfer_refuse},
+    {"transfer-close", Kind::Count, &Faults::transfer_close},
+    {"transfer-bad-count", Kind::Count, &Faults::transfer_bad_count},
+};
+
+bool in_range(Kind kind, long v) {
+  switch (kind) {
+    case Kind::Count: return v >= 1 && v <= 1000000000L;
+    case Kind::Millis: return v >= 0 && v <= 600000;
+    case Kind::Status16: return v >= 1 && v <= 65535;
+    case Kind::Any16: return v >= 0 && v <= 65535;
+  }
+  return false;
+}
+
+bool parse_value(std::string_view name, std::string_view value, Kind kind, long& out, std::string& error) {
+  std::optional<long> v = parse_long(value);
+  if (!v || !in_range(kind, *v)) {
+    error = "bad value for fault " + std::string(name) + ": '" + std::string(value) + "'";
+    return false;
+  }
+  out = *v;
+  return true;
+}
+
+bool parse_special(std::string_view name, std::string_view value, bool has_value, Faults& faults,
+                   std::string& error, bool& handled) {
+  handled = true;
+  long v = 0;
+  if (name == "refuse" || name == "refuse-short") {
+    if (has_value) {
+      error = "fault " + std::string(name) + " takes no value";
+      return false;
+    }
+    (name == "refuse" ? faults.refuse : faults.refuse_short) = true;
+    return true;
+  }
+  if (name == "greeting") {
+    std::optional<std::string> bytes = hex_to_bytes(value);
+    if (!has_value || !bytes) {
+      error = "fault greeting needs an even-length hex string";
+      return false;
+    }
+    faults.greeting = *bytes;
+    return true;
+  }
+  if (name == "blocksize" || name == "transfer-end-status") {
+    if (!parse_value(name, value, Kind::Any16, v, error)) return false;
+    (name == "blocksize" ? faults.blocksize : faults.transfer_end_status) = static_cast<unsigned>(v);
+    return true;
+  }
+  handled = false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_fault(std::string_view spec, Faults& faults, std::string& error) {
+  std::size_t eq = spec.find('=');
+  bool has_value = eq != std::string_view::npos;
+  std::string_view name = spec.substr(0, eq);
+  std::string_view value = has_value ? spec.substr(eq + 1) : std::string_view();
+  bool handled = false;
+  if (!parse_special(name, value, has_value, faults, error, handled)) return false;
+  if (handled) return true;
+  for (const NumericFault& f : kNumeric) {
+    if (f.name != name) continue;
+    return parse_value(name, value, f.kind, faults.*(f.field), error);
+  }
+  error = "unknown fault '" + std::string(spec) + "'";
+  return false;
+}
+
+}  // namespace sim

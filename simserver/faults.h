@@ -1,0 +1,34 @@
+// Scripted faults (--fault SPEC).  Counts (N, K) are 1-based and counted per
+// connection; each connection sees the same faults.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+struct Faults {
+  std::optional<std::string> greeting;        // greeting=HEX: raw bytes sent instead of the greeting
+  bool refuse = false;                        // refuse: 32-byte answer starting with 02
+  bool refuse_short = false;                  // refuse-short: answer is 02 00 00 only
+  std::optional<unsigned> blocksize;          // blocksize=N: answer N whatever was proposed
+  long close_mid_block = 0;                   // close-mid-block=N (reply message N)
+  long close_before_ack = 0;                  // close-before-ack=N (command N, several blocks)
+  long close_after_command = 0;               // close-after-command=N
+  long delay_ack_ms = 0;                      // delay-ack=MS
+  long two_replies = 0;                       // two-replies=N (command N)
+  long oversized_reply = 0;                   // oversized-reply=N (reply message N)
+  long malformed_reply = 0;                   // malformed-reply=N
+  long bad_block = 0;                         // bad-block=N
+  long huge_block = 0;                        // huge-block=N
+  long transfer_refuse = 0;                   // transfer-refuse=STATUS
+  long transfer_close = 0;                    // transfer-close=K
+  long transfer_bad_count = 0;                // transfer-bad-count=K
+  std::optional<unsigned> transfer_end_status;  // transfer-end-status=S
+};
+
+// Adds one SPEC to `faults`; false with a message when it is not understood.
+bool parse_fault(std::string_view spec, Faults& faults, std::string& error);
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+// The mailbox fixture: a directory with one file (or folder) per concern.
+//
+//   users   one user per line: login TAB ORName TAB password TAB full name
+//           (fields may use the escapes of the event log: \\ \t \n \xHH,
+//           so the ORName separator 0x1D is written \x1d); blank lines and
+//           lines starting with '#' are ignored.
+//   files/  plain files offered for download as host file "fixture:NAME".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct User {
+  std::string login;
+  std::string orname;  // wire form, fields separated by 0x1D
+  std::string password;
+  std::string full_name;
+};
+
+class Fixture {
+ public:
+  // Loads DIR/users.  An empty dir gives an empty fixture (nobody can log on).
+  bool load(const std::string& dir, std::string& error);
+
+  // The user whose ORName (or, as a one-field name, login) matches,
+  // ignoring ASCII case; nullptr when none does.
+  const User* find_user(std::string_view orname) const;
+
+  // Reads DIR/files/NAME for the host name "fixture:NAME".  Returns the
+  // transfer status: 0 read, 2 no such file, 4 name not acceptable.
+  unsigned read_file(std::string_view name, std::string& content) const;
+
+ private:
+  bool parse_user_line(const std::string& line, int number, std::string& error);
+  std::string dir_;
+  std::vector<User> users_;
+};
+
+constexpr std::string_view kFixturePrefix = "fixture:";
+
+}  // namespace sim

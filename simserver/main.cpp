@@ -1,0 +1,45 @@
+// simserver: a mail-server emulator for the client's tests and demo.
+// See README.md for the command line, the mailbox fixture and the log.
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "eventlog.h"
+#include "fixture.h"
+#include "listener.h"
+#include "options.h"
+
+namespace {
+
+int start(int argc, char** argv) {
+  sim::Options options;
+  std::string error;
+  if (!sim::parse_options(argc, argv, options, error)) {
+    std::fprintf(stderr, "simserver: %s\n%s", error.c_str(), sim::usage_text());
+    return 2;
+  }
+  sim::Fixture fixture;
+  if (!fixture.load(options.mailbox, error)) {
+    std::fprintf(stderr, "simserver: %s\n", error.c_str());
+    return 2;
+  }
+  sim::EventLog log;
+  if (!options.log_path.empty() && !log.open(options.log_path, error)) {
+    std::fprintf(stderr, "simserver: %s\n", error.c_str());
+    return 2;
+  }
+  return sim::run_server(options, fixture, log);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return start(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "simserver: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "simserver: unexpected failure\n");
+  }
+  return 2;
+}

@@ -1,0 +1,26 @@
+// Command line:
+//   simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE]
+//             [--fault SPEC]... [--once]
+#pragma once
+
+#include <string>
+
+#include "faults.h"
+
+namespace sim {
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int port = -1;  // -1: the "amberlin" service, else 5150
+  std::string mailbox;
+  std::string log_path;
+  Faults faults;
+  bool once = false;
+};
+
+// False with a message on a bad command line.
+bool parse_options(int argc, char** argv, Options& options, std::string& error);
+
+const char* usage_text();
+
+}  // namespace sim

@@ -1,0 +1,337 @@
+// The client library against the mail-server emulator over loopback TCP:
+// opening and logon, a command answered by a series of replies, file
+// transfers both ways, and the emulator's scripted faults.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "emulator.h"
+#include "exuak.h"
+
+namespace {
+
+using testsupport::Emulator;
+using testsupport::EmulatorOptions;
+
+std::string readFile(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Client {
+    UalStatus st{};
+    int ref = 0;
+    std::string workFile;
+    std::string fullName;
+
+    int connect(const char* blockSize = "1024")
+    {
+        ual_setdefaults(&gDataBlock);
+        initialisedData = 1;
+        if (ual_initialise(&st) != 0) return -1;
+        ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, blockSize, -1);
+        return ual_connect(&st, 7, "127.0.0.1");
+    }
+    // Sends one command and reads every reply it brings; empty on failure.
+    std::vector<std::vector<std::string>> exchange(std::initializer_list<UalField> fields)
+    {
+        std::vector<std::vector<std::string>> replies;
+        char buf[UAL_MSGSIZE];
+        std::vector<UalField> all{{0 | UAL_INT, 0}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}};
+        all.insert(all.end(), fields.begin(), fields.end());
+        if (ual_packcommand(&st, buf, all.data(), all.size()) != 0) return replies;
+        if (ual_sendcommand(&st, buf) != 0) return replies;
+        do {
+            if (ual_recvreply(&st, buf) != 0) return {};
+            char* f[UAL_MAXFIELDS];
+            if (ual_unpackreply(&st, buf, f, UAL_MAXFIELDS) != 0) return {};
+            replies.emplace_back(f, f + UAL_MAXFIELDS);
+        } while (gDataBlock.replyExpected);
+        return replies;
+    }
+    // Opening (100) and logon (102); returns the server error of the logon.
+    int login(const char* user, const char* password)
+    {
+        auto open = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
+                              {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
+                              {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
+        if (open.size() != 1 || open[0][4] != "0") return -1;
+        ref = std::atoi(open[0][1].c_str());
+        workFile = open[0][11];
+        auto logon = exchange({{0 | UAL_INT, 102}, {3 | UAL_ULONG, 1ul}, {4 | UAL_TEXT, user}, {5 | UAL_TEXT, password},
+                               {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""}, {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});
+        if (logon.size() != 1) return -1;
+        fullName = logon[0][7];
+        return std::atoi(logon[0][4].c_str());
+    }
+    ~Client()
+    {
+        UalStatus s{};
+        ual_disconnect(&s);
+    }
+};
+
+TEST(AgainstEmulator, OpeningAndLogonWithTheScrambledPassword)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    {
+        Client c;
+        ASSERT_EQ(0, c.connect()) << c.st.errclass << "/" << c.st.code;
+        ASSERT_EQ(0, c.login("demo", "amberlin"));
+        EXPECT_NE(0, c.ref);
+        EXPECT_FALSE(c.workFile.empty());
+        EXPECT_EQ("Demo User", c.fullName);
+        auto bye = c.exchange({{0 | UAL_INT, 101}, {3 | UAL_ULONG, 0ul}});
+        ASSERT_EQ(1u, bye.size());
+        EXPECT_EQ("0", bye[0][4]);
+    }
+    const auto logons = sim.events("command");
+    ASSERT_GE(logons.size(), 2u);
+    const auto& logon = logons[1];
+    ASSERT_GE(logon.size(), 7u);
+    EXPECT_EQ("102", logon[1]);
+    EXPECT_NE("amberlin", logon[6]) << "the password never travels in the clear";
+    EXPECT_EQ(16u, logon[6].size());
+    EXPECT_EQ(1u, sim.events("logon-ok").size());
+    for (const auto& line : sim.log())
+        for (const auto& field : line) EXPECT_EQ(std::string::npos, field.find("amberlin")) << "logged in the clear";
+}
+
+TEST(AgainstEmulator, WrongPasswordAndUnknownUserAreRefused)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    const struct {
+        const char* user;
+        const char* password;
+        int error;
+    } cases[] = {{"demo", "wrong", 651}, {"nobody", "amberlin", 650}, {"demo", "", 651},
+                 {"demo", "amberlinTRAILING", 0}, {"jsmith", "secret99  ", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+        Client client;
+        ASSERT_EQ(0, client.connect());
+        EXPECT_EQ(c.error, client.login(c.user, c.password));
+    }
+}
+
+TEST(AgainstEmulator, SeriesOfRepliesEachRequested)
+{
+    for (const char* blockSize : {"256", "4104"}) {
+        Emulator sim;
+        ASSERT_TRUE(sim.ok());
+        Client c;
+        ASSERT_EQ(0, c.connect(blockSize));
+        ASSERT_EQ(0, c.login("demo", "amberlin"));
+        auto lines = c.exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, 1}, {4 | UAL_ULONG, 0ul}, {5 | UAL_INT, 1}, {6 | UAL_INT, 5}});
+        ASSERT_EQ(5u, lines.size());
+        for (size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ("line " + std::to_string(i + 1) + " of 5", lines[i][9]);
+            EXPECT_EQ(i == 4 ? "1" : "0", lines[i][7]);
+        }
+        EXPECT_EQ(4u, sim.events("more").size());
+        auto count = c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}});
+        EXPECT_EQ(1u, count.size()) << "the connection is ready for the next command";
+    }
+}
+
+TEST(AgainstEmulator, TwoRepliesInOneMessage)
+{
+    Emulator sim({.faults = {"two-replies=3"}});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_EQ(0, c.connect());
+    ASSERT_EQ(0, c.login("demo", "amberlin"));
+    auto lines = c.exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, 1}, {6 | UAL_INT, 4}});
+    ASSERT_EQ(4u, lines.size());
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ("line " + std::to_string(i + 1) + " of 4", lines[i][9]);
+    EXPECT_EQ(2u, sim.events("more").size()) << "no request for the reply that came along";
+    EXPECT_EQ(1u, c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}}).size());
+}
+
+TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
+{
+    const struct {
+        const char* fault;
+        bool connects;
+        int errclass, code;
+    } cases[] = {
+        {"greeting=021c35301c0300000001", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"refuse", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"refuse-short", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"blocksize=0", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"blocksize=100", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"blocksize=65535", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
+        {"close-mid-block=2", true, UAL_CLASS_NETWORK, ECONNRESET},
+        {"close-after-command=2", true, UAL_CLASS_NETWORK, ECONNRESET},
+        {"oversized-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
+        {"malformed-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSTX},
+        {"bad-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
+        {"huge-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Emulator sim({.faults = {c.fault}});
+        ASSERT_TRUE(sim.ok());
+        Client client;
+        const int connected = client.connect();
+        if (!c.connects) {
+            EXPECT_EQ(-1, connected);
+            EXPECT_EQ(c.errclass, client.st.errclass);
+            EXPECT_EQ(c.code, client.st.code);
+            EXPECT_EQ(-1, gDataBlock.socket);
+            continue;
+        }
+        ASSERT_EQ(0, connected);
+        // The opening is reply 1; the logon's reply is the one that fails.
+        EXPECT_EQ(-1, client.login("demo", "amberlin"));
+        EXPECT_EQ(c.errclass, client.st.errclass);
+        EXPECT_EQ(c.code, client.st.code);
+        if (c.errclass == UAL_CLASS_NETWORK) {
+            EXPECT_EQ(UAL_STEP_RECEIVE, client.st.detail);
+        }
+        EXPECT_EQ(1u, sim.events("fault").size());
+    }
+}
+
+TEST(AgainstEmulator, ServerClosingBeforeAcknowledgingASendFails)
+{
+    Emulator sim({.faults = {"close-before-ack=2"}});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_EQ(0, c.connect("256"));
+    const std::string big(1000, 'u');
+    auto open = c.exchange({{0 | UAL_INT, 100}, {10 | UAL_TEXT, "demo"}});
+    ASSERT_EQ(1u, open.size());
+    auto none = c.exchange({{0 | UAL_INT, 110}, {5 | UAL_TEXT, big.c_str()}});
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(UAL_CLASS_NETWORK, c.st.errclass);
+}
+
+TEST(AgainstEmulator, DelayedAcknowledgementsAreWaitedFor)
+{
+    Emulator sim({.faults = {"delay-ack=100"}});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_EQ(0, c.connect("256"));
+    ASSERT_EQ(0, c.login("demo", "amberlin"));
+    const std::string big(700, 'q');
+    auto reply = c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}, {20 | UAL_TEXT, big.c_str()}});
+    ASSERT_EQ(1u, reply.size());
+    const auto commands = sim.events("command");
+    ASSERT_EQ(3u, commands.size());
+    EXPECT_EQ(big, commands[2].at(21));
+    EXPECT_FALSE(sim.events("fault").empty());
+}
+
+class Transfers : public testing::TestWithParam<const char*> {};
+
+TEST_P(Transfers, UploadAndDownloadBackAreByteForByte)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_EQ(0, c.connect(GetParam()));
+    ASSERT_EQ(0, c.login("demo", "amberlin"));
+    char dir[] = "/tmp/amlemuXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string up = std::string(dir) + "/up", down = std::string(dir) + "/down";
+    for (size_t size : {0u, 1u, 4086u, 8172u, 100000u}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+        std::ofstream(up, std::ios::binary) << bytes;
+        ASSERT_EQ(0, ual_sendfile(&c.st, up.c_str(), c.workFile.c_str(), 4)) << c.st.errclass << "/" << c.st.code;
+        ASSERT_EQ(0, ual_recvfile(&c.st, down.c_str(), c.workFile.c_str(), 4)) << c.st.errclass << "/" << c.st.code;
+        EXPECT_EQ(bytes, readFile(down));
+    }
+    ASSERT_EQ(0, ual_recvfile(&c.st, down.c_str(), "fixture:welcome.txt", 0));
+    EXPECT_EQ(readFile(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/files/welcome.txt"), readFile(down));
+    EXPECT_EQ(1u, c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}}).size());
+    const auto ends = sim.events("transfer-end");
+    ASSERT_EQ(11u, ends.size());
+    EXPECT_EQ("30", ends[0].at(1));
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, Transfers, testing::Values("1024", "4104"));
+
+TEST(AgainstEmulator, TransferFaults)
+{
+    const struct {
+        const char* fault;
+        bool upload;
+        int errclass, code;
+    } cases[] = {
+        {"transfer-refuse=4", true, UAL_CLASS_TRANSFER, 4},
+        {"transfer-refuse=4", false, UAL_CLASS_TRANSFER, 4},
+        {"transfer-close=1", true, UAL_CLASS_NETWORK, ECONNRESET},
+        {"transfer-close=1", false, UAL_CLASS_NETWORK, ECONNRESET},
+        {"transfer-bad-count=1", false, UAL_CLASS_PROTOCOL, UAL_PE_TRANSFERTYPE},
+        {"transfer-end-status=3", true, UAL_CLASS_TRANSFER, 3},
+        {"transfer-end-status=3", false, UAL_CLASS_TRANSFER, 3},
+    };
+    char dir[] = "/tmp/amlemuXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string local = std::string(dir) + "/f";
+    std::ofstream(local, std::ios::binary) << std::string(9000, 'z');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fault) + (c.upload ? " upload" : " download"));
+        Emulator sim({.faults = {c.fault}});
+        ASSERT_TRUE(sim.ok());
+        Client client;
+        ASSERT_EQ(0, client.connect());
+        ASSERT_EQ(0, client.login("demo", "amberlin"));
+        const int r = c.upload ? ual_sendfile(&client.st, local.c_str(), client.workFile.c_str(), 4)
+                               : ual_recvfile(&client.st, (local + ".down").c_str(), "fixture:welcome.txt", 0);
+        EXPECT_EQ(-1, r);
+        EXPECT_EQ(c.errclass, client.st.errclass);
+        EXPECT_EQ(c.code, client.st.code);
+        EXPECT_EQ(nullptr, gDataBlock.transferFile);
+        EXPECT_EQ(UAL_OP_NONE, gDataBlock.currentOperation);
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST(AgainstEmulator, FileSizeLimitFailsTheDownload)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    char dir[] = "/tmp/amlemuXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string up = std::string(dir) + "/up", down = std::string(dir) + "/down";
+    std::ofstream(up, std::ios::binary) << std::string(20000, 'L');
+    // The limit applies to the child only; it reports what it saw in its exit status.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        Client c;
+        if (c.connect() != 0 || c.login("demo", "amberlin") != 0) _exit(10);
+        if (ual_sendfile(&c.st, up.c_str(), c.workFile.c_str(), 4) != 0) _exit(11);
+        const rlimit limit{5000, 5000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (ual_recvfile(&c.st, down.c_str(), c.workFile.c_str(), 4) != -1) _exit(12);
+        if (c.st.errclass != UAL_CLASS_FILE || c.st.code != EFBIG) _exit(13);
+        // The rest of the transfer was drained: the connection still works.
+        if (c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}}).size() != 1) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,574 @@
+// The server session over real loopback TCP against a scripted peer:
+// greeting and block-size exchange, commands and replies, further replies,
+// password fields, step mode and signals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "exuak.h"
+#include "fakepeer.h"
+
+namespace {
+
+using fakepeer::Conn;
+using fakepeer::Peer;
+
+std::string text(std::initializer_list<int> b)
+{
+    std::string s;
+    for (int c : b) s.push_back(static_cast<char>(c));
+    return s;
+}
+
+struct Session : testing::Test {
+    UalStatus st{};
+    char reply[UAL_MSGSIZE];
+
+    void SetUp() override
+    {
+        ual_setdefaults(&gDataBlock);
+        initialisedData = 1;
+    }
+    void TearDown() override
+    {
+        UalStatus s{};
+        ual_disconnect(&s);
+        ual_raw_setcalls(nullptr);
+    }
+    int connect()
+    {
+        EXPECT_EQ(0, ual_initialise(&st));
+        return ual_connect(&st, 7, "127.0.0.1");
+    }
+    std::string command(std::initializer_list<UalField> fields)
+    {
+        char out[UAL_MSGSIZE];
+        EXPECT_EQ(0, ual_packcommand(&st, out, fields));
+        return out;
+    }
+};
+
+TEST_F(Session, ConnectExchangesGreetingAndBlockSize)
+{
+    std::string proposal;
+    Peer peer([&](Conn& c) {
+        c.sendRaw(fakepeer::greeting());
+        proposal = c.recvExact(32);
+        std::string answer = fakepeer::header(32, 32, 0, 0) + std::string(24, '\0');
+        answer[8] = 0x08;  // 2048
+        c.sendRaw(answer);
+        c.closed();
+    });
+    ASSERT_TRUE(peer.listening());
+    ASSERT_EQ(0, connect());
+    EXPECT_EQ(0, st.failed);
+    EXPECT_EQ(2048, gDataBlock.settings.maxBlockSize);
+    EXPECT_EQ(0, gDataBlock.replyExpected);
+    EXPECT_EQ(0, gDataBlock.bufferLength);
+    UalStatus s{};
+    ASSERT_EQ(0, ual_disconnect(&s));
+    EXPECT_EQ(-1, gDataBlock.socket);
+    peer.join();
+    const std::string expected = text({0x00, 0x20, 0x00, 0x20, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00}) + std::string(22, '\0');
+    EXPECT_EQ(expected, proposal);
+}
+
+TEST_F(Session, ConnectRefusesBadGreetingsAndAnswers)
+{
+    const std::string good = fakepeer::greeting();
+    auto answer = [](int size) {
+        std::string a = fakepeer::header(32, 32, 0, 0) + std::string(24, '\0');
+        a[8] = static_cast<char>(size >> 8);
+        a[9] = static_cast<char>(size & 0xFF);
+        return a;
+    };
+    struct Case {
+        std::string name;
+        std::string greeting;
+        std::string answer;
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::string g = good;
+        g[i] = static_cast<char>(g[i] ^ 0x40);
+        cases.push_back({"greeting byte " + std::to_string(i) + " differs", g, answer(1024)});
+    }
+    std::string refused = answer(1024);
+    refused[0] = 0x02;
+    cases.push_back({"answer beginning with 02", good, refused});
+    cases.push_back({"short answer beginning with 02", good, text({0x02, 0x00, 0x00})});
+    for (int size : {0, 100, 255, 4105, 65535})
+        cases.push_back({"block size " + std::to_string(size), good, answer(size)});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool clientClosed = false;
+        Peer peer([&](Conn& conn) {
+            conn.sendRaw(c.greeting);
+            if (c.greeting == good) {
+                conn.recvExact(32);
+                conn.sendRaw(c.answer);
+            }
+            clientClosed = conn.closed();
+        });
+        ASSERT_TRUE(peer.listening());
+        EXPECT_EQ(-1, connect());
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+        EXPECT_EQ(UAL_PE_REFUSED, st.code);
+        EXPECT_EQ(-1, gDataBlock.socket);
+        peer.join();
+        EXPECT_TRUE(clientClosed) << "the connection is closed";
+    }
+}
+
+TEST_F(Session, ConnectAcceptsBlockSizesAtTheBounds)
+{
+    for (int size : {256, 4104}) {
+        Peer peer([&](Conn& c) {
+            c.handshake(static_cast<unsigned>(size));
+            c.closed();
+        });
+        ASSERT_EQ(0, connect());
+        EXPECT_EQ(size, gDataBlock.settings.maxBlockSize);
+        UalStatus s{};
+        ual_disconnect(&s);
+    }
+}
+
+TEST_F(Session, ProposalKeepsTheConfiguredSizeInRange)
+{
+    const struct {
+        const char* setting;
+        unsigned proposed;
+    } cases[] = {{"100", 256}, {"4104", 4104}, {"99999", 4104}, {"2000", 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        unsigned proposed = 0;
+        Peer peer([&](Conn& conn) {
+            proposed = conn.handshake(1024);
+            conn.closed();
+        });
+        ASSERT_EQ(0, ual_initialise(&st));
+        ASSERT_EQ(0, ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, c.setting, -1));
+        ASSERT_EQ(0, ual_connect(&st, 7, "127.0.0.1"));
+        UalStatus s{};
+        ual_disconnect(&s);
+        peer.join();
+        EXPECT_EQ(c.proposed, proposed);
+    }
+}
+
+TEST_F(Session, ConnectWithoutServerIsANetworkFailure)
+{
+    ASSERT_EQ(0, ual_initialise(&st));
+    EXPECT_EQ(-1, ual_connect(&st, 7, "127.0.0.1"));
+    EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+    EXPECT_EQ(ECONNREFUSED, st.code);
+    EXPECT_EQ(UAL_STEP_CONNECT, st.detail);
+    EXPECT_EQ(-1, ual_connect(&st, 2, "127.0.0.1"));
+    EXPECT_EQ(UAL_PE_TRANSPORTTYPE, st.code);
+}
+
+TEST_F(Session, ServerClosingDuringTheGreetingIsAReceiveFailure)
+{
+    Peer peer([](Conn& c) { c.sendRaw(fakepeer::greeting().substr(0, 4)); });
+    EXPECT_EQ(-1, connect());
+    EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+    EXPECT_EQ(UAL_STEP_RECEIVE, st.detail);
+    EXPECT_EQ(-1, gDataBlock.socket);
+}
+
+TEST_F(Session, CommandAndReplyTravelInBlocks)
+{
+    std::string received;
+    Peer peer([&](Conn& c) {
+        c.handshake(256);
+        received = c.recvMessage();
+        c.sendMessage(fakepeer::reply({"110", "5", "0", "0", "0", "0", "0", "0", "42"}));
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    const std::string cmd = command({{0 | UAL_INT, 110}, {1 | UAL_INT, 5}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 0ul},
+                                     {4 | UAL_TEXT, std::string(600, 'p').c_str()}});
+    ASSERT_EQ(0, ual_sendcommand(&st, cmd.c_str()));
+    EXPECT_EQ(1, gDataBlock.replyExpected);
+    ASSERT_EQ(0, ual_recvreply(&st, reply));
+    EXPECT_EQ(0, gDataBlock.replyExpected);
+    EXPECT_EQ(fakepeer::reply({"110", "5", "0", "0", "0", "0", "0", "0", "42"}), std::string(reply));
+    peer.join();
+    EXPECT_EQ(cmd, received);
+}
+
+TEST_F(Session, SecondCommandWithoutReplyIsRefusedAndNothingSent)
+{
+    std::vector<std::string> messages;
+    Peer peer([&](Conn& c) {
+        c.handshake();
+        for (std::string m; !(m = c.recvMessage()).empty();) messages.push_back(m);
+    });
+    ASSERT_EQ(0, connect());
+    const std::string cmd = command({{0 | UAL_INT, 110}});
+    ASSERT_EQ(0, ual_sendcommand(&st, cmd.c_str()));
+    EXPECT_EQ(-1, ual_sendcommand(&st, cmd.c_str()));
+    EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+    EXPECT_EQ(UAL_PE_REPLYPENDING, st.code);
+    char file[] = "/tmp/amlXXXXXX";
+    const int fd = mkstemp(file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(-1, ual_sendfile(&st, file, "wk", 4));
+    EXPECT_EQ(UAL_PE_REPLYPENDING, st.code);
+    EXPECT_EQ(-1, ual_recvfile(&st, file, "wk", 4));
+    EXPECT_EQ(UAL_PE_REPLYPENDING, st.code);
+    unlink(file);
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    EXPECT_EQ(std::vector<std::string>{cmd}, messages);
+}
+
+TEST_F(Session, CommandFramingIsChecked)
+{
+    const std::string longest = "\x02\x1c" + std::string(4091, 'x') + "\x1c\x03";  // 4095 bytes
+    const std::string tooLong = "\x02\x1c" + std::string(4092, 'x') + "\x1c\x03";  // 4096 bytes
+    const std::string noEtxAtAll = "\x02\x1c" + std::string(5000, 'x');
+    std::string received;
+    Peer peer([&](Conn& c) {
+        c.handshake(4104);
+        received = c.recvMessage();
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    const struct {
+        const char* name;
+        std::string command;
+        int code;
+    } cases[] = {
+        {"no STX", "\x1c" "1\x1c\x03", UAL_PE_CMDSTX},
+        {"no FS after STX", "\x02" "1\x1c\x03", UAL_PE_CMDSTX},
+        {"no ETX", "\x02\x1c" "1\x1c", UAL_PE_CMDETX},
+        {"ETX not after FS", "\x02\x1c" "1\x03", UAL_PE_CMDETX},
+        {"4096 bytes", tooLong, UAL_PE_CMDFIELD},
+        {"no ETX in 4096 bytes", noEtxAtAll, UAL_PE_CMDFIELD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(-1, ual_sendcommand(&st, c.command.c_str()));
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+        EXPECT_EQ(c.code, st.code);
+        EXPECT_EQ(0, gDataBlock.replyExpected);
+    }
+    ASSERT_EQ(0, ual_sendcommand(&st, (longest + "trailing bytes are not sent").c_str()));
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    EXPECT_EQ(longest, received);
+}
+
+TEST_F(Session, FurtherRepliesAreRequestedOneAtATime)
+{
+    std::vector<std::string> requests;
+    Peer peer([&](Conn& c) {
+        c.handshake();
+        c.recvMessage();
+        for (int i = 1; i <= 3; ++i) {
+            c.sendMessage(fakepeer::reply({"131", "1", "0", i < 3 ? "1" : "0", "0", "0", "0", "0", "0", std::to_string(i)}));
+            if (i < 3) requests.push_back(c.recvMessage());
+        }
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_EQ(0, ual_recvreply(&st, reply)) << i;
+        char* f[UAL_MAXFIELDS];
+        ASSERT_EQ(0, ual_unpackreply(&st, reply, f, UAL_MAXFIELDS));
+        EXPECT_EQ(std::to_string(i), f[9]);
+        EXPECT_EQ(i < 3 ? 1 : 0, gDataBlock.replyExpected);
+        if (i < 3) {
+            // A new command must wait for the announced reply.
+            EXPECT_EQ(-1, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+            EXPECT_EQ(UAL_PE_REPLYPENDING, st.code);
+        }
+    }
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    const std::string more = text({0x02, 0x1C, 0x35, 0x32, 0x1C, 0x03});
+    EXPECT_EQ((std::vector<std::string>{more, more}), requests);
+}
+
+TEST_F(Session, TwoRepliesInOneMessageAreReturnedOneByOne)
+{
+    int requests = 0;
+    Peer peer([&](Conn& c) {
+        c.handshake();
+        c.recvMessage();
+        // Noise between the replies is dropped up to the next STX.
+        c.sendMessage(fakepeer::reply({"131", "1", "0", "1", "0", "0", "0", "0", "0", "a"}) + "\n\n" +
+                      fakepeer::reply({"131", "1", "0", "1", "0", "0", "0", "0", "0", "b"}));
+        if (c.recvMessage() == "\x02\x1c" "52\x1c\x03") ++requests;
+        c.sendMessage(fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "0", "0", "c"}));
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+    std::string lines;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(0, ual_recvreply(&st, reply)) << i;
+        char* f[UAL_MAXFIELDS];
+        ASSERT_EQ(0, ual_unpackreply(&st, reply, f, UAL_MAXFIELDS));
+        lines += f[9];
+    }
+    EXPECT_EQ("abc", lines);
+    EXPECT_EQ(0, gDataBlock.replyExpected);
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    EXPECT_EQ(1, requests) << "one request, after the second reply only";
+}
+
+TEST_F(Session, MalformedRepliesFailAndAreDropped)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> messages;
+        int code;
+    } cases[] = {
+        {"no STX FS", {"x\x1c" "1\x1c\x03"}, UAL_PE_REPLYSTX},
+        {"no FS before ETX", {"\x02\x1c" "1\x1c" "2\x03"}, UAL_PE_REPLYFS},
+        {"reply of 4096 bytes", {"\x02\x1c" + std::string(4000, 'x'), std::string(92, 'y') + "\x1c\x03"}, UAL_PE_REPLYSIZE},
+        {"no ETX in 4095 bytes", {"\x02\x1c" + std::string(3000, 'x'), std::string(1093, 'y')}, UAL_PE_REPLYSIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer peer([&](Conn& conn) {
+            conn.handshake(4104);
+            conn.recvMessage();
+            for (const auto& m : c.messages) conn.sendMessage(m);
+            conn.closed();
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+        EXPECT_EQ(-1, ual_recvreply(&st, reply));
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+        EXPECT_EQ(c.code, st.code);
+        EXPECT_EQ(0, gDataBlock.bufferLength);
+        UalStatus s{};
+        ual_disconnect(&s);
+        peer.join();
+    }
+}
+
+TEST_F(Session, LogonPasswordIsScrambledOnTheWireOnly)
+{
+    std::vector<std::string> logon;
+    std::vector<std::string> change;
+    Peer peer([&](Conn& c) {
+        c.handshake();
+        c.recvMessage();
+        c.sendMessage(fakepeer::reply({"100", "77", "0", "0", "0", "0", "0", "0", "0", "0", "0", "wkA1B2"}));
+        logon = fakepeer::fieldsOf(c.recvMessage());
+        c.sendMessage(fakepeer::reply({"102", "77", "0", "0", "0"}));
+        change = fakepeer::fieldsOf(c.recvMessage());
+        c.sendMessage(fakepeer::reply({"104", "77", "0", "0", "0"}));
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 100}}).c_str()));
+    ASSERT_EQ(0, ual_recvreply(&st, reply));
+    EXPECT_EQ(8u, std::strlen(gDataBlock.scramblingKey));
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(gDataBlock.scramblingKey[i] >= 'A' && gDataBlock.scramblingKey[i] <= 'Z');
+        EXPECT_EQ(gDataBlock.scramblingKey[i] - 'A' + 1, gDataBlock.keyValues[i]);
+    }
+
+    const std::string cmd = command({{0 | UAL_INT, 102}, {1 | UAL_INT, 77}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 1ul},
+                                     {4 | UAL_TEXT, "DEMO/ORG"}, {5 | UAL_TEXT, "secret12345  "}, {6 | UAL_INT, -1}});
+    ASSERT_EQ(0, ual_sendcommand(&st, cmd.c_str()));
+    EXPECT_NE(std::string::npos, cmd.find("secret12345")) << "the caller's text is unchanged";
+    ASSERT_EQ(0, ual_recvreply(&st, reply));
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 104}, {3 | UAL_INT, 1}, {4 | UAL_TEXT, "old "},
+                                               {5 | UAL_TEXT, ""}, {6 | UAL_TEXT, "x"}}).c_str()));
+    for (char c : std::string(gDataBlock.messageBuffer, sizeof gDataBlock.messageBuffer))
+        if (c != '\0') {
+            ADD_FAILURE() << "the message buffer still holds bytes of a command with a password";
+            break;
+        }
+    ASSERT_EQ(0, ual_recvreply(&st, reply));
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+
+    ASSERT_EQ(7u, logon.size());
+    EXPECT_EQ("102", logon[0]);
+    EXPECT_EQ("DEMO/ORG", logon[4]);
+    EXPECT_EQ("-1", logon[6]);
+    // Eight characters kept, two lowercase hex digits each.
+    EXPECT_EQ(16u, logon[5].size());
+    EXPECT_EQ(std::string::npos, logon[5].find_first_not_of("0123456789abcdef"));
+    char expected[17];
+    alcrypt(&s, "secret12", expected, &gDataBlock);
+    EXPECT_EQ(expected, logon[5]);
+
+    ASSERT_EQ(7u, change.size());
+    alcrypt(&s, "old", expected, &gDataBlock);
+    EXPECT_EQ(expected, change[4]) << "trailing blanks dropped";
+    EXPECT_EQ(6u, change[4].size());
+    EXPECT_EQ("", change[5]) << "an empty password stays empty";
+    EXPECT_EQ("x", change[6]) << "fields the table does not name are sent as they are";
+}
+
+TEST(Scrambling, KeyDependsOnTheServerText)
+{
+    DataBlock a{}, b{};
+    UalStatus st{};
+    almakekey(&st, "wk0001", &a);
+    almakekey(&st, "wk0002", &b);
+    EXPECT_NE(std::string(a.scramblingKey), std::string(b.scramblingKey));
+    char x[17], y[17];
+    alcrypt(&st, "password", x, &a);
+    alcrypt(&st, "password", y, &b);
+    EXPECT_NE(std::string(x), std::string(y));
+    alcrypt(&st, "", x, &a);
+    EXPECT_STREQ("", x);
+    alcrypt(&st, "    ", x, &a);
+    EXPECT_STREQ("", x);
+    EXPECT_EQ(-2, alcrypt(nullptr, "a", x, &a));
+}
+
+TEST_F(Session, StepModeReturnsAfterEveryStepAndGuardsAgainstInterleaving)
+{
+    std::string received;
+    Peer peer([&](Conn& c) {
+        c.handshake(256);
+        received = c.recvMessage();
+        c.sendMessage(fakepeer::reply({"110", "1", "0", "0", "0"}));
+        c.recvMessage();
+        c.sendMessage(fakepeer::reply({"110", "1", "0", "0", "0"}));
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ASSERT_EQ(0, ual_setenv(&st, UAL_ENV_MODE | UAL_TEXT, "2", -1));
+    const std::string cmd = command({{0 | UAL_INT, 110}, {3 | UAL_TEXT, std::string(600, 'z').c_str()}});
+    int steps = 0;
+    int r;
+    while ((r = ual_sendcommand(&st, cmd.c_str())) > 0) {
+        EXPECT_EQ(UAL_OP_SENDCOMMAND, gDataBlock.currentOperation);
+        EXPECT_EQ(r, gDataBlock.operationState);
+        ++steps;
+    }
+    ASSERT_EQ(0, r);
+    EXPECT_GT(steps, 3) << "a three-block command takes several steps";
+    while ((r = ual_recvreply(&st, reply)) > 0) {
+    }
+    ASSERT_EQ(0, r);
+    EXPECT_EQ(fakepeer::reply({"110", "1", "0", "0", "0"}), std::string(reply));
+
+    // A different operation while one is half done abandons both.
+    ASSERT_GT(ual_sendcommand(&st, cmd.c_str()), 0);
+    EXPECT_EQ(-1, ual_recvreply(&st, reply));
+    EXPECT_EQ(UAL_PE_BUSY, st.code);
+    EXPECT_EQ(UAL_OP_NONE, gDataBlock.currentOperation);
+    EXPECT_EQ(0, gDataBlock.operationState);
+
+    char mode[32];
+    ASSERT_EQ(0, ual_getenv(&st, UAL_ENV_MODE | UAL_TEXT, mode, -1));
+    EXPECT_STREQ("2", mode);
+    ASSERT_EQ(0, ual_setenv(&st, UAL_ENV_MODE | UAL_TEXT, "1", -1));
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    EXPECT_EQ(cmd, received);
+}
+
+TEST_F(Session, SettingsAreKeptAndReadBack)
+{
+    ASSERT_EQ(0, ual_setenv(&st, UAL_ENV_SHORT1 | UAL_TEXT, "-7", UAL_ENV_LONG2 | UAL_TEXT, "1234567890123",
+                            UAL_ENV_TEXT1 | UAL_TEXT, std::string(50, 't').c_str(), UAL_ENV_MODE /* no value */,
+                            UAL_ENV_TEXT2 | UAL_TEXT, "two", 99 | UAL_TEXT, "ignored", -1));
+    char a[32], b[32], c[32], d[32], e[32];
+    ASSERT_EQ(0, ual_getenv(&st, UAL_ENV_SHORT1 | UAL_TEXT, a, UAL_ENV_LONG2 | UAL_TEXT, b, UAL_ENV_TEXT1 | UAL_TEXT, c,
+                            UAL_ENV_TEXT2 | UAL_TEXT, d, UAL_ENV_BLOCKSIZE | UAL_TEXT, e, -1));
+    EXPECT_STREQ("-7", a);
+    EXPECT_STREQ("1234567890123", b);
+    EXPECT_EQ(std::string(31, 't'), c);
+    EXPECT_STREQ("two", d);
+    EXPECT_STREQ("1024", e);
+    EXPECT_EQ(-2, ual_setenv(nullptr, -1));
+    EXPECT_EQ(-2, ual_getenv(nullptr, -1));
+}
+
+TEST_F(Session, EveryOperationWithoutStatusDoesNothing)
+{
+    char buf[UAL_MSGSIZE];
+    EXPECT_EQ(-2, ual_initialise(nullptr));
+    EXPECT_EQ(-2, ual_init(nullptr));
+    EXPECT_EQ(-2, ual_terminate(nullptr));
+    EXPECT_EQ(-2, ual_connect(nullptr, 7, "127.0.0.1"));
+    EXPECT_EQ(-2, ual_disconnect(nullptr));
+    EXPECT_EQ(-2, ual_sendcommand(nullptr, "\x02\x1c\x1c\x03"));
+    EXPECT_EQ(-2, ual_recvreply(nullptr, buf));
+    EXPECT_EQ(-2, ual_sendfile(nullptr, "/dev/null", "x", 0));
+    EXPECT_EQ(-2, ual_recvfile(nullptr, "/dev/null", "x", 0));
+    EXPECT_EQ(0, ual_terminate(&st));
+}
+
+void noteSignal(int) {}
+
+TEST_F(Session, SignalInterruptingABlockedReceiveDoesNotBreakTheExchange)
+{
+    struct sigaction sa{};
+    sa.sa_handler = noteSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: the blocked recv returns EINTR
+    struct sigaction old{};
+    ASSERT_EQ(0, sigaction(SIGUSR1, &sa, &old));
+
+    static std::atomic<int> interrupted{0};
+    interrupted = 0;
+    const UalSocketCalls counting{[](int s, void* b, size_t n, int f) -> ssize_t {
+                                      const ssize_t r = ::recv(s, b, n, f);
+                                      if (r < 0 && errno == EINTR) ++interrupted;
+                                      return r;
+                                  },
+                                  [](int s, const void* b, size_t n, int f) -> ssize_t {
+                                      return ::send(s, b, n, f | MSG_NOSIGNAL);
+                                  }};
+    const pthread_t client = pthread_self();
+    std::atomic<bool> go{false};
+    Peer peer([&](Conn& c) {
+        c.handshake();
+        c.recvMessage();
+        while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Let the client block in recv, then interrupt it before replying.
+        for (int i = 0; i < 50 && interrupted == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            pthread_kill(client, SIGUSR1);
+        }
+        c.sendMessage(fakepeer::reply({"110", "1", "0", "0", "0", "0", "0", "0", "3"}));
+        c.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ual_raw_setcalls(&counting);
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+    go = true;
+    ASSERT_EQ(0, ual_recvreply(&st, reply));
+    EXPECT_EQ(fakepeer::reply({"110", "1", "0", "0", "0", "0", "0", "0", "3"}), std::string(reply));
+    EXPECT_GT(interrupted.load(), 0);
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    sigaction(SIGUSR1, &old, nullptr);
+}
+
+}  // namespace

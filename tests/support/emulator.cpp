@@ -1,0 +1,206 @@
+#include "emulator.h"
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace testsupport {
+namespace {
+
+constexpr auto kStartLimit = std::chrono::seconds(10);
+const std::string kReadyPrefix = "simserver: listening on 127.0.0.1:";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Looks for the ready line among the complete lines of `text`; returns the
+// announced port, or -1.
+int findReadyPort(const std::string& text) {
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) return -1;
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, kReadyPrefix.size(), kReadyPrefix) == 0) {
+      std::string digits = line.substr(kReadyPrefix.size());
+      if (!digits.empty() && digits.size() <= 5 &&
+          digits.find_first_not_of("0123456789") == std::string::npos) {
+        return std::atoi(digits.c_str());
+      }
+    }
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+std::string unescapeLogField(const std::string& field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    if (c != '\\' || i + 1 >= field.size()) {
+      out += c;
+      continue;
+    }
+    char next = field[i + 1];
+    if (next == '\\') {
+      out += '\\';
+      ++i;
+    } else if (next == 't') {
+      out += '\t';
+      ++i;
+    } else if (next == 'n') {
+      out += '\n';
+      ++i;
+    } else if (next == 'x' && i + 3 < field.size() && hexValue(field[i + 2]) >= 0 &&
+               hexValue(field[i + 3]) >= 0) {
+      out += static_cast<char>(hexValue(field[i + 2]) * 16 + hexValue(field[i + 3]));
+      i += 3;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> splitLogLine(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = line.find('\t', start);
+    fields.push_back(unescapeLogField(line.substr(start, tab - start)));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return fields;
+}
+
+Emulator::Emulator(EmulatorOptions options) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlsimXXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "Emulator: mkdtemp: " << std::strerror(errno);
+    return;
+  }
+  dir_ = templ;
+  logPath_ = dir_ + "/sim.log";
+  stdoutPath_ = dir_ + "/stdout.txt";
+
+  const int out = open(stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) {
+    ADD_FAILURE() << "Emulator: cannot create " << stdoutPath_ << ": " << std::strerror(errno);
+    return;
+  }
+
+  std::vector<std::string> argv = {SIMSERVER_PATH, "--host", "127.0.0.1",
+                                   "--port", std::to_string(options.port),
+                                   "--mailbox", options.mailbox,
+                                   "--log", logPath_};
+  for (const std::string& f : options.faults) {
+    argv.push_back("--fault");
+    argv.push_back(f);
+  }
+  argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
+
+  std::string error;
+  pid_ = spawnProcess(argv, out, -1, -1, error);
+  close(out);
+  if (pid_ < 0) {
+    ADD_FAILURE() << "Emulator: cannot start " << SIMSERVER_PATH << ": " << error;
+    return;
+  }
+
+  const auto until = std::chrono::steady_clock::now() + kStartLimit;
+  for (;;) {
+    const int announced = findReadyPort(readFile(stdoutPath_));
+    if (announced >= 0 && (options.port == 0 || announced == options.port)) {
+      port_ = announced;
+      ok_ = true;
+      return;
+    }
+    int status = 0;
+    if (processEnded(pid_, &status)) {
+      pid_ = -1;
+      exitStatus_ = status;
+      ADD_FAILURE() << "Emulator: simserver ended (" << describeStatus(status)
+                    << ") before listening; it printed:\n"
+                    << readFile(stdoutPath_);
+      return;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      ADD_FAILURE() << "Emulator: simserver not listening on 127.0.0.1:" << options.port
+                    << " within 10 s; it printed:\n"
+                    << readFile(stdoutPath_);
+      stop();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+Emulator::~Emulator() {
+  stop();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+void Emulator::stop() {
+  if (pid_ > 0) {
+    exitStatus_ = stopProcess(pid_, std::chrono::seconds(3));
+    pid_ = -1;
+  }
+  ok_ = false;
+}
+
+std::string Emulator::output() const { return stdoutPath_.empty() ? "" : readFile(stdoutPath_); }
+
+std::vector<std::vector<std::string>> Emulator::log() const {
+  std::vector<std::vector<std::string>> lines;
+  if (logPath_.empty()) return lines;
+  const std::string text = readFile(logPath_);
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) break;  // an unfinished last line is left out
+    lines.push_back(splitLogLine(text.substr(start, nl - start)));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<std::vector<std::string>> Emulator::events(const std::string& name) const {
+  std::vector<std::vector<std::string>> out;
+  for (auto& fields : log()) {
+    if (!fields.empty() && fields[0] == name) out.push_back(std::move(fields));
+  }
+  return out;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,86 @@
+// The mail-server emulator (simserver) as a test peer.
+//
+//   testsupport::Emulator sim({.faults = {"..."}});
+//   ASSERT_TRUE(sim.ok());
+//   ... connect to 127.0.0.1:sim.port() ...
+//   auto commands = sim.events("command");
+//
+// The constructor starts SIMSERVER_PATH with
+//   --host 127.0.0.1 --port P --mailbox DIR --log <tmpdir>/sim.log
+//   [--fault F]... [extraArgs...]
+// and returns once the emulator has printed
+//   "simserver: listening on 127.0.0.1:P"
+// (at most 10 s; otherwise ok() is false and a test failure quotes what it
+// printed). The destructor stops it (SIGTERM, SIGKILL after 3 s) and removes
+// its temporary directory.
+//
+// With port 0 the emulator picks a free port (if it supports that) and port()
+// returns the one it announced.
+//
+// Tests that use the default port run one at a time: the test groups take the
+// ctest resource lock "amberlin_port".
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+struct EmulatorOptions {
+  std::vector<std::string> faults{};
+  std::string mailbox = std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox";
+  int port = 5150;
+  std::vector<std::string> extraArgs{};
+};
+
+class Emulator {
+ public:
+  explicit Emulator(EmulatorOptions options = {});
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // True when the emulator started and is listening.
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  const std::string& logPath() const { return logPath_; }
+
+  // The command log so far: one entry per complete line, the line split on
+  // TAB into fields, each field unescaped (\\ \t \n \xHH).
+  std::vector<std::vector<std::string>> log() const;
+
+  // The log lines whose first field is `name`. The first field is kept, so
+  // field indices are the same as in log().
+  std::vector<std::vector<std::string>> events(const std::string& name) const;
+
+  // Stops the emulator now (the destructor does it otherwise). The log stays
+  // readable until destruction. Returns nothing; exitStatus() tells how it
+  // ended.
+  void stop();
+
+  // The wait status once stopped, -1 before.
+  int exitStatus() const { return exitStatus_; }
+
+  // Everything the emulator printed on its standard output so far.
+  std::string output() const;
+
+ private:
+  bool ok_ = false;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  int exitStatus_ = -1;
+  std::string dir_;
+  std::string logPath_;
+  std::string stdoutPath_;
+};
+
+// Splits one log line (without its newline) into unescaped fields.
+std::vector<std::string> splitLogLine(const std::string& line);
+
+// Undoes the log's escaping: \\ -> \, \t -> TAB, \n -> newline, \xHH -> byte.
+// Any other backslash sequence is kept as it is.
+std::string unescapeLogField(const std::string& field);
+
+}  // namespace testsupport
