@@ -1,0 +1,153 @@
+// Every catalogue text of the program with its built-in English default, in
+// set and number order, and the writer of the gencat source made from it.
+//
+// This file is the only source of the texts: the program's defaults and the
+// shipped catalogue XAmberlinGui.cat (built by core/tools/mkgencat) both come
+// from it. Keep the table sorted; a test checks it.
+//
+// Set 1 (interface texts): 101-105 system services, 201-253 configuration
+// keywords and texts, 301-302 About box, 1902-1904 error box titles, 3001
+// question box title. Set 10 (error texts): 1102-1110 system services,
+// 1201-1264 configuration files.
+#include "catalog.h"
+
+const CatalogueEntry gCatalogueTable[] = {
+    // --- set 1: system services (dates) ---
+    {1, 101, "%c", CAT_TIMEFORMAT},
+    {1, 102, "%d/%m/%y", CAT_TIMEFORMAT},
+    {1, 103, "%H:%M", CAT_TIMEFORMAT},
+    {1, 104, "%1$d:%2$d"},        // read with sscanf: hours, minutes
+    {1, 105, "%1$d/%2$d/%3$d"},   // read with sscanf: day, month, year
+
+    // --- set 1: configuration file keywords ---
+    {1, 201, "FolderPos"},
+    {1, 202, "TextPos"},
+    {1, 203, "DLPos"},
+    {1, 204, "UserName"},
+    {1, 205, "ServerName"},
+    {1, 206, "TextWidth"},
+    {1, 207, "AddSelfToDLs"},
+    {1, 208, "IntrayPos"},
+    {1, 209, "HelpPos"},
+    {1, 210, "SendWinPos"},
+    {1, 211, "ControlPos"},
+    {1, 213, "MessagePos"},
+    {1, 217, "TraceLevel"},
+    {1, 218, "IntrayLayout"},
+    {1, 219, "FolderLayout"},
+    {1, 220, "FilingLayout"},
+    {1, 221, "OutrayLayout"},
+    {1, 222, "IntrayPollInterval"},
+    {1, 223, "NewMessageBeep"},
+    {1, 224, "HostTraceLevel"},
+    {1, 225, "LocalCharSet"},
+    {1, 226, "ShowX400MsgHeaders"},
+    {1, 227, "LinkedApp"},
+    {1, 228, "AutoCheck"},
+    {1, 229, "IndentString"},
+    {1, 230, "WildCardCharacter"},
+    {1, 231, "IntraySort"},
+    {1, 232, "OutraySort"},
+    {1, 233, "FileCabinetSort"},
+    {1, 234, "FolderSort"},
+    {1, 235, "LoginPos"},
+    {1, 236, "OutrayPos"},
+    {1, 237, "IntrayTypeSort"},
+    {1, 238, "IntrayTypeDisplay"},
+    {1, 239, "IntrayTypeColumns"},
+    {1, 240, "ExpandFolders"},
+    {1, 241, "NameCheckTimeout"},
+    {1, 242, "NewLineCharacter"},
+    {1, 253, "(Unknown Type)"},
+
+    // --- set 1: About box ---
+    {1, 301, "Amberlin Client"},
+    {1, 302, "Amberlin Client\nVersion %s\n\nCopyright (c) Amberlin Software.\nAll rights reserved."},
+
+    // --- set 1: error and warning box titles (user-level, low-level number) ---
+    {1, 1902, "Error No. %d-%d"},
+    {1, 1904, "Warning No. %d-%d"},
+
+    // --- set 1: title of the question box ---
+    {1, 3001, "Amberlin Client"},
+
+    // --- set 10: file errors ---
+    {10, 1102, "Unable to create file %s."},
+    {10, 1103, "Permission denied for file %s.\nYou must change the attributes on this file before using it."},
+    {10, 1104, "The file %s is a directory."},
+    {10, 1105, "Out of disk space while writing file\n%s.\nFree up some disk space and try again."},
+    {10, 1106, "'%s' is an invalid file name."},
+    {10, 1107, "Permission denied for file %s.\nYou must change the attributes of this file before using it."},
+    {10, 1108, "Unexpected file error."},
+    {10, 1109, "Unexpected error on file %s."},
+    {10, 1110, "%s is a directory.\nSpecify a file within the directory."},
+
+    // --- set 10: configuration files ---
+    {10, 1201, "Unable to open amlintypes file for reading.\nContact your system administrator."},
+    {10, 1202, "The amlintypes file is formatted incorrectly.\nContact your system administrator."},
+    {10, 1203, "Out of memory.\nTry closing an unused application and try again."},
+    {10, 1204, "Error writing to application configuration file\nFile error no. %d"},
+    {10, 1205, "Unable to open application configuration file for writing.\nChange the files attributes to allow writing."},
+    {10, 1206, "Unable to open application configuration file for reading.\nChange the files attributes to allow reading."},
+    {10, 1207, "Unable to open user configuration file for reading.\nChange the files attributes to allow reading."},
+    {10, 1260, "The following line in the amlinconfig file contains\nout of range values :-\n%s\nSee the Amberlin Client Technical Guide."},
+    {10, 1261, "The following line in the amlinconfig file is\nformatted incorrectly :-\n%s\nSee the Amberlin Client Technical Guide."},
+    {10, 1262, "The following line in the save file contains\nout of range values :-\n%s"},
+    {10, 1263, "The following line in the save file is\nbadly formatted :-\n%s"},
+    {10, 1264, "The following line in the amlinconfig file contains\nposition fields with duplicate values :-\n%s\nSee the Amberlin Client Technical Guide."},
+};
+
+const std::size_t gCatalogueCount = sizeof gCatalogueTable / sizeof gCatalogueTable[0];
+
+namespace {
+
+// Writes text between double quotes with gencat's escapes: backslash, quote
+// and control characters never appear raw, so every entry stays on one line.
+bool lCat_WriteQuoted(std::FILE* out, const char* text)
+{
+    if (std::fputc('"', out) == EOF) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
+        int rc;
+        switch (*p) {
+        case '\\': rc = std::fputs("\\\\", out); break;
+        case '"': rc = std::fputs("\\\"", out); break;
+        case '\n': rc = std::fputs("\\n", out); break;
+        case '\t': rc = std::fputs("\\t", out); break;
+        case '\r': rc = std::fputs("\\r", out); break;
+        case '\b': rc = std::fputs("\\b", out); break;
+        case '\f': rc = std::fputs("\\f", out); break;
+        case '\v': rc = std::fputs("\\v", out); break;
+        default:
+            if (*p < 0x20 || *p == 0x7f) {
+                rc = std::fprintf(out, "\\%03o", static_cast<unsigned>(*p));
+            } else {
+                rc = std::fputc(*p, out);
+            }
+            break;
+        }
+        if (rc < 0) return false;
+    }
+    return std::fputs("\"\n", out) >= 0;
+}
+
+}  // namespace
+
+int Cat_WriteGencatSource(std::FILE* out, const CatalogueEntry* entries, std::size_t count)
+{
+    if (out == nullptr) return 1;
+    if (std::fputs("$ Amberlin Client message catalogue, made from the built-in table.\n"
+                   "$quote \"\n",
+                   out) < 0) {
+        return 1;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const CatalogueEntry& entry = entries[i];
+        if (i == 0 || entry.set != entries[i - 1].set) {
+            if (std::fprintf(out, "$set %d\n", entry.set) < 0) return 1;
+        }
+        if (std::fprintf(out, "%d ", entry.number) < 0) return 1;
+        if (!lCat_WriteQuoted(out, entry.text != nullptr ? entry.text : "")) return 1;
+    }
+    if (std::fflush(out) != 0 || std::ferror(out)) return 1;
+    return 0;
+}

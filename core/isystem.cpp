@@ -1,0 +1,474 @@
+// The client's contacts with the operating system.
+#include "isystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "catalog.h"
+#include "errrec.h"
+#include "utrace.h"
+
+namespace {
+
+constexpr const char* ISY_SITESAVE = "/usr/lib/amlin/amlinsave";
+constexpr const char* ISY_SITECONFIG = "/usr/lib/amlin/amlinconfig";
+constexpr const char* ISY_ACCESSFILE = "/usr/lib/amlin/access";
+constexpr const char* ISY_DEFAULTNLSPATH = "/usr/lib/locale/%l/%t/%c/LC_MESSAGES/%N.cat";
+constexpr const char* ISY_TMPPREFIX = "aml";
+constexpr std::size_t ISY_DATEMAX = 50;  // strftime's limit: at most 49 characters
+
+char szTmpName[1024];
+char szDate[80];
+
+// Copies text into out (size bytes), cut so that it always fits.
+void lIsy_Copy(char* out, std::size_t size, const char* text)
+{
+    std::snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+
+// Appends text to out (holding len characters, size bytes), cutting it where
+// the buffer ends.
+void lIsy_Append(char* out, std::size_t size, std::size_t& len, const char* text, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && text[i] != '\0' && len + 1 < size; ++i) {
+        out[len++] = text[i];
+    }
+    out[len] = '\0';
+}
+
+void lIsy_Append(char* out, std::size_t size, std::size_t& len, const char* text)
+{
+    lIsy_Append(out, size, len, text, SIZE_MAX);
+}
+
+// The value of an environment variable when it is set and not empty.
+const char* lIsy_Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// True when the path is absolute and holds only letters, digits and "._/-",
+// so that it can stand unquoted in a command line.
+bool lIsy_PlainPath(const char* path)
+{
+    if (path[0] != '/') return false;
+    for (const char* p = path; *p != '\0'; ++p) {
+        char c = *p;
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                     c == '.' || c == '_' || c == '/' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+// A file exists but may not be used as asked: 1107 when the system denies
+// the access, otherwise the message for errno.
+void lIsy_ReportDenied(const char* path)
+{
+    if (errno == EACCES || errno == EPERM) {
+        Err_SetLowLevel(1107, path);
+        errno = 0;
+    } else {
+        Isy_ReportFileError(path);
+    }
+}
+
+}  // namespace
+
+void Isy_GetConfigFileName(int kind, char* out)
+{
+    UTR_FUNC("Isy_GetConfigFileName");
+    if (out == nullptr) return;
+    const char* home = lIsy_Env("HOME");
+    switch (kind) {
+    case ISY_SAVEFILE:
+        if (home != nullptr) {
+            std::snprintf(out, ISY_PATHMAX, "%s/.amlinsave", home);
+        } else {
+            lIsy_Copy(out, ISY_PATHMAX, ISY_SITESAVE);
+        }
+        break;
+    case ISY_SITESAVEFILE:
+        lIsy_Copy(out, ISY_PATHMAX, ISY_SITESAVE);
+        break;
+    case ISY_CONFIGFILE:
+        if (home != nullptr) {
+            std::snprintf(out, ISY_PATHMAX, "%s/.amlinconfig", home);
+        } else {
+            lIsy_Copy(out, ISY_PATHMAX, ISY_SITECONFIG);
+        }
+        break;
+    case ISY_SITECONFIGFILE:
+        lIsy_Copy(out, ISY_PATHMAX, ISY_SITECONFIG);
+        break;
+    case ISY_FILETYPESFILE:
+        if (home != nullptr) std::snprintf(out, ISY_PATHMAX, "%s/.amlintypes", home);
+        break;
+    default:
+        break;
+    }
+}
+
+void Isy_GetHelpFileName(int kind, char* out)
+{
+    UTR_FUNC("Isy_GetHelpFileName");
+    if (out == nullptr) return;
+    if (kind == ISY_HELPINDEX) {
+        lIsy_Copy(out, ISY_PATHMAX, "amlinhelp.idx");
+    } else if (kind == ISY_HELPTEXT) {
+        lIsy_Copy(out, ISY_PATHMAX, "amlinhelp.txt");
+    } else {
+        return;
+    }
+    lIsy_GetNLSPath(out);
+    Utr_Msgf("NLS path for help file is %s", out);
+}
+
+void lIsy_GetNLSPath(char* nameInPathOut)
+{
+    UTR_FUNC("lIsy_GetNLSPath");
+    if (nameInPathOut == nullptr) return;
+
+    char name[ISY_PATHMAX];
+    std::size_t nameLen = strnlen(nameInPathOut, ISY_PATHMAX - 1);
+    std::memcpy(name, nameInPathOut, nameLen);
+    name[nameLen] = '\0';
+
+    char pattern[ISY_NLSPATHMAX];
+    const char* nlspath = lIsy_Env("NLSPATH");
+    lIsy_Copy(pattern, sizeof pattern, nlspath != nullptr ? nlspath : ISY_DEFAULTNLSPATH);
+
+    char locale[ISY_LOCALEMAX];
+    const char* lang = lIsy_Env("LANG");
+    lIsy_Copy(locale, sizeof locale, lang != nullptr ? lang : "C");
+
+    // language[_territory][.codeset]: each separator ends the part in progress.
+    char parts[3][ISY_LOCALEPARTMAX] = {};
+    std::size_t partLen[3] = {0, 0, 0};
+    int part = 0;
+    for (const char* p = locale; *p != '\0'; ++p) {
+        if (*p == '_') {
+            part = 1;
+        } else if (*p == '.') {
+            part = 2;
+        } else {
+            lIsy_Append(parts[part], ISY_LOCALEPARTMAX, partLen[part], p, 1);
+        }
+    }
+
+    char result[ISY_NLSPATHMAX];
+    std::size_t len = 0;
+    result[0] = '\0';
+    for (const char* p = pattern; *p != '\0';) {
+        if (*p != '%') {
+            lIsy_Append(result, sizeof result, len, p, 1);
+            ++p;
+            continue;
+        }
+        char letter = p[1];
+        if (letter == '\0') break;  // a "%" that ends the template is dropped
+        if (letter == 'L' || letter == 'l' || letter == 't' || letter == 'c') {
+            if (p[2] != '/') {
+                // Not a substitution: the "%" stays and the letter follows as
+                // an ordinary character.
+                lIsy_Append(result, sizeof result, len, p, 1);
+                ++p;
+                continue;
+            }
+            const char* value = letter == 'L'   ? locale
+                                : letter == 'l' ? parts[0]
+                                : letter == 't' ? parts[1]
+                                                : parts[2];
+            lIsy_Append(result, sizeof result, len, value);
+            p += 2;
+            continue;
+        }
+        if (letter == 'N') {
+            lIsy_Append(result, sizeof result, len, name);
+            break;  // whatever follows %N is dropped
+        }
+        lIsy_Append(result, sizeof result, len, p + 1, 1);  // "%x" gives "x"
+        p += 2;
+    }
+    std::memcpy(nameInPathOut, result, len + 1);
+}
+
+void Isy_GetAccessFileName(char* out)
+{
+    UTR_FUNC("Isy_GetAccessFileName");
+    if (out != nullptr) lIsy_Copy(out, ISY_PATHMAX, ISY_ACCESSFILE);
+}
+
+void Isy_GetUserLogin(char* out)
+{
+    UTR_FUNC("Isy_GetUserLogin");
+    if (out == nullptr) return;
+    uid_t uid = getuid();
+    const struct passwd* entry = getpwuid(uid);
+    if (entry != nullptr && entry->pw_name != nullptr) {
+        lIsy_Copy(out, ISY_LOGINMAX, entry->pw_name);
+    } else {
+        // No entry for the user: the numeric id, which no access-file user
+        // name is likely to equal.
+        std::snprintf(out, ISY_LOGINMAX, "%lu", static_cast<unsigned long>(uid));
+    }
+}
+
+const char* Isy_CreateTmpFile()
+{
+    UTR_FUNC("Isy_CreateTmpFile");
+    // $TMPDIR when it is a plain absolute path with room for the name.
+    const char* dir = lIsy_Env("TMPDIR");
+    std::size_t nameRoom = 1 + std::strlen(ISY_TMPPREFIX) + 6 + 1;  // "/amlXXXXXX" and NUL
+    if (dir == nullptr || !lIsy_PlainPath(dir) || std::strlen(dir) + nameRoom > sizeof szTmpName) {
+        dir = "/tmp";
+    }
+    std::size_t dirLen = std::strlen(dir);
+    while (dirLen > 0 && dir[dirLen - 1] == '/') --dirLen;  // "/tmp/" and "/" too
+    std::snprintf(szTmpName, sizeof szTmpName, "%.*s/%sXXXXXX", static_cast<int>(dirLen), dir,
+                  ISY_TMPPREFIX);
+
+    // mkstemp creates the file exclusively: an existing name, a planted link
+    // included, is never opened.
+    int fd = mkstemp(szTmpName);
+    if (fd < 0) {
+        Isy_ReportFileError(szTmpName);
+        return nullptr;
+    }
+    bool done = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && done) {
+        done = false;
+        failure = errno;
+    }
+    if (!done) {
+        unlink(szTmpName);
+        errno = failure;
+        Isy_ReportFileError(szTmpName);
+        return nullptr;
+    }
+    return szTmpName;
+}
+
+int Isy_DeleteFile(const char* path)
+{
+    UTR_FUNC("Isy_DeleteFile");
+    if (path == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return unlink(path);
+}
+
+void Isy_MakeReadOnly(const char* path)
+{
+    UTR_FUNC("Isy_MakeReadOnly");
+    if (path != nullptr) chmod(path, S_IRUSR);
+}
+
+time_t Isy_GetModifyDate(const char* path)
+{
+    UTR_FUNC("Isy_GetModifyDate");
+    struct stat info;
+    if (path == nullptr || stat(path, &info) != 0) return static_cast<time_t>(-1);
+    return info.st_mtime;
+}
+
+int Isy_CheckPath(const char* path, int forWriting)
+{
+    UTR_FUNC("Isy_CheckPath");
+    if (path == nullptr) path = "";
+    struct stat info;
+    if (stat(path, &info) != 0) {
+        if (!forWriting) {
+            Isy_ReportFileError(path);
+            return 0;
+        }
+        // Created exclusively, so that a dangling link is never followed to
+        // create a file somewhere else.
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            Isy_ReportFileError(path);
+            return 0;
+        }
+        bool done = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+        int failure = errno;
+        if (close(fd) != 0 && done) {
+            done = false;
+            failure = errno;
+        }
+        if (!done) {
+            unlink(path);
+            errno = failure;
+            Isy_ReportFileError(path);
+            return 0;
+        }
+        return 1;
+    }
+    // The system decides whether this user may open the file as asked.
+    if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
+        lIsy_ReportDenied(path);
+        return 0;
+    }
+    if (!forWriting) return 1;
+    if (faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0) {
+        lIsy_ReportDenied(path);
+        return 0;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        Err_SetLowLevel(1110, path);
+        return 0;
+    }
+    return 2;
+}
+
+void Isy_ReportFileError(const char* path)
+{
+    int failure = errno;  // before anything else can change it
+    UTR_FUNC("Isy_ReportFileError");
+    int number;
+    switch (failure) {
+    case ENOENT: number = 1102; break;
+    case EACCES: number = 1103; break;
+    case EFAULT:
+    case ENOTDIR:
+    case ENAMETOOLONG: number = 1106; break;
+    case EISDIR: number = 1104; break;
+    case ENOSPC: number = 1105; break;
+    default: number = 1109; break;
+    }
+    if (path == nullptr) {
+        Err_SetLowLevel(1108);  // every other text names the file
+    } else {
+        Err_SetLowLevel(number, path);
+    }
+    errno = 0;
+}
+
+const char* Isy_TextDate(time_t when, const char* format)
+{
+    UTR_FUNC("Isy_TextDate");
+    const char* pattern;
+    switch (reinterpret_cast<std::uintptr_t>(format)) {
+    case 1: pattern = Cat_Text(CAT_SET_UI, 101); break;
+    case 2: pattern = Cat_Text(CAT_SET_UI, 102); break;
+    case 3: pattern = Cat_Text(CAT_SET_UI, 103); break;
+    default: pattern = format; break;
+    }
+    szDate[0] = '\0';
+    struct tm local;
+    if (pattern == nullptr || localtime_r(&when, &local) == nullptr) return szDate;
+    // strftime gives 0 both for an empty result and for one that does not
+    // fit; the buffer's content is then undefined, so it is emptied.
+    if (std::strftime(szDate, ISY_DATEMAX, pattern, &local) == 0) szDate[0] = '\0';
+    return szDate;
+}
+
+time_t Isy_ParseDate(const char* date, const char* timeText)
+{
+    UTR_FUNC("Isy_ParseDate");
+    time_t now = lIsy_Time(nullptr);
+    const struct tm* today = lIsy_LocalTime(&now);
+    if (today == nullptr) return -1;
+    struct tm composed = *today;
+
+    if (date != nullptr && *date != '\0') {
+        int day = 0;
+        int month = 0;
+        int year = 0;
+        if (std::sscanf(date, Cat_Text(CAT_SET_UI, 105), &day, &month, &year) != 3) return -1;
+        if (day < 1 || day > 31 || month < 1 || month > 12 || year < 0) return -1;
+        int tmYear;
+        if (year <= 68) {
+            tmYear = year + 100;  // 00..68: 2000..2068
+        } else if (year <= 99) {
+            tmYear = year;        // 69..99: 1969..1999
+        } else {
+            tmYear = year - 1900; // a full year
+        }
+        if (tmYear < 0 || tmYear > 9999) return -1;
+        composed.tm_mday = day;
+        composed.tm_mon = month - 1;
+        composed.tm_year = tmYear;
+    }
+
+    int hours = 0;
+    int minutes = 0;
+    if (timeText != nullptr && *timeText != '\0') {
+        if (std::sscanf(timeText, Cat_Text(CAT_SET_UI, 104), &hours, &minutes) != 2) return -2;
+        if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return -2;
+    }
+    composed.tm_hour = hours;
+    composed.tm_min = minutes;
+    composed.tm_sec = 0;
+    composed.tm_isdst = -1;  // the zone's rule for that day, not today's
+    return mktime(&composed);
+}
+
+time_t Isy_GetDate()
+{
+    UTR_FUNC("Isy_GetDate");
+    return time(nullptr);
+}
+
+void Isy_StringToInt(int* out, const char* text, int maxCount)
+{
+    UTR_FUNC("Isy_StringToInt");
+    if (out == nullptr) return;
+    *out = 0;
+    if (text == nullptr) return;
+    long long value = 0;
+    for (int i = 0; i < maxCount && text[i] != '\0'; ++i) {
+        if (text[i] < '0' || text[i] > '9') continue;
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) value = INT_MAX;  // too many digits: the largest int
+    }
+    *out = static_cast<int>(value);
+}
+
+time_t lIsy_Time(time_t* out)
+{
+    time_t now = time(nullptr);
+    if (out != nullptr) *out = now;
+    return now;
+}
+
+struct tm* lIsy_LocalTime(const time_t* when)
+{
+    return when != nullptr ? localtime(when) : nullptr;
+}
+
+char* M_strcpy(char* destination, const char* source)
+{
+    if (destination == nullptr) return nullptr;
+    if (source == nullptr) {
+        destination[0] = '\0';
+        return destination;
+    }
+    return std::strcpy(destination, source);
+}
+
+int M_strlen(const char* text)
+{
+    return text != nullptr ? static_cast<int>(std::strlen(text)) : 0;
+}
+
+char* M_strcat(char* destination, const char* source)
+{
+    if (destination == nullptr || source == nullptr) return destination;
+    return std::strcat(destination, source);
+}
+
+int M_strcmp(const char* a, const char* b)
+{
+    return std::strcmp(a != nullptr ? a : "", b != nullptr ? b : "");
+}

@@ -1,0 +1,58 @@
+// The client's contacts with the operating system: names of its files, the
+// locale path of the catalogue and help files, temporary files, checking a
+// chosen file, file error messages, dates, the user's login name, and string
+// helpers that accept NULL.
+#pragma once
+
+#include <ctime>
+
+// Every path buffer handed to these functions holds at least this many bytes;
+// longer names are cut there.
+constexpr int ISY_PATHMAX = 1024;
+
+// Isy_GetUserLogin's buffer holds at least this many bytes.
+constexpr int ISY_LOGINMAX = 256;
+
+// lIsy_GetNLSPath's limits: a template or a result holds at most 255
+// characters, the locale name 47 and each of its parts 15; longer values are
+// cut there.
+constexpr int ISY_NLSPATHMAX = 256;
+constexpr int ISY_LOCALEMAX = 48;
+constexpr int ISY_LOCALEPARTMAX = 16;
+
+// Kinds of Isy_GetConfigFileName and Isy_GetHelpFileName.
+constexpr int ISY_SAVEFILE = 1;
+constexpr int ISY_SITESAVEFILE = 2;
+constexpr int ISY_CONFIGFILE = 3;
+constexpr int ISY_SITECONFIGFILE = 4;
+constexpr int ISY_FILETYPESFILE = 5;
+constexpr int ISY_HELPINDEX = 6;
+constexpr int ISY_HELPTEXT = 7;
+
+// Formats of Isy_TextDate (any other value is a strftime format).
+#define ISY_DATE_FULL reinterpret_cast<const char*>(1)
+#define ISY_DATE_SHORT reinterpret_cast<const char*>(2)
+#define ISY_DATE_TIME reinterpret_cast<const char*>(3)
+
+void Isy_GetConfigFileName(int kind, char* out);
+void Isy_GetHelpFileName(int kind, char* out);
+void lIsy_GetNLSPath(char* nameInPathOut);
+void Isy_GetAccessFileName(char* out);
+void Isy_GetUserLogin(char* out);
+const char* Isy_CreateTmpFile();
+int Isy_DeleteFile(const char* path);
+void Isy_MakeReadOnly(const char* path);
+time_t Isy_GetModifyDate(const char* path);
+int Isy_CheckPath(const char* path, int forWriting);
+void Isy_ReportFileError(const char* path);
+const char* Isy_TextDate(time_t when, const char* format);
+time_t Isy_ParseDate(const char* date, const char* time);
+time_t Isy_GetDate();
+void Isy_StringToInt(int* out, const char* text, int maxCount);
+time_t lIsy_Time(time_t* out);
+struct tm* lIsy_LocalTime(const time_t* when);
+
+char* M_strcpy(char* destination, const char* source);
+int M_strlen(const char* text);
+char* M_strcat(char* destination, const char* source);
+int M_strcmp(const char* a, const char* b);

@@ -1,0 +1,431 @@
+// Common window services: busy cursor, deferred calls, bell, clipboard and
+// the local loops of modal dialogs.
+#include "vglobals.h"
+
+#include "uxruntime.h"
+#include "vdrag.h"
+#include "xmwrap.h"
+
+#include <X11/cursorfont.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+// ---- Busy cursor ----
+
+int gCursorRequestCount = 0;
+static Display* gDisplay = nullptr;
+static Cursor gCursor = 0;
+
+void Wgl_cursorWaitOn()
+{
+    gCursorRequestCount++;
+    if (gCursorRequestCount == 1) {
+        if (gDisplay == nullptr && UxTopLevel != nullptr) {
+            gDisplay = XtDisplay(UxTopLevel);
+            gCursor = XCreateFontCursor(gDisplay, XC_watch);
+        }
+        Vdd_DefineCursorForRegWins(XC_watch);
+    }
+    if (UxTopLevel != nullptr) XmUpdateDisplay(UxTopLevel);
+}
+
+void Wgl_cursorWaitOff()
+{
+    // An unbalanced extra call leaves the count at 0.
+    if (gCursorRequestCount > 0) {
+        gCursorRequestCount--;
+        if (gCursorRequestCount == 0) Vdd_UnDefineCursorForRegWins();
+    }
+    if (UxTopLevel != nullptr) XmUpdateDisplay(UxTopLevel);
+}
+
+void Wgl_WaitOn(Widget w)
+{
+    if (w == nullptr) return;
+    Display* display = XtDisplayOfObject(w);
+    Window window = XtWindowOfObject(w);
+    if (window == 0) return;
+    Cursor cursor = XCreateFontCursor(display, XC_watch);
+    XDefineCursor(display, window, cursor);
+    XFreeCursor(display, cursor);
+}
+
+void Wgl_WaitOff(Widget w)
+{
+    if (w == nullptr) return;
+    Window window = XtWindowOfObject(w);
+    if (window != 0) XUndefineCursor(XtDisplayOfObject(w), window);
+}
+
+// ---- Deferred call ----
+
+void Wgl_CallMeBackWhenWindowsOK(WglCallBackProc function)
+{
+    XtAppAddTimeOut(XtWidgetToApplicationContext(UxTopLevel), 0, lWgl_CallBack,
+                    reinterpret_cast<XtPointer>(function));
+}
+
+void lWgl_CallBack(XtPointer clientData, XtIntervalId*)
+{
+    WglCallBackProc function = reinterpret_cast<WglCallBackProc>(clientData);
+    if (function != nullptr) function();
+}
+
+// ---- Bell ----
+
+void Wgl_Bell(Widget w)
+{
+    Display* display = nullptr;
+    if (w != nullptr) {
+        display = XtDisplayOfObject(w);
+    } else if (UxTopLevel != nullptr) {
+        display = XtDisplay(UxTopLevel);
+    }
+    if (display != nullptr) XBell(display, 50);
+}
+
+// ---- Clipboard ----
+
+Widget CurrentClipWidget = nullptr;
+char clipboardFirstBytes[200];
+int clipboardTextLen = 0;
+
+static const char* const kClipLabel = "XM_EDITOR";
+static const char* const kClipFormat = "STRING";
+
+void lWgl_makeID(const char* text, int length)
+{
+    const int kept = std::min(length, static_cast<int>(sizeof clipboardFirstBytes));
+    std::memset(clipboardFirstBytes, 0, sizeof clipboardFirstBytes);
+    if (kept > 0) std::memcpy(clipboardFirstBytes, text, kept);
+    clipboardTextLen = length;
+}
+
+int lWgl_changeFromID(const char* text, int length)
+{
+    if (length != clipboardTextLen) return 1;
+    const int compared = std::min(length, static_cast<int>(sizeof clipboardFirstBytes));
+    return compared > 0 && std::memcmp(clipboardFirstBytes, text, compared) != 0;
+}
+
+// Copies the selection to the Motif clipboard and cut buffer 0; removes it
+// from an editable widget when asked.
+static void lWgl_copySelection(Widget w, Time time, bool remove)
+{
+    CurrentClipWidget = w;
+    if (!XmTextCopy(w, time)) {
+        Wgl_Bell(w);
+        return;
+    }
+    char* selection = XmTextGetSelection(w);
+    if (selection != nullptr) {
+        const int length = static_cast<int>(std::strlen(selection));
+        XStoreBytes(XtDisplay(w), selection, length);
+        lWgl_makeID(selection, length);
+        XtFree(selection);
+    }
+    if (remove) {
+        Boolean editable = False;
+        XtVaGetValues(w, XmNeditable, &editable, nullptr);
+        if (editable) XmTextRemove(w);
+    }
+}
+
+void Wgl_CutText(Widget w, Time time)
+{
+    lWgl_copySelection(w, time, true);
+}
+
+void Wgl_CopyText(Widget w, Time)
+{
+    lWgl_copySelection(w, 0, false);
+}
+
+void Wgl_PasteText(Widget w, Time time)
+{
+    CurrentClipWidget = w;
+    Display* display = XtDisplay(w);
+    int count = 0;
+    char* bytes = XFetchBytes(display, &count);
+    if (bytes != nullptr && count > 0 && lWgl_changeFromID(bytes, count)) {
+        // Another client stored new bytes: the Motif clipboard takes them.
+        const std::string text(bytes, static_cast<size_t>(count));
+        if (lWgl_copyTextToClipboard(text.c_str(), count, time)) lWgl_makeID(text.c_str(), count);
+    } else {
+        unsigned long length = 0;
+        char* text = lWgl_getMotifBufText(time, &length);
+        if (text != nullptr && lWgl_changeFromID(text, static_cast<int>(length))) {
+            XStoreBytes(display, text, static_cast<int>(length));
+            lWgl_makeID(text, static_cast<int>(length));
+        }
+        XtFree(text);
+    }
+    if (bytes != nullptr) XFree(bytes);
+    XmTextPaste(w);
+}
+
+static Time lWgl_EventTime(const XEvent* event)
+{
+    if (event == nullptr) return CurrentTime;
+    switch (event->type) {
+    case KeyPress:
+    case KeyRelease:
+        return event->xkey.time;
+    case ButtonPress:
+    case ButtonRelease:
+        return event->xbutton.time;
+    case MotionNotify:
+        return event->xmotion.time;
+    default:
+        return CurrentTime;
+    }
+}
+
+void Wgl_XandMotifCut(Widget w, XEvent* event, String*, Cardinal*)
+{
+    Wgl_CutText(w, lWgl_EventTime(event));
+}
+
+void Wgl_XandMotifCopy(Widget w, XEvent* event, String*, Cardinal*)
+{
+    Wgl_CopyText(w, lWgl_EventTime(event));
+}
+
+void Wgl_XandMotifPaste(Widget w, XEvent* event, String*, Cardinal*)
+{
+    Wgl_PasteText(w, lWgl_EventTime(event));
+}
+
+void Wgl_EmulateDeleteAction(Widget w)
+{
+    Boolean editable = False;
+    XtVaGetValues(w, XmNeditable, &editable, nullptr);
+    if (!editable) return;  // a read-only text keeps its characters
+    if (XmTextRemove(w)) return;
+    const XmTextPosition position = XmTextGetInsertionPosition(w);
+    if (position < XmTextGetLastPosition(w)) XmTextReplace(w, position, position + 1, "");
+}
+
+// A clipboard step that succeeds once the client holds the lock: tried a
+// bounded number of times.
+template <class Step>
+static int lWgl_ClipStep(Step step)
+{
+    int status = ClipboardFail;
+    for (int i = 0; i < WGL_CLIP_STEP_TRIES; i++) {
+        status = step();
+        if (status == ClipboardSuccess) break;
+    }
+    return status;
+}
+
+// A start call: up to WGL_CLIP_START_TRIES tries, a second apart.
+template <class Step>
+static int lWgl_ClipStart(Step step)
+{
+    int status = ClipboardFail;
+    for (int i = 0; i < WGL_CLIP_START_TRIES; i++) {
+        if (i > 0) sleep(1);
+        status = step();
+        if (status == ClipboardSuccess) break;
+    }
+    return status;
+}
+
+int lWgl_copyTextToClipboard(const char* text, int length, Time time)
+{
+    Widget w = CurrentClipWidget;
+    if (w == nullptr) return 0;
+    Display* display = XtDisplay(w);
+    Window window = XtWindow(w);
+    XmString label = XmStringCreateLocalized(kClipLabel);
+    long itemId = 0;
+    int status = lWgl_ClipStart([&] {
+        return XmClipboardStartCopy(display, window, label, time, w, nullptr, &itemId);
+    });
+    XmStringFree(label);
+    if (status != ClipboardSuccess) {
+        Wgl_Bell(w);
+        return 0;
+    }
+    long dataId = 0;
+    status = lWgl_ClipStep([&] {
+        return XmClipboardCopy(display, window, itemId, kClipFormat,
+                               const_cast<char*>(text), static_cast<unsigned long>(length) + 1, 0,
+                               &dataId);
+    });
+    if (status != ClipboardSuccess) {
+        lWgl_ClipStep([&] { return XmClipboardCancelCopy(display, window, itemId); });
+        Wgl_Bell(w);
+        return 0;
+    }
+    status = lWgl_ClipStep([&] { return XmClipboardEndCopy(display, window, itemId); });
+    if (status != ClipboardSuccess) {
+        Wgl_Bell(w);
+        return 0;
+    }
+    return 1;
+}
+
+char* lWgl_getMotifBufText(Time time, unsigned long* length)
+{
+    *length = 0;
+    Widget w = CurrentClipWidget;
+    if (w == nullptr) return nullptr;
+    Display* display = XtDisplay(w);
+    Window window = XtWindow(w);
+    if (lWgl_ClipStart([&] { return XmClipboardStartRetrieve(display, window, time); }) !=
+        ClipboardSuccess) {
+        Wgl_Bell(w);
+        return nullptr;
+    }
+
+    char format[99];
+    bool haveFormat = false;
+    bool rang = false;
+    for (int i = 0; i < WGL_CLIP_STEP_TRIES; i++) {
+        unsigned long nameLength = 0;
+        const int status =
+            XmClipboardInquireFormat(display, window, 1, format, sizeof format, &nameLength);
+        if (status == ClipboardTruncate) {
+            Wgl_Bell(w);
+            rang = true;
+            break;
+        }
+        if (status == ClipboardNoData) break;
+        if (status == ClipboardSuccess) {
+            format[std::min<unsigned long>(nameLength, sizeof format - 1)] = '\0';
+            haveFormat = true;
+            break;
+        }
+    }
+
+    unsigned long dataLength = 0;
+    if (haveFormat) {
+        for (int i = 0; i < WGL_CLIP_STEP_TRIES; i++) {
+            dataLength = 0;
+            const int status = XmClipboardInquireLength(display, window, format, &dataLength);
+            if (status == ClipboardNoData) {
+                dataLength = 0;
+                break;
+            }
+            if (status == ClipboardSuccess) break;
+            dataLength = 0;
+        }
+    }
+
+    char* text = nullptr;
+    if (dataLength > 0) {
+        text = XtMalloc(dataLength + 1);
+        text[dataLength] = '\0';
+        unsigned long got = 0;
+        long privateId = 0;
+        if (XmClipboardRetrieve(display, window, format, text, dataLength, &got, &privateId) !=
+            ClipboardSuccess) {
+            XtFree(text);
+            text = nullptr;
+        } else {
+            got = std::min(got, dataLength);
+            text[got] = '\0';
+            *length = strnlen(text, got);
+        }
+    } else if (!rang) {
+        Wgl_Bell(w);
+    }
+    lWgl_ClipStep([&] { return XmClipboardEndRetrieve(display, window); });
+    return text;
+}
+
+// ---- Modal dialogs ----
+
+static int gModalLoopsOpen = 0;
+
+void Wgl_EndModalLoop(ModalLoop* loop, int result)
+{
+    if (loop == nullptr) return;
+    loop->result = result;
+    loop->running = 0;
+}
+
+void Wgl_RunModalLoop(Widget w, ModalLoop* loop)
+{
+    XtAppContext app = XtWidgetToApplicationContext(w);
+    Display* display = XtDisplayOfObject(w);
+    loop->running = 1;
+    gModalLoopsOpen++;
+    while (loop->running) {
+        XtAppProcessEvent(app, XtIMAll);
+        XSync(display, False);
+    }
+    gModalLoopsOpen--;
+}
+
+int Wgl_ModalLoopsOpen()
+{
+    return gModalLoopsOpen;
+}
+
+static void lWgl_BoxGone(Widget, XtPointer clientData, XtPointer)
+{
+    ModalLoop* loop = static_cast<ModalLoop*>(clientData);
+    loop->boxDestroyed = 1;
+    loop->running = 0;
+}
+
+void Wgl_RunModalBox(Widget box, ModalLoop* loop)
+{
+    Display* display = XtDisplayOfObject(box);
+    loop->boxDestroyed = 0;
+    XtAddCallback(box, XtNdestroyCallback, lWgl_BoxGone, loop);
+    UxPopupInterface(box, XtGrabNone);
+    Wgl_RunModalLoop(box, loop);
+    if (!loop->boxDestroyed) {
+        XtRemoveCallback(box, XtNdestroyCallback, lWgl_BoxGone, loop);
+        UxPopdownInterface(box);
+        XSync(display, False);
+        XmUpdateDisplay(box);
+    } else {
+        XSync(display, False);
+    }
+}
+
+static void lWgl_KeptBoxGone(Widget w, XtPointer clientData, XtPointer)
+{
+    ModalBoxKeeper* keeper = static_cast<ModalBoxKeeper*>(clientData);
+    std::erase_if(keeper->boxes, [w](const KeptBox& kept) { return kept.box == w; });
+}
+
+void Wgl_DestroyFinishedBoxes(ModalBoxKeeper* keeper)
+{
+    std::vector<Widget> finished;
+    for (const KeptBox& kept : keeper->boxes) {
+        if (!kept.loopOpen) finished.push_back(kept.box);
+    }
+    for (Widget box : finished) {
+        // Destroyed at once, or at the end of the callback that runs now: it
+        // leaves the list when its destroy callback comes; it is not
+        // destroyed twice meanwhile, as Xt ignores a widget being destroyed.
+        UxDestroyInterface(box);
+    }
+}
+
+void Wgl_KeepBox(ModalBoxKeeper* keeper, Widget box)
+{
+    keeper->boxes.push_back(KeptBox{box, 1});
+    XtAddCallback(box, XtNdestroyCallback, lWgl_KeptBoxGone, keeper);
+}
+
+void Wgl_BoxLoopOver(ModalBoxKeeper* keeper, Widget box)
+{
+    for (KeptBox& kept : keeper->boxes) {
+        if (kept.box == box) kept.loopOpen = 0;
+    }
+}
+
+Widget Wgl_NewestBox(const ModalBoxKeeper* keeper)
+{
+    return keeper->boxes.empty() ? nullptr : keeper->boxes.back().box;
+}

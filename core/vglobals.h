@@ -1,0 +1,115 @@
+// Common window services: the counted busy cursor, deferred calls, the bell,
+// cut/copy/paste through X cut buffer 0 and the Motif clipboard, and the
+// local event loops of modal dialogs. None of these trace.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <vector>
+
+// ---- Busy cursor ----
+
+extern int gCursorRequestCount;
+
+// Counted: only the outermost pair puts the watch cursor on every registered
+// window (vdrag) and takes it off again.
+void Wgl_cursorWaitOn();
+void Wgl_cursorWaitOff();
+// The watch cursor on one widget's window, not counted.
+void Wgl_WaitOn(Widget w);
+void Wgl_WaitOff(Widget w);
+
+// ---- Deferred call ----
+
+typedef void (*WglCallBackProc)();
+
+// Has the event loop (or whatever modal loop runs) call the function once,
+// after the current callback has returned: a zero-length timer. A function
+// that must not talk to the server while a command or a modal loop runs
+// looks at GlobalInCallbackLoop and Wgl_ModalLoopsOpen() and defers itself
+// again.
+void Wgl_CallMeBackWhenWindowsOK(WglCallBackProc function);
+void lWgl_CallBack(XtPointer clientData, XtIntervalId* id);
+
+// ---- Bell ----
+
+// XBell at volume 50 on the widget's display (UxTopLevel's when NULL).
+void Wgl_Bell(Widget w);
+
+// ---- Clipboard ----
+
+// The text widget of the last cut, copy or paste.
+extern Widget CurrentClipWidget;
+// Identity of the text both buffers held after the client's last exchange.
+extern char clipboardFirstBytes[200];
+extern int clipboardTextLen;
+
+void Wgl_CutText(Widget w, Time time);
+void Wgl_CopyText(Widget w, Time time);
+void Wgl_PasteText(Widget w, Time time);
+// The X actions "XandMotifCut", "XandMotifCopy", "XandMotifPaste".
+void Wgl_XandMotifCut(Widget w, XEvent* event, String* params, Cardinal* count);
+void Wgl_XandMotifCopy(Widget w, XEvent* event, String* params, Cardinal* count);
+void Wgl_XandMotifPaste(Widget w, XEvent* event, String* params, Cardinal* count);
+// Deletes the selection, else the one character after the insertion point.
+void Wgl_EmulateDeleteAction(Widget w);
+
+void lWgl_makeID(const char* text, int length);
+int lWgl_changeFromID(const char* text, int length);
+// Puts the text (NUL-terminated, length without the NUL) on the Motif
+// clipboard in format "STRING". Returns 1 when done, 0 after a bell.
+int lWgl_copyTextToClipboard(const char* text, int length, Time time);
+// The Motif clipboard's text (XtMalloc, the caller frees it with XtFree) and
+// its length up to the first NUL, or NULL after a bell.
+char* lWgl_getMotifBufText(Time time, unsigned long* length);
+
+// Tries of the clipboard calls: the start calls wait a second between tries;
+// the others succeed once the client holds the clipboard lock and are only
+// tried again a bounded number of times.
+constexpr int WGL_CLIP_START_TRIES = 3;
+constexpr int WGL_CLIP_STEP_TRIES = 10;
+
+// ---- Modal dialogs ----
+//
+// Every modal box keeps its answer and its loop flag per call, in a
+// ModalLoop on the caller's stack that its buttons get as client data, so a
+// box opened from inside another box's loop (a timer, a deferred call) ends
+// only its own loop.
+
+struct ModalLoop {
+    int running;        // 1 while the loop runs; a button clears it
+    int result;         // the answer the button left
+    int boxDestroyed;   // the box went away while the loop ran
+};
+
+// Ends the loop with that answer: the body of a button's callback.
+void Wgl_EndModalLoop(ModalLoop* loop, int result);
+// Sets loop->running and processes events one at a time (XtAppProcessEvent
+// with every kind of input, then XSync without discarding) until it clears.
+void Wgl_RunModalLoop(Widget w, ModalLoop* loop);
+// Pops the box up without a grab, runs the loop, pops it down, synchronises
+// and repaints (XmUpdateDisplay). A box destroyed while its loop runs ends
+// the loop with the answer that was in loop->result.
+void Wgl_RunModalBox(Widget box, ModalLoop* loop);
+// The number of modal loops running now (nested ones count each).
+int Wgl_ModalLoopsOpen();
+
+// The boxes of one kind (error box, question box, About box) stay alive
+// until the next box of that kind is built, which destroys them, but never
+// one whose loop still runs: a box opened from inside another's loop is
+// built alongside it.
+struct KeptBox {
+    Widget box;
+    int loopOpen;
+};
+struct ModalBoxKeeper {
+    std::vector<KeptBox> boxes;   // oldest first; a destroyed box leaves
+};
+
+// Destroys (UxDestroyInterface) every kept box whose loop is over.
+void Wgl_DestroyFinishedBoxes(ModalBoxKeeper* keeper);
+// Keeps a new box, its loop open.
+void Wgl_KeepBox(ModalBoxKeeper* keeper, Widget box);
+void Wgl_BoxLoopOver(ModalBoxKeeper* keeper, Widget box);
+// The newest kept box, NULL when there is none.
+Widget Wgl_NewestBox(const ModalBoxKeeper* keeper);

@@ -1,0 +1,766 @@
+// Tests of the system services (isystem): file names, the locale path,
+// temporary files, checking a chosen file, file messages, dates, digits,
+// string helpers and their trace.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalog.h"
+#include "corefixtures.h"
+#include "errrec.h"
+#include "isystem.h"
+
+namespace {
+
+using coretest::EnvGuard;
+using coretest::TempDir;
+using coretest::TraceCapture;
+using std::nullopt;
+using std::optional;
+using std::string;
+
+// A path buffer of exactly ISY_PATHMAX bytes on the heap, so that the address
+// sanitizer sees a write past it.
+struct PathBuffer {
+    std::vector<char> bytes = std::vector<char>(ISY_PATHMAX, '\0');
+    char* data() { return bytes.data(); }
+    string text() const { return string(bytes.data(), strnlen(bytes.data(), bytes.size())); }
+};
+
+// ---------------------------------------------------------------------------
+// File names
+
+TEST(FileNames, ConfigurationFilesWithAndWithoutHome)
+{
+    const string untouched = "<untouched>";
+    struct Case {
+        int kind;
+        optional<string> home;
+        string expected;
+    };
+    const std::vector<Case> cases = {
+        {ISY_SAVEFILE, "/home/ann", "/home/ann/.amlinsave"},
+        {ISY_SAVEFILE, nullopt, "/usr/lib/amlin/amlinsave"},
+        {ISY_SAVEFILE, "", "/usr/lib/amlin/amlinsave"},
+        {ISY_SITESAVEFILE, "/home/ann", "/usr/lib/amlin/amlinsave"},
+        {ISY_CONFIGFILE, "/home/ann", "/home/ann/.amlinconfig"},
+        {ISY_CONFIGFILE, nullopt, "/usr/lib/amlin/amlinconfig"},
+        {ISY_SITECONFIGFILE, "/home/ann", "/usr/lib/amlin/amlinconfig"},
+        {ISY_FILETYPESFILE, "/home/ann", "/home/ann/.amlintypes"},
+        {ISY_FILETYPESFILE, nullopt, untouched},
+        {0, "/home/ann", untouched},
+        {ISY_HELPINDEX, "/home/ann", untouched},
+        // A HOME longer than the buffer is cut, never written past it.
+        {ISY_SAVEFILE, "/" + string(3000, 'h'), ("/" + string(3000, 'h')).substr(0, ISY_PATHMAX - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " HOME " << c.home.value_or("(unset)").substr(0, 20));
+        EnvGuard env;
+        env.set("HOME", c.home);
+        PathBuffer out;
+        std::strcpy(out.data(), untouched.c_str());
+        Isy_GetConfigFileName(c.kind, out.data());
+        EXPECT_EQ(out.text(), c.expected);
+    }
+}
+
+TEST(FileNames, AccessFileAndHelpFiles)
+{
+    PathBuffer out;
+    Isy_GetAccessFileName(out.data());
+    EXPECT_EQ(out.text(), "/usr/lib/amlin/access");
+
+    struct Case {
+        int kind;
+        optional<string> nlspath;
+        optional<string> lang;
+        string expected;
+    };
+    const std::vector<Case> cases = {
+        {ISY_HELPINDEX, nullopt, nullopt, "/usr/lib/locale/C///LC_MESSAGES/amlinhelp.idx"},
+        {ISY_HELPTEXT, nullopt, nullopt, "/usr/lib/locale/C///LC_MESSAGES/amlinhelp.txt"},
+        {ISY_HELPTEXT, "/opt/msg/%L/%N", "fr_FR", "/opt/msg/fr_FR/amlinhelp.txt"},
+        {ISY_SAVEFILE, "/opt/msg/%L/%N", "fr_FR", "<untouched>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EnvGuard env;
+        env.set("NLSPATH", c.nlspath);
+        env.set("LANG", c.lang);
+        PathBuffer help;
+        std::strcpy(help.data(), "<untouched>");
+        Isy_GetHelpFileName(c.kind, help.data());
+        EXPECT_EQ(help.text(), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Locale path
+
+struct NlsCase {
+    const char* what;
+    optional<string> nlspath;
+    optional<string> lang;
+    string name;
+    string expected;
+};
+
+void checkNlsPath(const NlsCase& c)
+{
+    SCOPED_TRACE(c.what);
+    EnvGuard env;
+    env.set("NLSPATH", c.nlspath);
+    env.set("LANG", c.lang);
+    PathBuffer path;
+    std::memcpy(path.data(), c.name.c_str(), c.name.size() + 1);
+    lIsy_GetNLSPath(path.data());
+    EXPECT_EQ(path.text(), c.expected);
+}
+
+TEST(LocalePath, Expansion)
+{
+    const std::vector<NlsCase> cases = {
+        {"defaults", nullopt, nullopt, "amlinhelp.idx", "/usr/lib/locale/C///LC_MESSAGES/amlinhelp.idx"},
+        {"empty values count as unset", "", "", "XAmberlinGui.cat", "/usr/lib/locale/C///LC_MESSAGES/XAmberlinGui.cat"},
+        {"default template with a full locale", nullopt, "de_DE.UTF-8", "amlinhelp.txt",
+         "/usr/lib/locale/de/DE/UTF-8/LC_MESSAGES/amlinhelp.txt"},
+        {"whole locale name", "/opt/msg/%L/%N", "fr_FR", "amlinhelp.txt", "/opt/msg/fr_FR/amlinhelp.txt"},
+        {"%l without a slash after it is copied", "/opt/%lmsg/%N", "fr_FR", "amlinhelp.txt",
+         "/opt/%lmsg/amlinhelp.txt"},
+        {"every part", "/x/%L/%l/%t/%c/%N", "en_GB.ISO8859-1", "n", "/x/en_GB.ISO8859-1/en/GB/ISO8859-1/n"},
+        {"code set without territory", "/x/%l/%t/%c/%N", "de.UTF-8", "n", "/x/de//UTF-8/n"},
+        {"code set before territory", "/x/%l/%t/%c/%N", "de.UTF-8_AT", "n", "/x/de/AT/UTF-8/n"},
+        {"what follows %N is dropped", "/x/%N.cat/more", "C", "file", "/x/file"},
+        {"no %N: the template itself", "/x/%l/fixed", "C", "file", "/x/C/fixed"},
+        {"%L at the end is copied", "/x/%L", "fr_FR", "n", "/x/%L"},
+        {"%t before another character is copied", "/x/%t-%c/%N", "fr_FR.UTF-8", "n", "/x/%t-UTF-8/n"},
+        {"other letters lose their %", "/x/%a%%b/%N", "C", "n", "/x/a%b/n"},
+        {"a % that ends the template is dropped", "/x/y%", "C", "n", "/x/y"},
+        {"an empty name", "/x/%N", "C", "", "/x/"},
+    };
+    for (const NlsCase& c : cases) checkNlsPath(c);
+}
+
+TEST(LocalePath, LongValuesAreCutNeverOverflow)
+{
+    const string longTemplate = "/" + string(400, 't');
+    const string longLang = string(100, 'l');
+    const string longParts = string(20, 'a') + "_" + string(20, 'b') + "." + string(20, 'c');
+    const string longName(ISY_PATHMAX - 1, 'n');
+    const std::vector<NlsCase> cases = {
+        {"template cut to 255", longTemplate, "C", "n", longTemplate.substr(0, 255)},
+        {"locale name cut to 47", "/%L/%N", longLang, "n", "/" + longLang.substr(0, 47) + "/n"},
+        {"language cut to 15", "/%l/%N", longLang, "n", "/" + string(15, 'l') + "/n"},
+        {"each part cut to 15", "/%l/%t/%c/%N", longParts,
+         "n", "/" + string(15, 'a') + "/" + string(15, 'b') + "/" + string(5, 'c') + "/n"},
+        {"result cut to 255", "/x/%N", "C", longName, ("/x/" + longName).substr(0, 255)},
+        {"result cut with a long template too", longTemplate.substr(0, 250) + "/%N", "C", "name",
+         (longTemplate.substr(0, 250) + "/name").substr(0, 255)},
+    };
+    for (const NlsCase& c : cases) checkNlsPath(c);
+}
+
+// ---------------------------------------------------------------------------
+// Login name
+
+TEST(LoginName, NameOfTheRealUser)
+{
+    char out[ISY_LOGINMAX];
+    Isy_GetUserLogin(out);
+    const struct passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(out, entry->pw_name);
+}
+
+TEST(LoginName, UserWithoutPasswordEntryGetsTheNumber)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a user id without a password entry";
+    uid_t stranger = 4000017;
+    ASSERT_EQ(getpwuid(stranger), nullptr) << "pick another unused uid";
+    optional<string> seen = coretest::runAsUser(stranger, [] {
+        char out[ISY_LOGINMAX] = "<untouched>";
+        Isy_GetUserLogin(out);
+        return string(out);
+    });
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, "4000017");
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files
+
+bool plainPath(const string& path)
+{
+    for (char c : path) {
+        if (!isalnum(static_cast<unsigned char>(c)) && std::strchr("._/-", c) == nullptr) return false;
+    }
+    return true;
+}
+
+string folderOf(const string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+string baseOf(const string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+TEST(TemporaryFile, NewEmptyPrivateFileInTmpdir)
+{
+    TempDir dir;
+    EnvGuard env;
+    env.set("TMPDIR", dir.path() + "/");
+    mode_t oldMask = umask(0);  // the mode must not depend on the umask
+    const char* made = Isy_CreateTmpFile();
+    umask(oldMask);
+    ASSERT_NE(made, nullptr) << tGlobalError.lowText;
+    const string first = made;
+
+    EXPECT_EQ(folderOf(first), dir.path());
+    EXPECT_EQ(baseOf(first).substr(0, 3), "aml");
+    EXPECT_EQ(baseOf(first).size(), 9u);
+    EXPECT_TRUE(plainPath(first)) << first;
+    struct stat info;
+    ASSERT_EQ(lstat(first.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(info.st_nlink, 1u);
+    EXPECT_EQ(info.st_uid, geteuid());
+
+    const char* again = Isy_CreateTmpFile();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(string(again), first);
+    EXPECT_EQ(access(first.c_str(), F_OK), 0);
+    EXPECT_EQ(Isy_DeleteFile(again), 0);
+    EXPECT_EQ(Isy_DeleteFile(first.c_str()), 0);
+}
+
+TEST(TemporaryFile, UnsuitableTmpdirFallsBackToTmp)
+{
+    TempDir dir;
+    const std::vector<optional<string>> values = {
+        nullopt,
+        "",
+        dir.path() + "/with blank",     // would need quoting in a command
+        dir.path() + "/semi;colon",
+        "relative/dir",
+        "/" + string(1100, 'd'),        // no room for the name
+    };
+    for (const optional<string>& value : values) {
+        SCOPED_TRACE(value.value_or("(unset)").substr(0, 40));
+        if (value && !value->empty() && value->front() == '/' && value->size() < 200) {
+            ASSERT_EQ(mkdir(value->c_str(), 0700), 0);
+        }
+        EnvGuard env;
+        env.set("TMPDIR", value);
+        const char* made = Isy_CreateTmpFile();
+        ASSERT_NE(made, nullptr) << tGlobalError.lowText;
+        EXPECT_EQ(folderOf(made), "/tmp");
+        EXPECT_TRUE(plainPath(made)) << made;
+        EXPECT_EQ(Isy_DeleteFile(made), 0);
+    }
+}
+
+TEST(TemporaryFile, MissingFolderIsReported)
+{
+    EnvGuard env;
+    env.set("TMPDIR", "/nonexistent-amltest/dir");
+    Err_Clear();
+    EXPECT_EQ(Isy_CreateTmpFile(), nullptr);
+    EXPECT_EQ(tGlobalError.lowNumber, 1102);
+    const string text = tGlobalError.lowText;
+    const string start = "Unable to create file /nonexistent-amltest/dir/aml";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_EQ(text.size(), start.size() + 7) << text;  // six characters and "."
+    EXPECT_EQ(errno, 0);
+    Err_Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Checking a chosen file
+
+// Result of Isy_CheckPath and the message number it left: "2 0", "0 1107".
+string checkAs(const string& path, int forWriting, bool asNobody)
+{
+    auto check = [&] {
+        Err_Clear();
+        int result = Isy_CheckPath(path.c_str(), forWriting);
+        string seen = std::to_string(result) + " " + std::to_string(tGlobalError.lowNumber);
+        if (tGlobalError.lowNumber != 0 && tGlobalError.lowNumber != 1108 &&
+            std::strstr(tGlobalError.lowText, path.c_str()) == nullptr) {
+            seen += " (text without the path: " + string(tGlobalError.lowText) + ")";
+        }
+        Err_Clear();
+        return seen;
+    };
+    if (!asNobody) return check();
+    return coretest::runAsUser(coretest::kNobody, check).value_or("child failed");
+}
+
+void makeFile(const string& path, mode_t mode)
+{
+    ASSERT_TRUE(coretest::writeFile(path, "content\n"));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+struct CheckCase {
+    const char* file;
+    int forWriting;
+    const char* expected;
+};
+
+// The cases run as this user, or as nobody when this is root (root may open
+// anything); the folder and files are open to others for that reason.
+TEST(CheckPath, ReadingAndWriting)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    makeFile(dir / "plain", 0666);
+    makeFile(dir / "readonly", 0444);
+    makeFile(dir / "writeonly", 0222);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "folder").c_str(), 0777), 0);
+    ASSERT_EQ(symlink((dir / "planted-target").c_str(), (dir / "dangling").c_str()), 0);
+
+    const std::vector<CheckCase> cases = {
+        {"missing", 0, "0 1102"},
+        {"plain", 0, "1 0"},
+        {"plain", 1, "2 0"},
+        {"readonly", 0, "1 0"},
+        {"readonly", 1, "0 1107"},
+        {"writeonly", 0, "0 1107"},
+        {"writeonly", 1, "0 1107"},
+        {"folder", 0, "1 0"},
+        {"folder", 1, "0 1110"},
+        {"plain/below", 0, "0 1106"},   // ENOTDIR
+        {"plain/below", 1, "0 1106"},
+        {"dangling", 0, "0 1102"},
+        {"dangling", 1, "0 1109"},      // the link is not followed: EEXIST
+        {"", 0, "0 1102"},
+    };
+    const bool asNobody = geteuid() == 0;
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.forWriting ? " for writing" : " for reading"));
+        const string path = *c.file != '\0' ? dir / c.file : string();
+        EXPECT_EQ(checkAs(path, c.forWriting, asNobody), c.expected);
+    }
+    struct stat info;
+    EXPECT_NE(lstat((dir / "planted-target").c_str(), &info), 0) << "the planted link was followed";
+}
+
+TEST(CheckPath, MissingFileForWritingIsCreatedEmptyAndPrivate)
+{
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const bool asNobody = geteuid() == 0;
+    const string path = dir / "new.txt";
+    mode_t oldMask = umask(0277);  // the mode must not depend on the umask
+    string seen = checkAs(path, 1, asNobody);
+    umask(oldMask);
+    EXPECT_EQ(seen, "1 0");
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+    EXPECT_EQ(info.st_uid, asNobody ? coretest::kNobody : geteuid());
+    // Now it exists: a second check asks before overwriting.
+    EXPECT_EQ(checkAs(path, 1, asNobody), "2 0");
+}
+
+TEST(CheckPath, TheSystemDecidesNotTheOwnerBits)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make files that another user then checks";
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    makeFile(dir / "owners-only", 0600);     // owner bits allow; nobody may not
+    makeFile(dir / "others-read", 0004);     // owner bits forbid; nobody may read
+    makeFile(dir / "others-write", 0006);
+    const std::vector<CheckCase> cases = {
+        {"owners-only", 0, "0 1107"},
+        {"owners-only", 1, "0 1107"},
+        {"others-read", 0, "1 0"},
+        {"others-read", 1, "0 1107"},
+        {"others-write", 1, "2 0"},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.forWriting ? " for writing" : " for reading"));
+        EXPECT_EQ(checkAs(dir / c.file, c.forWriting, true), c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// File messages
+
+TEST(FileMessages, ByErrno)
+{
+    Cat_Close();
+    struct Case {
+        int error;
+        const char* path;
+        int number;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {ENOENT, "/a/b", 1102, "Unable to create file /a/b."},
+        {EACCES, "/a/b", 1103, "Permission denied for file /a/b.\nYou must change the attributes on this file before using it."},
+        {EFAULT, "/a/b", 1106, "'/a/b' is an invalid file name."},
+        {ENOTDIR, "/a/b", 1106, "'/a/b' is an invalid file name."},
+        {ENAMETOOLONG, "/a/b", 1106, "'/a/b' is an invalid file name."},
+        {EISDIR, "/a/b", 1104, "The file /a/b is a directory."},
+        {ENOSPC, "/a/b", 1105, "Out of disk space while writing file\n/a/b.\nFree up some disk space and try again."},
+        {EIO, "/a/b", 1109, "Unexpected error on file /a/b."},
+        {0, "/a/b", 1109, "Unexpected error on file /a/b."},
+        {0, nullptr, 1108, "Unexpected file error."},
+        {EIO, nullptr, 1108, "Unexpected file error."},
+        {ENOENT, nullptr, 1108, "Unexpected file error."},  // no path for the text to name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "errno " << c.error << " path " << (c.path ? c.path : "NULL"));
+        Err_Clear();
+        errno = c.error;
+        Isy_ReportFileError(c.path);
+        EXPECT_EQ(tGlobalError.lowNumber, c.number);
+        EXPECT_STREQ(tGlobalError.lowText, c.text);
+        EXPECT_EQ(errno, 0);
+        EXPECT_EQ(tGlobalError.userNumber, 0);
+    }
+    Err_Clear();
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+
+// A zone with daylight saving: GMT in winter, BST (GMT+1) from the last
+// Sunday of March 01:00 UTC to the last Sunday of October 01:00 UTC. Written
+// as a rule, so that it needs no time zone files.
+constexpr const char* kLondon = "GMT0BST,M3.5.0/1,M10.5.0";
+
+time_t utc(int year, int month, int day, int hour, int minute, int second = 0)
+{
+    struct tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return timegm(&t);
+}
+
+TEST(Dates, AsText)
+{
+    Cat_Close();
+    struct Case {
+        const char* zone;
+        time_t when;
+        const char* format;
+        const char* expected;
+    };
+    const time_t morning = utc(2024, 3, 7, 9, 5);
+    const string longest(49, 'x');
+    const string tooLong(50, 'x');
+    const std::vector<Case> cases = {
+        {"UTC0", morning, ISY_DATE_FULL, "Thu Mar  7 09:05:00 2024"},
+        {"UTC0", morning, ISY_DATE_SHORT, "07/03/24"},
+        {"UTC0", morning, ISY_DATE_TIME, "09:05"},
+        {"UTC0", morning, "%Y-%m-%d %H:%M:%S", "2024-03-07 09:05:00"},
+        {"UTC0", morning, longest.c_str(), longest.c_str()},
+        {"UTC0", morning, tooLong.c_str(), ""},   // does not fit: empty, not stale
+        {"UTC0", morning, "%H", "09"},
+        {"UTC0", morning, "", ""},
+        {"UTC0", morning, nullptr, ""},
+        {kLondon, utc(2024, 7, 1, 11, 0), ISY_DATE_TIME, "12:00"},
+        {kLondon, utc(2024, 1, 15, 11, 0), ISY_DATE_TIME, "11:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " "
+                                        << (reinterpret_cast<uintptr_t>(c.format) < 4 ? "format number" : c.format ? c.format : "NULL"));
+        EnvGuard env;
+        env.set("TZ", string(c.zone));
+        EXPECT_STREQ(Isy_TextDate(c.when, c.format), c.expected);
+    }
+}
+
+TEST(Dates, ParsedFromText)
+{
+    Cat_Close();
+    EnvGuard env;
+    env.set("TZ", string(kLondon));
+    struct Case {
+        const char* date;
+        const char* time;
+        time_t expected;  // or -1 / -2
+    };
+    const std::vector<Case> cases = {
+        {"31/2/94", "10:30", utc(1994, 3, 3, 10, 30)},        // beyond the month's end
+        {"15/1/24", "12:00", utc(2024, 1, 15, 12, 0)},        // winter: GMT
+        {"1/7/24", "12:00", utc(2024, 7, 1, 11, 0)},          // summer: BST whatever today is
+        {"1/7/2024", "", utc(2024, 6, 30, 23, 0)},            // midnight BST
+        {"27/10/2024", "00:30", utc(2024, 10, 26, 23, 30)},   // last hour before the change
+        {"28/10/2024", "00:30", utc(2024, 10, 28, 0, 30)},
+        {"1/1/93", "00:00", utc(1993, 1, 1, 0, 0)},
+        {"1/1/1993", "00:00", utc(1993, 1, 1, 0, 0)},
+        {"1/1/69", "00:00", utc(1969, 1, 1, 0, 0)},
+        {"1/1/99", "00:00", utc(1999, 1, 1, 0, 0)},
+        {"1/1/00", "00:00", utc(2000, 1, 1, 0, 0)},
+        {"1/1/05", "00:00", utc(2005, 1, 1, 0, 0)},
+        {"1/1/68", "00:00", utc(2068, 1, 1, 0, 0)},
+        {"1/1/1900", "00:00", utc(1900, 1, 1, 0, 0)},
+        {"31/12/2099", "23:59", utc(2099, 12, 31, 23, 59)},
+        {"1/13/94", "10:00", -1},
+        {"0/1/94", "10:00", -1},
+        {"32/1/94", "10:00", -1},
+        {"1/0/94", "10:00", -1},
+        {"1/1", "10:00", -1},
+        {"x", "10:00", -1},
+        {"1/1/-5", "10:00", -1},
+        {"1/1/1899", "10:00", -1},
+        {"1/1/12000", "10:00", -1},
+        {"1/13/94", "24:00", -1},    // the date is checked first
+        {"1/1/94", "24:00", -2},
+        {"1/1/94", "12:60", -2},
+        {"1/1/94", "-1:00", -2},
+        {"1/1/94", "12", -2},
+        {"1/1/94", "ab", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.date << "\" \"" << c.time << '"');
+        EXPECT_EQ(Isy_ParseDate(c.date, c.time), c.expected);
+    }
+}
+
+TEST(Dates, EmptyDateIsToday)
+{
+    Cat_Close();
+    EnvGuard env;
+    env.set("TZ", string(kLondon));
+    struct Case {
+        const char* time;
+        int hour;
+        int minute;
+    };
+    for (const Case& c : std::vector<Case>{{"", 0, 0}, {nullptr, 0, 0}, {"09:05", 9, 5}}) {
+        SCOPED_TRACE(c.time ? c.time : "NULL");
+        time_t before = time(nullptr);
+        time_t parsed = Isy_ParseDate("", c.time);
+        time_t after = time(nullptr);
+        struct tm got;
+        ASSERT_NE(localtime_r(&parsed, &got), nullptr);
+        EXPECT_EQ(got.tm_hour, c.hour);
+        EXPECT_EQ(got.tm_min, c.minute);
+        EXPECT_EQ(got.tm_sec, 0);
+        bool sameDay = false;
+        for (time_t now : {before, after}) {  // the test may cross midnight
+            struct tm today;
+            localtime_r(&now, &today);
+            sameDay = sameDay || (today.tm_year == got.tm_year && today.tm_yday == got.tm_yday);
+        }
+        EXPECT_TRUE(sameDay);
+    }
+}
+
+TEST(Dates, CatalogueMayReorderTheDate)
+{
+    TempDir dir;
+    ASSERT_TRUE(coretest::writeFile(dir / "us.msg", "$quote \"\n$set 1\n105 \"%2$d/%1$d/%3$d\"\n102 \"%m-%d-%Y\"\n"));
+    ASSERT_TRUE(coretest::runGencat(dir / "us.cat", dir / "us.msg"));
+    ASSERT_EQ(Cat_Open((dir / "us.cat").c_str()), 0);
+    EnvGuard env;
+    env.set("TZ", string("UTC0"));
+    EXPECT_EQ(Isy_ParseDate("7/1/24", "12:00"), utc(2024, 7, 1, 12, 0));  // month first
+    EXPECT_EQ(Isy_ParseDate("13/1/24", "12:00"), -1);
+    EXPECT_STREQ(Isy_TextDate(utc(2024, 7, 1, 12, 0), ISY_DATE_SHORT), "07-01-2024");
+    Cat_Close();
+}
+
+// ---------------------------------------------------------------------------
+// Files on disk
+
+TEST(FilesOnDisk, DeleteReadOnlyAndModifyDate)
+{
+    TempDir dir;
+    const string path = dir / "item";
+    ASSERT_TRUE(coretest::writeFile(path, "x"));
+    struct timespec times[2] = {{1000000000, 0}, {1234567890, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(Isy_GetModifyDate(path.c_str()), 1234567890);
+    EXPECT_EQ(Isy_GetModifyDate((dir / "missing").c_str()), -1);
+
+    Isy_MakeReadOnly(path.c_str());
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0400u);
+
+    EXPECT_EQ(Isy_DeleteFile(path.c_str()), 0);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    errno = 0;
+    EXPECT_EQ(Isy_DeleteFile(path.c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// ---------------------------------------------------------------------------
+// Digits and string helpers
+
+TEST(Digits, StringToInt)
+{
+    struct Case {
+        const char* text;
+        int count;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"1a2", 10, 12},
+        {"12345", 3, 123},
+        {"12345", 0, 0},
+        {"  7 8 ", 6, 78},
+        {"", 5, 0},
+        {nullptr, 5, 0},
+        {"abc", 3, 0},
+        {"-42", 3, 42},
+        {"99999999999999999999", 20, INT_MAX},  // too many digits: the largest int
+        {"2147483647", 10, INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "NULL");
+        int out = -5;
+        Isy_StringToInt(&out, c.text, c.count);
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+TEST(StringHelpers, AcceptNull)
+{
+    char buffer[32];
+    std::strcpy(buffer, "old");
+    EXPECT_EQ(M_strcpy(buffer, nullptr), buffer);
+    EXPECT_STREQ(buffer, "");
+    EXPECT_EQ(M_strcpy(buffer, "abc"), buffer);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(M_strcat(buffer, nullptr), buffer);
+    EXPECT_STREQ(buffer, "abc");
+    EXPECT_EQ(M_strcat(buffer, "de"), buffer);
+    EXPECT_STREQ(buffer, "abcde");
+    EXPECT_EQ(M_strcpy(nullptr, "x"), nullptr);
+    EXPECT_EQ(M_strcat(nullptr, "x"), nullptr);
+
+    struct LenCase {
+        const char* text;
+        int length;
+    };
+    for (const LenCase& c : std::vector<LenCase>{{nullptr, 0}, {"", 0}, {"abc", 3}}) {
+        EXPECT_EQ(M_strlen(c.text), c.length);
+    }
+    struct CmpCase {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const std::vector<CmpCase> cases = {
+        {nullptr, "", 0}, {"", nullptr, 0}, {nullptr, nullptr, 0}, {nullptr, "a", -1},
+        {"a", nullptr, 1}, {"abc", "abd", -1}, {"b", "a", 1}, {"same", "same", 0},
+    };
+    for (const CmpCase& c : cases) {
+        int got = M_strcmp(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << (c.a ? c.a : "NULL") << " vs " << (c.b ? c.b : "NULL");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Trace
+
+TEST(SystemTrace, EveryServiceTracesItsOwnName)
+{
+    TempDir dir;
+    EnvGuard env;
+    env.set("NLSPATH", nullopt);
+    env.set("LANG", nullopt);
+    env.set("TMPDIR", dir.path());
+    const string file = dir / "f";
+    ASSERT_TRUE(coretest::writeFile(file, "x"));
+    PathBuffer out;
+    const string missing = dir / "missing";
+
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        string expected;
+    };
+    auto pair = [](const string& name) { return "--> " + name + "\n<-- " + name + "\n"; };
+    const std::vector<Case> cases = {
+        {"Isy_GetConfigFileName", [&] { Isy_GetConfigFileName(ISY_SAVEFILE, out.data()); }, pair("Isy_GetConfigFileName")},
+        {"Isy_GetAccessFileName", [&] { Isy_GetAccessFileName(out.data()); }, pair("Isy_GetAccessFileName")},
+        {"lIsy_GetNLSPath", [&] { std::strcpy(out.data(), "n"); lIsy_GetNLSPath(out.data()); }, pair("lIsy_GetNLSPath")},
+        {"Isy_GetUserLogin", [&] { Isy_GetUserLogin(out.data()); }, pair("Isy_GetUserLogin")},
+        {"Isy_GetModifyDate", [&] { Isy_GetModifyDate(file.c_str()); }, pair("Isy_GetModifyDate")},
+        {"Isy_MakeReadOnly", [&] { Isy_MakeReadOnly(file.c_str()); }, pair("Isy_MakeReadOnly")},
+        {"Isy_CheckPath", [&] { Isy_CheckPath(file.c_str(), 0); }, pair("Isy_CheckPath")},
+        {"Isy_CheckPath reporting", [&] { Isy_CheckPath(missing.c_str(), 0); },
+         "--> Isy_CheckPath\n --> Isy_ReportFileError\n <-- Isy_ReportFileError\n<-- Isy_CheckPath\n"},
+        {"Isy_ReportFileError", [&] { Isy_ReportFileError(nullptr); }, pair("Isy_ReportFileError")},
+        {"Isy_TextDate", [&] { Isy_TextDate(0, ISY_DATE_TIME); }, pair("Isy_TextDate")},
+        {"Isy_ParseDate", [&] { Isy_ParseDate("1/1/94", "10:00"); }, pair("Isy_ParseDate")},
+        {"Isy_GetDate", [&] { Isy_GetDate(); }, pair("Isy_GetDate")},
+        {"Isy_StringToInt", [&] { int v; Isy_StringToInt(&v, "1", 1); }, pair("Isy_StringToInt")},
+        {"Isy_DeleteFile", [&] { Isy_DeleteFile(missing.c_str()); }, pair("Isy_DeleteFile")},
+        {"lIsy_Time", [&] { lIsy_Time(nullptr); }, ""},
+        {"lIsy_LocalTime", [&] { time_t t = 0; lIsy_LocalTime(&t); }, ""},
+        {"string helpers", [&] { char b[4]; M_strcpy(b, "a"); M_strcat(b, "b"); M_strlen(b); M_strcmp(b, "ab"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture capture(TRACE_FUNCS);
+        c.call();
+        EXPECT_EQ(capture.text(), c.expected);
+    }
+    {
+        SCOPED_TRACE("Isy_CreateTmpFile");
+        TraceCapture capture(TRACE_FUNCS);
+        const char* made = Isy_CreateTmpFile();
+        EXPECT_EQ(capture.text(), pair("Isy_CreateTmpFile"));
+        ASSERT_NE(made, nullptr);
+        Isy_DeleteFile(made);
+    }
+    Err_Clear();
+}
+
+TEST(SystemTrace, HelpFileNameWithMessages)
+{
+    EnvGuard env;
+    env.set("NLSPATH", nullopt);
+    env.set("LANG", nullopt);
+    TraceCapture capture(TRACE_FUNCS | TRACE_MSGS);
+    PathBuffer out;
+    Isy_GetHelpFileName(ISY_HELPINDEX, out.data());
+    EXPECT_EQ(capture.text(),
+              "--> Isy_GetHelpFileName\n"
+              " --> lIsy_GetNLSPath\n"
+              " <-- lIsy_GetNLSPath\n"
+              " Msg: NLS path for help file is /usr/lib/locale/C///LC_MESSAGES/amlinhelp.idx\n"
+              "<-- Isy_GetHelpFileName\n");
+}
+
+TEST(SystemTrace, ExitLineKeepsTheFailureInErrno)
+{
+    TempDir dir;
+    TraceCapture capture(TRACE_FUNCS);
+    errno = 0;
+    EXPECT_EQ(Isy_DeleteFile((dir / "missing").c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace

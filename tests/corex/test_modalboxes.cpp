@@ -1,0 +1,308 @@
+// The error box and the question box: what they show, the answers of their
+// buttons and of Escape, and their per-call loops when one is opened from
+// inside another's loop.
+#include <gtest/gtest.h>
+
+#include "xtoolkit.h"
+
+#include "uxruntime.h"
+#include "verror.h"
+#include "vglobals.h"
+#include "vstandrd.h"
+#include "xmwrap.h"
+
+#include <X11/keysym.h>
+#include <Xm/Protocols.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::DestroyWatch;
+using testsupport::pressButton;
+using testsupport::runFromTimer;
+using testsupport::toolkit;
+using testsupport::watchDestroy;
+
+// What a message box shows.
+struct Shown {
+  std::string title;
+  std::string message;
+  std::vector<std::string> buttons;  // labels of the managed buttons, in order
+  unsigned char dialogStyle = 0;
+  unsigned char deleteResponse = 0;
+  bool managed = false;
+};
+
+Widget button(Widget box, int number) {
+  static const unsigned char children[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
+                                           XmDIALOG_HELP_BUTTON};
+  return XmMessageBoxGetChild(box, children[number - 1]);
+}
+
+Shown readBox(Widget box) {
+  Shown shown;
+  const char* title = nullptr;
+  XtVaGetValues(XtParent(box), XtNtitle, &title, XmNdeleteResponse, &shown.deleteResponse,
+                nullptr);
+  shown.title = title != nullptr ? title : "";
+  shown.message = testsupport::compoundText(box, XmNmessageString);
+  for (int i = 1; i <= 3; i++) {
+    if (XtIsManaged(button(box, i))) {
+      shown.buttons.push_back(testsupport::compoundText(button(box, i), XmNlabelString));
+    }
+  }
+  XtVaGetValues(box, XmNdialogStyle, &shown.dialogStyle, nullptr);
+  shown.managed = XtIsManaged(box);
+  return shown;
+}
+
+// Escape pressed in the box, as the keyboard delivers it once the window
+// manager has given the box the focus (its first button has it).
+void pressEscape(Widget box) {
+  XmProcessTraversal(button(box, 1), XmTRAVERSE_CURRENT);
+  Display* display = XtDisplay(box);
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.display = display;
+  event.xkey.window = XtWindow(box);
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
+  event.xkey.same_screen = True;
+  XtDispatchEvent(&event);
+}
+
+class ModalBoxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UxTopLevel = toolkit().topLevel;
+    GlobalCurrentWindow = UxTopLevel;
+  }
+};
+
+// ---- Error box ----
+
+int gUserOKCalls = 0;
+int gLoopsOpenAtUserOK = -1;
+void recordUserOK() {
+  gUserOKCalls++;
+  gLoopsOpenAtUserOK = Wgl_ModalLoopsOpen();
+}
+
+TEST_F(ModalBoxes, ErrorBoxShowsTitleMessageAndOnlyOK) {
+  struct Case {
+    int modal;
+    unsigned char style;
+  };
+  for (const Case c : {Case{1, XmDIALOG_FULL_APPLICATION_MODAL}, Case{0, XmDIALOG_MODELESS}}) {
+    gUserOKCalls = 0;
+    WerUserOKHook previous = Wer_SetUserOKHook(recordUserOK);
+    Shown shown;
+    bool stillUpAfterClose = false;
+    runFromTimer([&] {
+      Widget box = Wer_GetErrorBox();
+      shown = readBox(box);
+      // The window manager's Close leaves it up.
+      XEvent event{};
+      Display* display = XtDisplay(box);
+      event.xclient.type = ClientMessage;
+      event.xclient.window = XtWindow(XtParent(box));
+      event.xclient.message_type = XmInternAtom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(XmInternAtom(display, "WM_DELETE_WINDOW", False));
+      XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+      testsupport::processPending();  // delivers it
+      stillUpAfterClose = XtIsManaged(box) && Wgl_ModalLoopsOpen() == 1;
+      pressButton(button(box, 1));
+    });
+    Wer_ShowErrorBox("Unable to open the file.\nThe disk is full.", "Error No. 7-9", c.modal);
+    Wer_SetUserOKHook(previous);
+
+    EXPECT_EQ(shown.title, "Error No. 7-9");
+    EXPECT_EQ(shown.message, "Unable to open the file.\nThe disk is full.");
+    EXPECT_EQ(shown.buttons, (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(shown.dialogStyle, c.style);
+    EXPECT_EQ(shown.deleteResponse, XmDO_NOTHING);
+    EXPECT_TRUE(shown.managed);
+    EXPECT_TRUE(stillUpAfterClose);
+    EXPECT_EQ(gUserOKCalls, 1);
+    EXPECT_EQ(gLoopsOpenAtUserOK, 1) << "the OK hook runs before the loop ends";
+    EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+    EXPECT_FALSE(XtIsManaged(Wer_GetErrorBox())) << "popped down after OK";
+  }
+}
+
+TEST_F(ModalBoxes, SecondErrorBoxDestroysTheFirstBeforeItIsBuilt) {
+  Widget first = nullptr;
+  runFromTimer([&] {
+    first = Wer_GetErrorBox();
+    pressButton(button(first, 1));
+  });
+  Wer_ShowErrorBox("first", "one", 1);
+  ASSERT_NE(first, nullptr);
+  DestroyWatch firstGone;
+  watchDestroy(first, &firstGone);
+  testsupport::processPending();
+  EXPECT_FALSE(firstGone.destroyed) << "the box stays until the next one";
+
+  Widget second = nullptr;
+  bool firstGoneWhenSecondUp = false;
+  runFromTimer([&] {
+    second = Wer_GetErrorBox();
+    firstGoneWhenSecondUp = firstGone.destroyed;
+    pressButton(button(second, 1));
+  });
+  Wer_ShowErrorBox("second", "two", 1);
+  EXPECT_TRUE(firstGoneWhenSecondUp);
+  EXPECT_NE(second, first);
+}
+
+// ---- Question box ----
+
+TEST_F(ModalBoxes, QuestionBoxShowsItsLabelsAndAnswersTheButtonNumber) {
+  struct Case {
+    const char* ok;
+    const char* cancel;
+    const char* help;
+    std::vector<std::string> shown;
+    int pressed;  // button number, 0 for Escape
+    int expected;
+  };
+  const Case cases[] = {
+      {"Yes", "No", "", {"Yes", "No"}, 1, 1},
+      {"Yes", "No", "", {"Yes", "No"}, 2, 2},
+      {"Yes", "No", "", {"Yes", "No"}, 0, 2},
+      {"Yes", "No", nullptr, {"Yes", "No"}, 0, 2},
+      {"Save", "Discard", "Cancel", {"Save", "Discard", "Cancel"}, 1, 1},
+      {"Save", "Discard", "Cancel", {"Save", "Discard", "Cancel"}, 2, 2},
+      {"Save", "Discard", "Cancel", {"Save", "Discard", "Cancel"}, 3, 3},
+      {"Save", "Discard", "Cancel", {"Save", "Discard", "Cancel"}, 0, 3},
+      {"OK", "", "", {"OK"}, 1, 1},
+      {"OK", nullptr, "Help", {"OK", "Help"}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ok) + "/" + (c.cancel ? c.cancel : "NULL") + "/" +
+                 (c.help ? c.help : "NULL") + " pressed " + std::to_string(c.pressed));
+    Shown shown;
+    runFromTimer([&] {
+      Widget box = W_GetStandardBox();
+      shown = readBox(box);
+      if (c.pressed == 0) {
+        pressEscape(box);
+      } else {
+        pressButton(button(box, c.pressed));
+      }
+    });
+    const int answer = W_Standard("Exiting will lose any unsaved changes.\n Exit?", c.ok,
+                                  c.cancel, c.help);
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_EQ(shown.buttons, c.shown);
+    EXPECT_EQ(shown.title, "Amberlin Client");
+    EXPECT_EQ(shown.message, "Exiting will lose any unsaved changes.\n Exit?");
+    EXPECT_EQ(shown.dialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
+    EXPECT_EQ(shown.deleteResponse, XmDO_NOTHING);
+  }
+}
+
+TEST_F(ModalBoxes, NestedQuestionBoxKeepsTheOuterBoxAndItsAnswer) {
+  Widget outer = nullptr;
+  Widget inner = nullptr;
+  DestroyWatch outerGone;
+  int innerAnswer = 0;
+  bool outerAliveAfterInner = false;
+  std::vector<std::string> events;
+
+  runFromTimer([&] {
+    outer = W_GetStandardBox();
+    watchDestroy(outer, &outerGone);
+    // A second question from inside the first one's loop (as a timer or a
+    // deferred call may ask).
+    runFromTimer([&] {
+      inner = W_GetStandardBox();
+      events.push_back("inner pressed");
+      pressButton(button(inner, 1));
+    });
+    innerAnswer = W_Standard("inner", "One", "Two", "");
+    events.push_back("inner returned");
+    outerAliveAfterInner = !outerGone.destroyed && XtIsManaged(outer);
+    runFromTimer([&] {
+      events.push_back("outer pressed");
+      pressButton(button(outer, 2));
+    });
+  });
+  const int outerAnswer = W_Standard("outer", "Yes", "No", "");
+  events.push_back("outer returned");
+
+  EXPECT_NE(inner, outer);
+  EXPECT_EQ(innerAnswer, 1);
+  EXPECT_EQ(outerAnswer, 2);
+  EXPECT_TRUE(outerAliveAfterInner);
+  EXPECT_EQ(events, (std::vector<std::string>{"inner pressed", "inner returned", "outer pressed",
+                                              "outer returned"}));
+
+  // Both loops are over: the next box destroys both.
+  DestroyWatch innerGone;
+  watchDestroy(inner, &innerGone);
+  runFromTimer([] { pressButton(button(W_GetStandardBox(), 1)); });
+  W_Standard("next", "OK", "", "");
+  EXPECT_TRUE(outerGone.destroyed);
+  EXPECT_TRUE(innerGone.destroyed);
+}
+
+TEST_F(ModalBoxes, NestedErrorBoxKeepsTheOuterBox) {
+  Widget outer = nullptr;
+  DestroyWatch outerGone;
+  bool outerAliveAfterInner = false;
+  runFromTimer([&] {
+    outer = Wer_GetErrorBox();
+    watchDestroy(outer, &outerGone);
+    runFromTimer([] { pressButton(button(Wer_GetErrorBox(), 1)); });
+    Wer_ShowErrorBox("inner", "inner", 1);
+    outerAliveAfterInner = !outerGone.destroyed && Wgl_ModalLoopsOpen() == 1;
+    runFromTimer([&] { pressButton(button(outer, 1)); });
+  });
+  Wer_ShowErrorBox("outer", "outer", 1);
+  EXPECT_TRUE(outerAliveAfterInner);
+  EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+}
+
+TEST_F(ModalBoxes, ABoxDestroyedWhileItsLoopRunsEndsTheLoop) {
+  runFromTimer([] { XtDestroyWidget(XtParent(W_GetStandardBox())); });
+  EXPECT_EQ(W_Standard("gone", "Yes", "No", ""), 2) << "the answer of Escape";
+  runFromTimer([] { XtDestroyWidget(XtParent(Wer_GetErrorBox())); });
+  Wer_ShowErrorBox("gone", "gone", 1);
+  EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+}
+
+// ---- Deferred call ----
+
+int gDeferredRuns = 0;
+int gLoopsOpenAtDeferred = -1;
+void deferred() {
+  gDeferredRuns++;
+  gLoopsOpenAtDeferred = Wgl_ModalLoopsOpen();
+}
+void deferredAnswersTheBox() {
+  deferred();
+  pressButton(button(W_GetStandardBox(), 2));
+}
+
+TEST_F(ModalBoxes, DeferredCallRunsFromTheLoopAfterTheCaller) {
+  gDeferredRuns = 0;
+  Wgl_CallMeBackWhenWindowsOK(deferred);
+  EXPECT_EQ(gDeferredRuns, 0) << "not run by the call itself";
+  EXPECT_TRUE(testsupport::processUntil([] { return gDeferredRuns > 0; }));
+  EXPECT_EQ(gDeferredRuns, 1);
+  EXPECT_EQ(gLoopsOpenAtDeferred, 0);
+
+  // Queued while a box is up, it runs inside the box's loop.
+  gDeferredRuns = 0;
+  runFromTimer([] { Wgl_CallMeBackWhenWindowsOK(deferredAnswersTheBox); });
+  EXPECT_EQ(W_Standard("deferred", "Yes", "No", ""), 2);
+  EXPECT_EQ(gDeferredRuns, 1);
+  EXPECT_EQ(gLoopsOpenAtDeferred, 1);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "xtoolkit.h"
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+const Toolkit& toolkit() {
+  static Toolkit tk = [] {
+    Toolkit t{};
+    XtToolkitInitialize();
+    t.app = XtCreateApplicationContext();
+    static char name[] = "amberlintest";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    t.display = XtOpenDisplay(t.app, nullptr, name, "XAmberlinGUI", nullptr, 0, &argc, argv);
+    if (t.display == nullptr) {
+      std::fprintf(stderr, "xtoolkit: cannot open display \"%s\"\n",
+                   std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "");
+      std::abort();
+    }
+    const int screen = DefaultScreen(t.display);
+    Arg args[2];
+    XtSetArg(args[0], XtNwidth, DisplayWidth(t.display, screen));
+    XtSetArg(args[1], XtNheight, DisplayHeight(t.display, screen));
+    t.topLevel = XtAppCreateShell(name, "XAmberlinGUI", applicationShellWidgetClass, t.display,
+                                  args, 2);
+    return t;
+  }();
+  return tk;
+}
+
+namespace {
+
+void timerProc(XtPointer clientData, XtIntervalId*) {
+  std::unique_ptr<std::function<void()>> function(
+      static_cast<std::function<void()>*>(clientData));
+  (*function)();
+}
+
+void destroyed(Widget, XtPointer clientData, XtPointer) {
+  static_cast<DestroyWatch*>(clientData)->destroyed = true;
+}
+
+}  // namespace
+
+void runFromTimer(std::function<void()> function, unsigned long ms) {
+  XtAppAddTimeOut(toolkit().app, ms, timerProc, new std::function<void()>(std::move(function)));
+}
+
+void processPending() {
+  const Toolkit& tk = toolkit();
+  XSync(tk.display, False);
+  while (XtAppPending(tk.app) != 0) XtAppProcessEvent(tk.app, XtIMAll);
+}
+
+bool processUntil(const std::function<bool()>& done, int rounds) {
+  for (int i = 0; i < rounds && !done(); i++) processPending();
+  return done();
+}
+
+void pressButton(Widget button) {
+  XEvent event{};
+  event.xbutton.type = ButtonRelease;
+  event.xbutton.display = XtDisplayOfObject(button);
+  event.xbutton.window = XtWindowOfObject(button);
+  event.xbutton.time = CurrentTime;
+  event.xbutton.button = Button1;
+  XmPushButtonCallbackStruct cbs{};
+  cbs.reason = XmCR_ACTIVATE;
+  cbs.event = &event;
+  cbs.click_count = 1;
+  XtCallCallbacks(button, XmNactivateCallback, &cbs);
+}
+
+std::string compoundText(Widget w, const char* resource) {
+  XmString value = nullptr;
+  XtVaGetValues(w, resource, &value, nullptr);
+  if (value == nullptr) return {};
+  // A separator component comes out as "\n".
+  XmString separator = XmStringSeparatorCreate();
+  Arg args[4];
+  Cardinal n = 0;
+  XtSetArg(args[n], XmNincludeStatus, XmINSERT); n++;
+  XtSetArg(args[n], XmNsubstitute, separator); n++;
+  XtSetArg(args[n], XmNpattern, "\n"); n++;
+  XtSetArg(args[n], XmNpatternType, XmCHARSET_TEXT); n++;
+  XmParseTable table = reinterpret_cast<XmParseTable>(XtMalloc(sizeof(XmParseMapping)));
+  table[0] = XmParseMappingCreate(args, n);
+  XmStringFree(separator);
+  char* text = static_cast<char*>(
+      XmStringUnparse(value, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, table, 1, XmOUTPUT_ALL));
+  XmParseTableFree(table, 1);
+  XmStringFree(value);
+  std::string result = text != nullptr ? text : "";
+  XtFree(text);
+  return result;
+}
+
+void watchDestroy(Widget w, DestroyWatch* watch) {
+  XtAddCallback(w, XtNdestroyCallback, destroyed, watch);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,53 @@
+// The X Toolkit for tests that build widgets.
+//
+// toolkit() opens the display of the XEnvironment (xenv.h) once per test
+// process and creates an application shell of the screen's size that is
+// never realised, as the program's start does; the display is never closed.
+// Call it from inside a test (the environment sets $DISPLAY first); a test
+// that stands in for the program's start makes the shell UxTopLevel.
+//
+// Modal boxes run their own event loop: answer them from runFromTimer(),
+// whose function runs inside whatever loop is running when the timer fires.
+//
+// Include GoogleTest before this header: it includes X headers.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+struct Toolkit {
+  XtAppContext app;
+  Display* display;
+  Widget topLevel;
+};
+
+const Toolkit& toolkit();
+
+// Runs the function once from a timer of `ms` milliseconds.
+void runFromTimer(std::function<void()> function, unsigned long ms = 0);
+
+// Rounds of XSync and dispatching every pending event and due timer, until
+// `done` is true or `rounds` rounds have passed. Returns done().
+bool processUntil(const std::function<bool()>& done, int rounds = 200);
+
+// One such round.
+void processPending();
+
+// Presses a push button or push-button gadget: runs its activate callbacks
+// with a callback structure as a click would.
+void pressButton(Widget button);
+
+// The text of a compound-string resource (separators as "\n").
+std::string compoundText(Widget w, const char* resource);
+
+// Destroy watch: a flag that the widget's destroy callback sets.
+struct DestroyWatch {
+  bool destroyed = false;
+};
+void watchDestroy(Widget w, DestroyWatch* watch);
+
+}  // namespace testsupport
