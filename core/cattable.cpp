@@ -95,6 +95,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1262, "The following line in the save file contains\nout of range values :-\n%s"},
     {10, 1263, "The following line in the save file is\nbadly formatted :-\n%s"},
     {10, 1264, "The following line in the amlinconfig file contains\nposition fields with duplicate values :-\n%s\nSee the Amberlin Client Technical Guide."},
+    {10, 3602, "Out of memory.\nClose an unused application and try again."},
 };
 
 const std::size_t gCatalogueCount = sizeof gCatalogueTable / sizeof gCatalogueTable[0];

@@ -1,6 +1,9 @@
 // Error display.
 #include "serror.h"
 
+#include "sdialogs.h"
+#include "sessionlink.h"
+
 #include "catalog.h"
 #include "errrec.h"
 #include "utrace.h"
@@ -74,4 +77,9 @@ void Ser_DiscardError()
                  tGlobalError.userText, tGlobalError.lowNumber, tGlobalError.lowText);
     }
     lSer_ClearRecord();
+}
+
+void Ser_InstallSessionServices()
+{
+    Csv_Install(SessionServices{Ser_DisplayError, Ser_DisplayWarning, Sdg_StandardDialog});
 }

@@ -20,3 +20,7 @@ void Ser_DiscardError();
 // Setting NULL puts the default back; the previous hook is returned.
 typedef void (*SerErrorBoxHook)(const char* message, const char* title, int modal);
 SerErrorBoxHook Ser_SetErrorBoxHook(SerErrorBoxHook hook);
+
+// Gives the core modules the error display and the standard question of the
+// session layer; called once at start-up.
+void Ser_InstallSessionServices();
