@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "catalog.h"
 #include "utrace.h"
 
 namespace {
@@ -116,5 +117,18 @@ int Sco_ReadALine(FILE* fp, char* line)
             continue;
         return 1;
     }
+}
+
+
+const char* Sco_GetTypeText(int type)
+{
+    UTR_FUNC("Sco_GetTypeText");
+    const GlobalConfigRecord& c = tGlobalConfig;
+    for (int i = 0; i < c.FileTypeCount; ++i)
+        if (c.FileTypes[i].type == type)
+            return c.FileTypes[i].name;
+    if (c.UnknownTypeText[0] != '\0')
+        return c.UnknownTypeText;
+    return Cat_Text(CAT_SET_UI, 253); // before any table was read
 }
 

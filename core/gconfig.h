@@ -103,3 +103,7 @@ GlobalConfigRecord Sco_DefaultConfiguration();
 // next line. Comment lines ("#" first) and an empty first line are skipped.
 // 1 when a line was read, 0 at the end of the file.
 int Sco_ReadALine(FILE* fp, char* line);
+
+// The name of a type: the first row of the table with that number, else
+// UnknownTypeText. The text belongs to the record: copy it.
+const char* Sco_GetTypeText(int type);

@@ -707,18 +707,6 @@ int Sco_ReadTypesFile()
     return 0;
 }
 
-const char* Sco_GetTypeText(int type)
-{
-    UTR_FUNC("Sco_GetTypeText");
-    const GlobalConfigRecord& c = tGlobalConfig;
-    for (int i = 0; i < c.FileTypeCount; ++i)
-        if (c.FileTypes[i].type == type)
-            return c.FileTypes[i].name;
-    if (c.UnknownTypeText[0] != '\0')
-        return c.UnknownTypeText;
-    return Cat_Text(CAT_SET_UI, TXT_UNKNOWNTYPE); // before any table was read
-}
-
 int Ila_AddLinkedAppFileType(int type, int ask, const char* templateFile, const char* command)
 {
     UTR_FUNC("Ila_AddLinkedAppFileType");

@@ -37,9 +37,6 @@ int Sco_ReadTypesFile();
 // Releases the file-type table (FileTypeCount 0, FileTypeVersion -1).
 void Sco_ReleaseTypes();
 
-// The name of a type: the first row of the table with that number, else
-// UnknownTypeText. The text belongs to the record: copy it.
-const char* Sco_GetTypeText(int type);
 
 
 // Appends a row to tGlobalConfig.LinkedApps (room for 3 rows at first, grown
