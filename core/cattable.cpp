@@ -5,13 +5,18 @@
 // shipped catalogue XAmberlinGui.cat (built by core/tools/mkgencat) both come
 // from it. Keep the table sorted; a test checks it.
 //
-// Set 1 (interface texts): 101-105 system services, 201-253 configuration
-// keywords and texts, 301-302 About box, 1902-1904 error box titles, 3001
-// question box title. Set 10 (error texts): 1102-1110 system services,
-// 1201-1264 configuration files.
+// Set 1 (interface texts): 4-5 server shutdown warning, 101-105 system
+// services, 201-253 configuration keywords and texts, 301-302 About box,
+// 1902-1904 error box titles, 3001 question box title. Set 10 (error texts):
+// 1003-1046 mail-server interface, 1102-1110 system services, 1201-1264
+// configuration files.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
+    // --- set 1: mail-server interface (shutdown warning) ---
+    {1, 4, "WARNING: Mailserver access will be disabled\nin %d minutes at %s"},
+    {1, 5, "OK"},
+
     // --- set 1: system services (dates) ---
     {1, 101, "%c", CAT_TIMEFORMAT},
     {1, 102, "%d/%m/%y", CAT_TIMEFORMAT},
@@ -64,12 +69,92 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 301, "Amberlin Client"},
     {1, 302, "Amberlin Client\nVersion %s\n\nCopyright (c) Amberlin Software.\nAll rights reserved."},
 
+    // --- set 1: login window title (user name, server name) ---
+    {1, 801, "Amberlin user '%s' on server '%s'"},
+
+    // --- set 1: list-line layout (flag words, Out Tray and Pending list states) ---
+    {1, 1303, "{"},
+    {1, 1304, ", "},
+    {1, 1305, "Urg"},
+    {1, 1306, "Urg   "},
+    {1, 1307, "Imp"},
+    {1, 1308, "Imp   "},
+    {1, 1309, "New"},
+    {1, 1310, "To"},
+    {1, 1311, "Rep"},
+    {1, 1312, "Conf"},
+    {1, 1313, "Conf"},
+    {1, 1314, "Pri"},
+    {1, 1315, "Pri "},
+    {1, 1316, "Pers"},
+    {1, 1317, "Pers"},
+    {1, 1318, "Ack"},
+    {1, 1319, "Ack   "},
+    {1, 1320, "RepAck"},
+    {1, 1321, "RepAck"},
+    {1, 1322, "NonUrg"},
+    {1, 1323, "NonUrg"},
+    {1, 1324, "NonImp"},
+    {1, 1325, "NonImp"},
+    {1, 1326, "}"},
+    {1, 1327, "HELD"},
+    {1, 1328, "PENDING ACKNOWLEDGMENT"},
+    {1, 1329, "Deferred Until %s"},
+    {1, 1330, "Mailed %s"},
+    {1, 1331, "      "},
+    {1, 1332, "      "},
+    {1, 1333, "   "},
+    {1, 1334, "  "},
+    {1, 1335, "   "},
+    {1, 1336, "    "},
+    {1, 1337, "      "},
+    {1, 1338, "  "},
+
     // --- set 1: error and warning box titles (user-level, low-level number) ---
     {1, 1902, "Error No. %d-%d"},
     {1, 1904, "Warning No. %d-%d"},
 
+    // --- set 1: access-file keywords ---
+    {1, 2901, "AccessLevel"},
+    {1, 2902, "User"},
+
     // --- set 1: title of the question box ---
     {1, 3001, "Amberlin Client"},
+
+    // --- set 10: mail-server interface (server errors, transport failures) ---
+    {10, 1003, "Too many windows are open.\nClose an unused window and try again."},
+    {10, 1004, "User access to the mail server is disabled.\nTry again later or contact your System Administrator."},
+    {10, 1005, "The user name %s is not registered.\nCheck your name in the Login window.\nIf the name is correct, contact your System Administrator."},
+    {10, 1006, "The password is incorrect.\nCheck the Caps Lock key and type password again.\nIf you have forgotten your password, contact your system administrator."},
+    {10, 1007, "The user is already signed on to the mail server.\nCheck that you are not still logged on at another workstation.\nIf not, contact your System Administrator."},
+    {10, 1008, "The old password is incorrect."},
+    {10, 1009, "Unexpected server error no. %d.\n"},
+    {10, 1010, "Unexpected network error no. %d.\nRestart the Amberlin Client.\nIf the problem persists, contact your System Administrator."},
+    {10, 1011, "Unexpected protocol error no. %d-%d.\nRestart the Amberlin Client.\nIf the problem persists, contact your System Administrator."},
+    {10, 1012, "Connection to mail server lost.\nRestart the Amberlin Client.\nIf the problem persists, contact your System Administrator.\nerror no. %d-%d."},
+    {10, 1013, "Unexpected server error %d-%d."},
+    {10, 1024, "The character set specified in amlinconfig file is invalid.\nContact your System administrator\nor see the Amberlin Client Technical Guide."},
+    {10, 1025, "The user name %s is ambiguous.\nMore than one user has this name.\nYou must add your Amberlin address."},
+    {10, 1026, "You cannot modify items in the In Tray and Waste Basket.\nMove the item out of the In Tray or Waste Basket and try again."},
+    {10, 1027, "You can only add folders to the Filing Cabinet.\nPlace this item within a folder."},
+    {10, 1028, "You cannot add items to the In Tray."},
+    {10, 1029, "You cannot move or delete the Waste Basket."},
+    {10, 1031, "There is no reply list for this message."},
+    {10, 1032, "Unable to initialise netowrk software.\nContact your system administrator."},
+    {10, 1033, "Problem closing down the network connection.\nContact your system administrator."},
+    {10, 1034, "Unknown server name.\nCheck the name of your mail server in the Login window.\nIf the name is correct, contact your system administrator."},
+    {10, 1035, "Unable to get the Amberlin service from the services file.\nContact your system administrator."},
+    {10, 1036, "Unable to initialise the connection to the server.\nContact your system administrator."},
+    {10, 1037, "Unable to open the connection to the server.\nContact your system administrator."},
+    {10, 1038, "Problem communicating with the server.\nContact your system administrator."},
+    {10, 1039, "Problem communicating with the server.\nContact your system administrator."},
+    {10, 1040, "Problem closing the connection to the server.\nContact your system administrator."},
+    {10, 1041, "Problem configuring the connection to the server.\nContact your system administrator."},
+    {10, 1042, "Amberlin Server Error %d.\nRestart the Amberlin Client.\nIf the problem persists, contact your system administrator.\n\nServer error report follows :\n"},
+    {10, 1043, "The server connection has been lost.\nRestart the Amberlin Client."},
+    {10, 1044, "You cannot modify the contents of composite items."},
+    {10, 1045, "Out of disk space.\n\nFree up some disk space, restart the\nAmberlin Client and try again."},
+    {10, 1046, "Unexpected file system error %d-%d."},
 
     // --- set 10: file errors ---
     {10, 1102, "Unable to create file %s."},
@@ -95,7 +180,36 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1262, "The following line in the save file contains\nout of range values :-\n%s"},
     {10, 1263, "The following line in the save file is\nbadly formatted :-\n%s"},
     {10, 1264, "The following line in the amlinconfig file contains\nposition fields with duplicate values :-\n%s\nSee the Amberlin Client Technical Guide."},
+
+    // --- set 10: object layer ---
+    {10, 1299, "The control panel is not available in this version of the Amberlin Client."},
+
+    // --- set 10: start-up, login and end of the session ---
+    {10, 1801, "Login failed."},
+    {10, 1802, "Startup of Amberlin Client failed."},
+    {10, 1803, "Amberlin Client could not start, unable to download\nthe Amberlin FileTypes file."},
+    {10, 1804, "Amberlin Client startup failed when reading\nthe FileTypes file."},
+    {10, 1805, "Configuration options are not available.\n\nContact your system administrator\nto change your user or server name."},
+
+    // --- set 10: object registry ---
+    {10, 2601, "Out of memory.\nClose an unused application and try again."},
+    {10, 2602, "Out of memory.\nClose an unused application and try again."},
+    {10, 2603, "Out of memory.\nClose an unused application and try again."},
+    {10, 2604, "Not enough memory to perform sort.\nClose an unused application and try again."},
+    {10, 2605, "Not enough memory to perform sort.\nClose an unused application and try again."},
+
+    // --- set 10: end of the session ---
+    {10, 2854, "Unable to save the current settings."},
+    {10, 3001, "Saved configuration details may be lost."},
+    {10, 3002, "You are not configured as an Amberlin Client user on\nthis system. Contact your system administrator."},
+
     {10, 3602, "Out of memory.\nClose an unused application and try again."},
+
+    // --- set 10: access file ---
+    {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},
+    {10, 3902, "The access file contains out of range values.\n\nContact your system administrator or\nrsee the Amberlin Client Technical Guide."},
+    {10, 3903, "The access file contains duplicate user name entries.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},
+    {10, 3904, "Unable to open the access file.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},
 };
 
 const std::size_t gCatalogueCount = sizeof gCatalogueTable / sizeof gCatalogueTable[0];

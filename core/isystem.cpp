@@ -18,15 +18,17 @@
 
 namespace {
 
-constexpr const char* ISY_SITESAVE = "/usr/lib/amlin/amlinsave";
-constexpr const char* ISY_SITECONFIG = "/usr/lib/amlin/amlinconfig";
-constexpr const char* ISY_ACCESSFILE = "/usr/lib/amlin/access";
+constexpr const char* ISY_SITEDIR = "/usr/lib/amlin";
+constexpr const char* ISY_SITESAVE = "amlinsave";
+constexpr const char* ISY_SITECONFIG = "amlinconfig";
+constexpr const char* ISY_ACCESSFILE = "access";
 constexpr const char* ISY_DEFAULTNLSPATH = "/usr/lib/locale/%l/%t/%c/LC_MESSAGES/%N.cat";
 constexpr const char* ISY_TMPPREFIX = "aml";
 constexpr std::size_t ISY_DATEMAX = 50;  // strftime's limit: at most 49 characters
 
 char szTmpName[1024];
 char szDate[80];
+char szSiteDir[ISY_PATHMAX] = "/usr/lib/amlin";  // ISY_SITEDIR
 
 // Copies text into out (size bytes), cut so that it always fits.
 void lIsy_Copy(char* out, std::size_t size, const char* text)
@@ -47,6 +49,16 @@ void lIsy_Append(char* out, std::size_t size, std::size_t& len, const char* text
 void lIsy_Append(char* out, std::size_t size, std::size_t& len, const char* text)
 {
     lIsy_Append(out, size, len, text, SIZE_MAX);
+}
+
+// The name of a site file: the site folder, "/" and the file's name.
+void lIsy_SitePath(char* out, const char* name)
+{
+    std::size_t len = 0;
+    out[0] = '\0';
+    lIsy_Append(out, ISY_PATHMAX, len, szSiteDir);
+    lIsy_Append(out, ISY_PATHMAX, len, "/");
+    lIsy_Append(out, ISY_PATHMAX, len, name);
 }
 
 // The value of an environment variable when it is set and not empty.
@@ -94,21 +106,21 @@ void Isy_GetConfigFileName(int kind, char* out)
         if (home != nullptr) {
             std::snprintf(out, ISY_PATHMAX, "%s/.amlinsave", home);
         } else {
-            lIsy_Copy(out, ISY_PATHMAX, ISY_SITESAVE);
+            lIsy_SitePath(out, ISY_SITESAVE);
         }
         break;
     case ISY_SITESAVEFILE:
-        lIsy_Copy(out, ISY_PATHMAX, ISY_SITESAVE);
+        lIsy_SitePath(out, ISY_SITESAVE);
         break;
     case ISY_CONFIGFILE:
         if (home != nullptr) {
             std::snprintf(out, ISY_PATHMAX, "%s/.amlinconfig", home);
         } else {
-            lIsy_Copy(out, ISY_PATHMAX, ISY_SITECONFIG);
+            lIsy_SitePath(out, ISY_SITECONFIG);
         }
         break;
     case ISY_SITECONFIGFILE:
-        lIsy_Copy(out, ISY_PATHMAX, ISY_SITECONFIG);
+        lIsy_SitePath(out, ISY_SITECONFIG);
         break;
     case ISY_FILETYPESFILE:
         if (home != nullptr) std::snprintf(out, ISY_PATHMAX, "%s/.amlintypes", home);
@@ -205,7 +217,13 @@ void lIsy_GetNLSPath(char* nameInPathOut)
 void Isy_GetAccessFileName(char* out)
 {
     UTR_FUNC("Isy_GetAccessFileName");
-    if (out != nullptr) lIsy_Copy(out, ISY_PATHMAX, ISY_ACCESSFILE);
+    if (out != nullptr) lIsy_SitePath(out, ISY_ACCESSFILE);
+}
+
+void Isy_SetSiteDirectory(const char* dir)
+{
+    UTR_FUNC("Isy_SetSiteDirectory");
+    lIsy_Copy(szSiteDir, sizeof szSiteDir, dir != nullptr && *dir != '\0' ? dir : ISY_SITEDIR);
 }
 
 void Isy_GetUserLogin(char* out)

@@ -38,6 +38,10 @@ void Isy_GetConfigFileName(int kind, char* out);
 void Isy_GetHelpFileName(int kind, char* out);
 void lIsy_GetNLSPath(char* nameInPathOut);
 void Isy_GetAccessFileName(char* out);
+// The folder of the site files (the access file, the site save and site
+// configuration files), "/usr/lib/amlin" unless set otherwise; NULL or ""
+// restores it. A name longer than ISY_PATHMAX - 1 characters is cut.
+void Isy_SetSiteDirectory(const char* dir);
 void Isy_GetUserLogin(char* out);
 const char* Isy_CreateTmpFile();
 int Isy_DeleteFile(const char* path);

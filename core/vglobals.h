@@ -113,3 +113,12 @@ void Wgl_KeepBox(ModalBoxKeeper* keeper, Widget box);
 void Wgl_BoxLoopOver(ModalBoxKeeper* keeper, Widget box);
 // The newest kept box, NULL when there is none.
 Widget Wgl_NewestBox(const ModalBoxKeeper* keeper);
+
+// ---- Column layout of list lines ----
+
+// Lays a tab-separated line out on a list's ColumnStops (ulayout.h, six
+// ints) as a fixed-column text of at most 200 characters: a field that does
+// not fit before the next column is cut with "... ". The result lives in a
+// static buffer (206 bytes) that the next call overwrites. Defined in
+// vgltext.cpp; pure text, no X.
+const char* Vgl_FormatString(const char* line, const int* stops);

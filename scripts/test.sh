@@ -94,6 +94,11 @@ begin "build build/"
 cmake --build build -j"$jobs"
 end
 
+begin "install build/"
+# The whole-program tests run the installed site files and catalogue.
+cmake --install build > /dev/null
+end
+
 begin "ctest build/"
 run_ctest build -j"$jobs" --no-tests=error
 end

@@ -39,6 +39,14 @@ void Sco_ReleaseTypes();
 
 
 
+// The user and server dialog (sconfigdlg.cpp): runs it on the current
+// UserName and ServerName and returns when it has been answered.
+void Sco_ShowConfigDialog();
+// The dialog's OK: copies both names into UserName and ServerName, each cut
+// to 100 characters (NULL counts as empty).
+void Sco_UserOK(const char* userName, const char* serverName);
+
+
 // Appends a row to tGlobalConfig.LinkedApps (room for 3 rows at first, grown
 // by 3). 0, or 1 with the low-level message 3602 when memory runs out (the
 // rows already there stay).

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <ctime>
+
 #include "util.h"
 
 namespace sim {
@@ -8,9 +10,14 @@ namespace {
 
 using Handler = void (*)(CommandContext&, const Command&, std::vector<Reply>&);
 
+// Access: kOpen commands are answered on any connection, whatever field 1
+// holds (they reveal nothing of a mailbox); kSession ones need the session
+// reference of this connection; kLogon ones need a logon as well.
+enum Access { kOpen, kSession, kLogon };
+
 struct CommandEntry {
   long code;
-  bool needs_logon;
+  Access access;
   Handler handler;
 };
 
@@ -102,12 +109,41 @@ void read_lines(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out
   }
 }
 
+// 110: new In Tray messages.  r8 the count (DIR/intray-new).
+void new_message_count(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  Reply r(cmd.code, ctx.state.ref);
+  r.set(8, ctx.fixture.intray_new());
+  out.push_back(std::move(r));
+}
+
+// 111: the scheduled shutdown.  r7 its time in seconds since the epoch (0
+// none pending), r8 the seconds until it.
+void shutdown_time(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  const std::time_t now = std::time(nullptr);
+  Reply r(cmd.code, ctx.state.ref);
+  r.set(7, ctx.shutdown.pending(now) ? static_cast<long>(ctx.shutdown.at) : 0L);
+  r.set(8, ctx.shutdown.seconds_left(now));
+  out.push_back(std::move(r));
+}
+
+// 180: the report on a server error.  Fields 4-6 the error and its
+// qualifiers; r7 and r8 two lines of report.
+void error_report(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  Reply r(cmd.code, ctx.state.ref);
+  r.set(7, "Server error report for error " + cmd.field(4));
+  r.set(8, "Qualifiers " + cmd.field(5) + " " + cmd.field(6));
+  out.push_back(std::move(r));
+}
+
 const CommandEntry kCommands[] = {
-    {100, false, open_session},
-    {101, false, close_session},
-    {102, false, logon},
-    {103, false, plain_ok},
-    {131, true, read_lines},
+    {100, kOpen, open_session},
+    {101, kSession, close_session},
+    {102, kSession, logon},
+    {103, kSession, plain_ok},
+    {110, kLogon, new_message_count},
+    {111, kOpen, shutdown_time},
+    {131, kLogon, read_lines},
+    {180, kOpen, error_report},
 };
 
 const CommandEntry* find_command(long code) {
@@ -127,12 +163,12 @@ std::vector<Reply> run_command(CommandContext& ctx, const Command& command) {
     out.push_back(error_reply(ctx.state, command.code, kErrUnknownCommand));
     return out;
   }
-  if (command.code != 100 && parse_long(command.field(1)) != std::optional<long>(ctx.state.ref)) {
+  if (entry->access != kOpen && parse_long(command.field(1)) != std::optional<long>(ctx.state.ref)) {
     if (command.code == 102) ctx.log.event({"logon-failed", "bad-session-reference"});
     out.push_back(error_reply(ctx.state, command.code, kErrNotLoggedOn));
     return out;
   }
-  if (entry->needs_logon && !ctx.state.user) {
+  if (entry->access == kLogon && !ctx.state.user) {
     out.push_back(error_reply(ctx.state, command.code, kErrNotLoggedOn));
     return out;
   }

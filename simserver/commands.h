@@ -7,6 +7,7 @@
 #include "eventlog.h"
 #include "fixture.h"
 #include "message.h"
+#include "shutdown.h"
 #include "state.h"
 
 namespace sim {
@@ -20,6 +21,7 @@ constexpr long kErrUnknownCommand = 9999;
 struct CommandContext {
   SessionState& state;
   const Fixture& fixture;
+  const Shutdown& shutdown;
   EventLog& log;
 };
 

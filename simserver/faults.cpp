@@ -49,6 +49,33 @@ bool parse_value(std::string_view name, std::string_view value, Kind kind, long&
   return true;
 }
 
+// N:CODE[:Q5[:Q6]]; N a command count, CODE 1..2147483647, the qualifiers
+// any 32-bit number.
+bool parse_server_error(std::string_view value, bool has_value, Faults& faults, std::string& error) {
+  ServerErrorFault f;
+  long* parts[] = {&f.command, &f.error, &f.qualifier5, &f.qualifier6};
+  std::size_t count = 0;
+  bool ok = has_value;
+  while (ok) {
+    std::size_t colon = value.find(':');
+    std::optional<long> v = count < 4 ? parse_long(value.substr(0, colon)) : std::nullopt;
+    ok = v.has_value();
+    if (!ok) break;
+    *parts[count++] = *v;
+    if (colon == std::string_view::npos) break;
+    value.remove_prefix(colon + 1);
+  }
+  ok = ok && count >= 2 && in_range(Kind::Count, f.command) && f.error >= 1 && f.error <= 2147483647L &&
+       f.qualifier5 >= -2147483648L && f.qualifier5 <= 2147483647L && f.qualifier6 >= -2147483648L &&
+       f.qualifier6 <= 2147483647L;
+  if (!ok) {
+    error = "fault server-error needs N:CODE[:Q5[:Q6]]";
+    return false;
+  }
+  faults.server_error = f;
+  return true;
+}
+
 bool parse_special(std::string_view name, std::string_view value, bool has_value, Faults& faults,
                    std::string& error, bool& handled) {
   handled = true;
@@ -70,6 +97,7 @@ bool parse_special(std::string_view name, std::string_view value, bool has_value
     faults.greeting = *bytes;
     return true;
   }
+  if (name == "server-error") return parse_server_error(value, has_value, faults, error);
   if (name == "blocksize" || name == "transfer-end-status") {
     if (!parse_value(name, value, Kind::Any16, v, error)) return false;
     (name == "blocksize" ? faults.blocksize : faults.transfer_end_status) = static_cast<unsigned>(v);

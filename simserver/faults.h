@@ -8,6 +8,15 @@
 
 namespace sim {
 
+// server-error=N:CODE[:Q5[:Q6]]: command N is answered with server error CODE
+// in field 4 and the qualifiers Q5 and Q6 (default 0) in fields 5 and 6.
+struct ServerErrorFault {
+  long command = 0;  // 0: not set
+  long error = 0;
+  long qualifier5 = 0;
+  long qualifier6 = 0;
+};
+
 struct Faults {
   std::optional<std::string> greeting;        // greeting=HEX: raw bytes sent instead of the greeting
   bool refuse = false;                        // refuse: 32-byte answer starting with 02
@@ -26,6 +35,7 @@ struct Faults {
   long transfer_close = 0;                    // transfer-close=K
   long transfer_bad_count = 0;                // transfer-bad-count=K
   std::optional<unsigned> transfer_end_status;  // transfer-end-status=S
+  ServerErrorFault server_error;              // server-error=N:CODE[:Q5[:Q6]]
 };
 
 // Adds one SPEC to `faults`; false with a message when it is not understood.

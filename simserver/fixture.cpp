@@ -4,10 +4,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "eventlog.h"
+#include "util.h"
 
 namespace sim {
 
@@ -79,9 +81,34 @@ bool Fixture::parse_user_line(const std::string& line, int number, std::string& 
   return true;
 }
 
+// DIR/intray-new: one whole number 0..1000000, blanks and a newline around
+// it allowed.  A missing file counts as 0.
+bool Fixture::load_intray_new(std::string& error) {
+  const std::string path = dir_ + "/intray-new";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 && errno == ENOENT) return true;
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  std::optional<long> n;
+  if (first != std::string::npos) n = parse_long(std::string_view(text).substr(first, last - first + 1));
+  if (!n || *n < 0 || *n > 1000000) {
+    error = path + ": expected one number from 0 to 1000000";
+    return false;
+  }
+  intray_new_ = *n;
+  return true;
+}
+
 bool Fixture::load(const std::string& dir, std::string& error) {
   dir_ = dir;
   users_.clear();
+  intray_new_ = 0;
   if (dir.empty()) return true;
   std::ifstream in(dir + "/users");
   if (!in) {
@@ -96,7 +123,7 @@ bool Fixture::load(const std::string& dir, std::string& error) {
     if (line.empty() || line[0] == '#') continue;
     if (!parse_user_line(line, number, error)) return false;
   }
-  return true;
+  return load_intray_new(error);
 }
 
 const User* Fixture::find_user(std::string_view orname) const {

@@ -5,6 +5,8 @@
 //           so the ORName separator 0x1D is written \x1d); blank lines and
 //           lines starting with '#' are ignored.
 //   files/  plain files offered for download as host file "fixture:NAME".
+//   intray-new  the number of new In Tray messages (command 110); optional,
+//           0 when missing.
 #pragma once
 
 #include <string>
@@ -33,10 +35,15 @@ class Fixture {
   // transfer status: 0 read, 2 no such file, 4 name not acceptable.
   unsigned read_file(std::string_view name, std::string& content) const;
 
+  // The number of new In Tray messages (DIR/intray-new, 0 without it).
+  long intray_new() const { return intray_new_; }
+
  private:
   bool parse_user_line(const std::string& line, int number, std::string& error);
+  bool load_intray_new(std::string& error);
   std::string dir_;
   std::vector<User> users_;
+  long intray_new_ = 0;
 };
 
 constexpr std::string_view kFixturePrefix = "fixture:";

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "session.h"
+#include "shutdown.h"
 
 namespace sim {
 
@@ -102,6 +104,7 @@ class Server {
   EventLog& log_;
   int listen_fd_ = -1;
   int wake_[2] = {-1, -1};
+  Shutdown shutdown_;
   std::set<pid_t> children_;
   pid_t once_child_ = -1;
 };
@@ -116,6 +119,7 @@ bool Server::setup() {
     return false;
   }
   g_wake_fd = wake_[1];
+  if (options_.shutdown_in > 0) shutdown_.at = std::time(nullptr) + options_.shutdown_in;
   set_handler(SIGTERM, on_signal);
   set_handler(SIGINT, on_signal);
   set_handler(SIGCHLD, on_signal);
@@ -143,7 +147,7 @@ void Server::serve_in_child(int client) {
     close(null_fd);
   }
   try {
-    Session(client, fixture_, options_.faults, log_).run();
+    Session(client, fixture_, options_.faults, shutdown_, log_).run();
   } catch (...) {
     log_.event({"protocol-error", "internal error while serving the connection"});
   }

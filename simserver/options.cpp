@@ -7,7 +7,8 @@
 namespace sim {
 
 const char* usage_text() {
-  return "usage: simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE] [--fault SPEC]... [--once]\n";
+  return "usage: simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE] [--fault SPEC]...\n"
+         "                 [--shutdown-in SECONDS] [--once]\n";
 }
 
 static bool apply_value(std::string_view name, const std::string& value, Options& o, std::string& error) {
@@ -24,6 +25,13 @@ static bool apply_value(std::string_view name, const std::string& value, Options
     o.mailbox = value;
   } else if (name == "--log") {
     o.log_path = value;
+  } else if (name == "--shutdown-in") {
+    std::optional<long> seconds = parse_long(value);
+    if (!seconds || *seconds < 1 || *seconds > 1000000000L) {
+      error = "bad --shutdown-in '" + value + "' (1 to 1000000000 seconds)";
+      return false;
+    }
+    o.shutdown_in = *seconds;
   } else if (name == "--fault") {
     return parse_fault(value, o.faults, error);
   } else {

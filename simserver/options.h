@@ -1,6 +1,6 @@
 // Command line:
 //   simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE]
-//             [--fault SPEC]... [--once]
+//             [--fault SPEC]... [--shutdown-in SECONDS] [--once]
 #pragma once
 
 #include <string>
@@ -15,6 +15,7 @@ struct Options {
   std::string mailbox;
   std::string log_path;
   Faults faults;
+  long shutdown_in = 0;  // seconds from start-up to a scheduled shutdown; 0 none
   bool once = false;
 };
 

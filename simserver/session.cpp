@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "commands.h"
 #include "transfer.h"
@@ -28,8 +29,8 @@ std::string proposal_answer(unsigned block_size) {
 
 }  // namespace
 
-Session::Session(int fd, const Fixture& fixture, const Faults& faults, EventLog& log)
-    : socket_(fd), fixture_(fixture), faults_(faults), log_(log) {}
+Session::Session(int fd, const Fixture& fixture, const Faults& faults, const Shutdown& shutdown, EventLog& log)
+    : socket_(fd), fixture_(fixture), faults_(faults), shutdown_(shutdown), log_(log) {}
 
 void Session::run() {
   log_.event({"connect"});
@@ -156,13 +157,47 @@ bool Session::handle_command(Link& link, const std::string& message) {
     link.fault("close-after-command");
     return false;
   }
-  CommandContext ctx{state_, fixture_, log_};
+  if (state_.commands == faults_.server_error.command) return send_replies(link, server_error_replies(link, command));
+  CommandContext ctx{state_, fixture_, shutdown_, log_};
   return send_replies(link, run_command(ctx, command));
+}
+
+// The server-error fault: the command is not carried out and its one reply
+// carries the error.  Command 131 is the exception: its error reply announces
+// a further reply (flag bit 0), and the command's own series of replies
+// follows, one after each 52, as from a server that reports an error first
+// and still sends what it had announced.
+std::vector<Reply> Session::server_error_replies(Link& link, const Command& command) {
+  link.fault("server-error");
+  const ServerErrorFault& f = faults_.server_error;
+  Reply error(command.code, state_.ref);
+  error.set_error(f.error);
+  error.set(5, f.qualifier5);
+  error.set(6, f.qualifier6);
+  std::vector<Reply> replies;
+  if (command.code == 131) {
+    error.set_flags(kFlagMoreReplies);
+    replies.push_back(std::move(error));
+    CommandContext ctx{state_, fixture_, shutdown_, log_};
+    std::vector<Reply> series = run_command(ctx, command);
+    replies.insert(replies.end(), series.begin(), series.end());
+  } else {
+    replies.push_back(std::move(error));
+  }
+  return replies;
 }
 
 // ---- Replies ------------------------------------------------------------
 
-bool Session::send_replies(Link& link, const std::vector<Reply>& replies) {
+bool Session::send_replies(Link& link, const std::vector<Reply>& series) {
+  // While a shutdown is pending every reply says so (flag bit 2).
+  std::vector<Reply> replies = series;
+  if (shutdown_.pending(std::time(nullptr))) {
+    for (Reply& r : replies) {
+      std::optional<long> flags = parse_long(r.fields.size() > 3 ? r.fields[3] : std::string());
+      r.set_flags(static_cast<unsigned>(flags.value_or(0)) | kFlagShutdownPending);
+    }
+  }
   std::size_t next = 0;
   while (next < replies.size()) {
     std::size_t count = 1;

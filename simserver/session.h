@@ -11,6 +11,7 @@
 #include "fixture.h"
 #include "link.h"
 #include "message.h"
+#include "shutdown.h"
 #include "state.h"
 #include "wire.h"
 
@@ -21,7 +22,7 @@ constexpr unsigned kMaxBlockSize = 4104;
 
 class Session {
  public:
-  Session(int fd, const Fixture& fixture, const Faults& faults, EventLog& log);
+  Session(int fd, const Fixture& fixture, const Faults& faults, const Shutdown& shutdown, EventLog& log);
   // Serves the connection until it ends; does not close the descriptor.
   void run();
 
@@ -38,6 +39,7 @@ class Session {
   bool handle_message(Link& link, const std::string& message);
   bool handle_command(Link& link, const std::string& message);
   bool handle_transfer(Link& link, const std::string& message);
+  std::vector<Reply> server_error_replies(Link& link, const Command& command);
   bool abort_before_first_ack(Link& link, const std::string& first_block);
 
   // Replies.
@@ -50,6 +52,7 @@ class Session {
   Socket socket_;
   const Fixture& fixture_;
   const Faults& faults_;
+  const Shutdown& shutdown_;
   EventLog& log_;
   SessionState state_;
 };

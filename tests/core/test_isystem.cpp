@@ -105,6 +105,55 @@ TEST(FileNames, AccessFileAndHelpFiles)
     }
 }
 
+// The site folder can be moved (tests put their site files in a temporary
+// folder); NULL or "" puts it back.
+TEST(FileNames, SiteFolderCanBeMoved)
+{
+    struct Case {
+        optional<string> siteDir;  // nullopt: Isy_SetSiteDirectory(NULL)
+        optional<string> home;
+        string access;
+        string save;        // ISY_SAVEFILE
+        string siteSave;    // ISY_SITESAVEFILE
+        string siteConfig;  // ISY_SITECONFIGFILE
+    };
+    const string longDir = "/" + string(2000, 'd');
+    const string cut = longDir.substr(0, ISY_PATHMAX - 1);
+    const std::vector<Case> cases = {
+        {"/tmp/site", "/home/ann", "/tmp/site/access", "/home/ann/.amlinsave", "/tmp/site/amlinsave",
+         "/tmp/site/amlinconfig"},
+        {"/tmp/site", nullopt, "/tmp/site/access", "/tmp/site/amlinsave", "/tmp/site/amlinsave",
+         "/tmp/site/amlinconfig"},
+        {nullopt, nullopt, "/usr/lib/amlin/access", "/usr/lib/amlin/amlinsave", "/usr/lib/amlin/amlinsave",
+         "/usr/lib/amlin/amlinconfig"},
+        {"/tmp/site", nullopt, "/tmp/site/access", "/tmp/site/amlinsave", "/tmp/site/amlinsave",
+         "/tmp/site/amlinconfig"},
+        {"", nullopt, "/usr/lib/amlin/access", "/usr/lib/amlin/amlinsave", "/usr/lib/amlin/amlinsave",
+         "/usr/lib/amlin/amlinconfig"},
+        // Too long a folder is cut, never written past the buffers.
+        {longDir, nullopt, cut, cut, cut, cut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.siteDir.value_or("(NULL)").substr(0, 20));
+        EnvGuard env;
+        env.set("HOME", c.home);
+        Isy_SetSiteDirectory(c.siteDir ? c.siteDir->c_str() : nullptr);
+        PathBuffer access;
+        PathBuffer save;
+        PathBuffer siteSave;
+        PathBuffer siteConfig;
+        Isy_GetAccessFileName(access.data());
+        Isy_GetConfigFileName(ISY_SAVEFILE, save.data());
+        Isy_GetConfigFileName(ISY_SITESAVEFILE, siteSave.data());
+        Isy_GetConfigFileName(ISY_SITECONFIGFILE, siteConfig.data());
+        EXPECT_EQ(access.text(), c.access);
+        EXPECT_EQ(save.text(), c.save);
+        EXPECT_EQ(siteSave.text(), c.siteSave);
+        EXPECT_EQ(siteConfig.text(), c.siteConfig);
+    }
+    Isy_SetSiteDirectory(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Locale path
 

@@ -13,6 +13,7 @@
 
 #include "emulator.h"
 #include "exuak.h"
+#include "process.h"
 
 namespace {
 
@@ -331,6 +332,54 @@ TEST(AgainstEmulator, FileSizeLimitFailsTheDownload)
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+// The command-line options and fixture files of the session commands (110,
+// 111 and the server-error fault): bad values stop the emulator before it
+// listens, with exit status 2 and a message.
+TEST(AgainstEmulator, BadShutdownErrorAndCountSettingsAreRefused)
+{
+    char dir[] = "/tmp/amlemuXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string mailbox = dir;
+    std::ofstream(mailbox + "/users") << "demo\tDEMO\\x1d\\x1d\\x1d\\x1dORG\tamberlin\tDemo User\n";
+    const struct {
+        std::vector<std::string> args;
+        const char* intrayNew;  // nullptr: no file
+    } cases[] = {
+        {{"--fault", "server-error=0:5"}, nullptr},
+        {{"--fault", "server-error=3"}, nullptr},
+        {{"--fault", "server-error=3:0"}, nullptr},
+        {{"--fault", "server-error=3:5:x"}, nullptr},
+        {{"--fault", "server-error=3:5:1:2:3"}, nullptr},
+        {{"--fault", "server-error"}, nullptr},
+        {{"--shutdown-in", "0"}, nullptr},
+        {{"--shutdown-in", "soon"}, nullptr},
+        {{}, "seven\n"},
+        {{}, "-1"},
+        {{}, "3 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.args.empty() ? std::string("intray-new ") + c.intrayNew : c.args[0] + " " + c.args[1]));
+        if (c.intrayNew) {
+            std::ofstream(mailbox + "/intray-new") << c.intrayNew;
+        } else {
+            std::remove((mailbox + "/intray-new").c_str());
+        }
+        std::vector<std::string> argv = {SIMSERVER_PATH, "--port", "0", "--mailbox", mailbox};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const int err = testsupport::anonymousLogFile();
+        ASSERT_GE(err, 0);
+        std::string error;
+        const pid_t pid = testsupport::spawnProcess(argv, -1, err, -1, error);
+        ASSERT_GT(pid, 0) << error;
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << testsupport::describeStatus(status);
+        EXPECT_NE(std::string::npos, testsupport::readLogFile(err).find("simserver: "));
+        close(err);
+    }
     std::system((std::string("rm -rf ") + dir).c_str());
 }
 

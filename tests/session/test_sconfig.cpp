@@ -9,6 +9,7 @@
 
 #include "catalog.h"
 #include "errrec.h"
+#include "isystem.h"
 #include "sconfig.h"
 #include "serror.h"
 #include "utrace.h"
@@ -104,6 +105,12 @@ protected:
         char tmpl[] = "/tmp/amlcfgtestXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
+        // The site files live in a folder of their own, empty unless a test
+        // writes them.
+        char siteTmpl[] = "/tmp/amlcfgsiteXXXXXX";
+        ASSERT_NE(mkdtemp(siteTmpl), nullptr);
+        siteDir_ = siteTmpl;
+        Isy_SetSiteDirectory(siteDir_.c_str());
         if (const char* home = std::getenv("HOME"))
             oldHome_ = home;
         setenv("HOME", dir_.c_str(), 1);
@@ -122,9 +129,12 @@ protected:
             setenv("HOME", oldHome_->c_str(), 1);
         else
             unsetenv("HOME");
+        Isy_SetSiteDirectory(nullptr);
         std::error_code ec;
         fs::permissions(dir_, fs::perms::owner_all, ec);
         fs::remove_all(dir_, ec);
+        if (!siteDir_.empty())
+            fs::remove_all(siteDir_, ec);
     }
 
     static void resetConfig()
@@ -140,6 +150,7 @@ protected:
     std::string savePath() const { return path(".amlinsave"); }
     std::string userPath() const { return path(".amlinconfig"); }
     std::string typesPath() const { return path(".amlintypes"); }
+    std::string sitePath(const std::string& name) const { return siteDir_ + "/" + name; }
 
     // Reads a save file given as text (with an empty user file beside it).
     int readSave(const std::string& text)
@@ -179,6 +190,7 @@ protected:
     }
 
     std::string dir_;
+    std::string siteDir_;
     std::optional<std::string> oldHome_;
     int oldTracing_ = 0;
     SerErrorBoxHook oldHook_ = nullptr;
@@ -897,15 +909,8 @@ TEST_F(ConfigFiles, StartUpWithoutTypesFileStillSucceeds)
     EXPECT_TRUE(gShown.empty());
 }
 
-bool siteFileExists(const char* name)
-{
-    return fs::exists(std::string("/usr/lib/amlin/") + name);
-}
-
 TEST_F(ConfigFiles, StartUpWithoutSaveFileReadsNothing)
 {
-    if (siteFileExists("amlinsave"))
-        GTEST_SKIP() << "a site save file is installed on this machine";
     writeFile(userPath(), "NewMessageBeep: 0\n");
     writeFile(typesPath(), "4\n1167 Text\n");
     EXPECT_EQ(Sco_ReadConfiguration(), 1);
@@ -916,8 +921,6 @@ TEST_F(ConfigFiles, StartUpWithoutSaveFileReadsNothing)
 
 TEST_F(ConfigFiles, StartUpWithoutUserFileSkipsTypes)
 {
-    if (siteFileExists("amlinconfig"))
-        GTEST_SKIP() << "a site configuration file is installed on this machine";
     writeFile(savePath(), "TextWidth: 40\n");
     writeFile(typesPath(), "4\n1167 Text\n");
     EXPECT_EQ(Sco_ReadConfiguration(), 1);
@@ -926,46 +929,10 @@ TEST_F(ConfigFiles, StartUpWithoutUserFileSkipsTypes)
     EXPECT_EQ(tGlobalConfig.FileTypeVersion, -1);
 }
 
-// The site files in /usr/lib/amlin, made for one test when the machine has
-// none (and the test may create them), removed afterwards.
-class SiteFiles {
-public:
-    SiteFiles()
-    {
-        if (fs::exists("/usr/lib/amlin/amlinsave") || fs::exists("/usr/lib/amlin/amlinconfig"))
-            return;
-        std::error_code ec;
-        madeFolder_ = !fs::exists("/usr/lib/amlin");
-        if (madeFolder_ && !fs::create_directory("/usr/lib/amlin", ec))
-            return;
-        std::ofstream probe("/usr/lib/amlin/amlinsave");
-        usable_ = probe.good();
-        if (!usable_)
-            cleanUp();
-    }
-    ~SiteFiles() { cleanUp(); }
-    bool usable() const { return usable_; }
-
-private:
-    void cleanUp()
-    {
-        std::error_code ec;
-        fs::remove("/usr/lib/amlin/amlinsave", ec);
-        fs::remove("/usr/lib/amlin/amlinconfig", ec);
-        if (madeFolder_)
-            fs::remove_all("/usr/lib/amlin", ec);
-    }
-    bool madeFolder_ = false;
-    bool usable_ = false;
-};
-
 TEST_F(ConfigFiles, SiteFilesWhenThereAreNoUserFiles)
 {
-    SiteFiles site;
-    if (!site.usable())
-        GTEST_SKIP() << "cannot make site files in /usr/lib/amlin here";
-    writeFile("/usr/lib/amlin/amlinsave", "TextWidth: 33\nUserName: site\n");
-    writeFile("/usr/lib/amlin/amlinconfig", "NameCheckTimeout: 9\n");
+    writeFile(sitePath("amlinsave"), "TextWidth: 33\nUserName: site\n");
+    writeFile(sitePath("amlinconfig"), "NameCheckTimeout: 9\n");
 
     // HOME set, but no files there: the site files are read.
     EXPECT_EQ(Sco_ReadConfiguration(), 0);
@@ -991,7 +958,7 @@ TEST_F(ConfigFiles, SiteFilesWhenThereAreNoUserFiles)
     EXPECT_EQ(tGlobalError.lowNumber, 1201);
     tGlobalConfig.TextWidth = 55;
     EXPECT_EQ(Sco_WriteConfiguration(), 0);
-    const std::string written = readFile("/usr/lib/amlin/amlinsave");
+    const std::string written = readFile(sitePath("amlinsave"));
     EXPECT_NE(written.find("TextWidth:\t\t55\n"), std::string::npos);
     EXPECT_EQ(readFile(savePath()), "TextWidth: 44\n");
 }

@@ -1,0 +1,53 @@
+// The mail-name codec: converts between the one-line display form of a mail
+// name, as the user types and reads it, and its ORName, the server's form
+// (up to 23 fields separated by the byte 0x1D).
+//
+// Display form: the personal name (given name, initials, surname,
+// qualifier), "/" and the organisational units separated by commas, then
+// the further fields separated by "/"; a foreign address in parentheses.
+// Inside a field, the characters that the display form uses as punctuation
+// are written as substitutes: blank "_", "(" "{", ")" "}", "," ";", "." "!",
+// "/" "|". In an ORName the wildcard character travels as 0x1F and a line
+// break inside a foreign address as 0x0A.
+//
+// Both functions are pure text functions; they read only
+// tGlobalConfig.WildCardCharacter and tGlobalConfig.NewLineCharacter, and do
+// not trace.
+#pragma once
+
+// Upa_ParseName reads at most UPA_MAXTEXT characters of the typed text (the
+// rest is ignored) and writes an ORName of at most UPA_MAXNAME characters:
+// at most 49 more than the text it read (empty fields before a filled one
+// keep their separators, the foreign-address types add to it). Its out
+// buffer holds UPA_NAMESIZE bytes.
+constexpr int UPA_MAXTEXT = 1023;
+constexpr int UPA_MAXGROWTH = 49;
+constexpr int UPA_MAXNAME = UPA_MAXTEXT + UPA_MAXGROWTH;
+constexpr int UPA_NAMESIZE = UPA_MAXNAME + 1;
+
+// Upa_FormatName reads at most UPA_MAXFORMATIN characters of the ORName (the
+// rest is ignored) and writes a display form of at most UPA_MAXDISPLAY
+// characters: at most three more than the ORName it read. Its out buffer
+// holds UPA_DISPLAYSIZE bytes.
+constexpr int UPA_MAXFORMATIN = 1023;
+constexpr int UPA_MAXDISPLAY = UPA_MAXFORMATIN + 3;
+constexpr int UPA_DISPLAYSIZE = UPA_MAXDISPLAY + 1;
+
+// ORName layout.
+constexpr int UPA_FIELDS = 23;
+constexpr char UPA_SEPARATOR = '\x1d';
+constexpr char UPA_WILDCARD = '\x1f';
+constexpr char UPA_NEWLINE = '\x0a';
+// A foreign address travels in the domain-defined attributes: up to
+// UPA_FAPIECES pieces of UPA_FAPIECE characters typed "FGNADR1" to
+// "FGNADR4"; a longer address is cut.
+constexpr int UPA_FAPIECE = 128;
+constexpr int UPA_FAPIECES = 4;
+
+// Turns the typed name into an ORName in orName (UPA_NAMESIZE bytes);
+// returns its length. A NULL name reads as "".
+int Upa_ParseName(const char* name, char* orName);
+
+// Writes the display form of orName into display (UPA_DISPLAYSIZE bytes). A
+// NULL ORName reads as "".
+void Upa_FormatName(const char* orName, char* display);

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The demo: builds and installs the client, starts the mail-server emulator
+# with the sample mailbox and starts the client as the sample user.
+#
+#   bash scripts/demo.sh          run the demo (as root on a fresh Debian machine)
+#   bash scripts/demo.sh --stop   stop the processes of the demo
+#
+# With $DISPLAY set the client opens there and you log in yourself (password
+# "amberlin"). Without it the demo starts its own X server (Xvfb, :5 when
+# free) with mwm, logs in by typing the password with xdotool and takes
+# screenshots. Everything the demo writes is under /tmp/amberlin-demo. Safe to
+# run again: the processes of an earlier run are stopped first.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+top=$(pwd)
+demo=/tmp/amberlin-demo
+port=5150
+
+say() { printf 'demo: %s\n' "$*"; }
+die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+
+# Stops the process recorded in $demo/<name>.pid when it is still the
+# program it was (its command name is checked, so that a reused process
+# number is left alone).
+stop_recorded() {
+  local name=$1 comm=$2 file="$demo/$1.pid" pid
+  [[ -f $file ]] || return 0
+  pid=$(<"$file")
+  rm -f "$file"
+  [[ $pid =~ ^[0-9]+$ ]] || return 0
+  if [[ $(cat "/proc/$pid/comm" 2>/dev/null || true) == "$comm" ]]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+}
+
+stop_demo() {
+  stop_recorded xamberlin xamberlin
+  stop_recorded simserver simserver
+  stop_recorded mwm mwm
+  stop_recorded xvfb Xvfb
+}
+
+# Waits until the file holds the text (at most `seconds`).
+wait_for_text() {
+  local file=$1 text=$2 seconds=$3
+  for _ in $(seq $((seconds * 10))); do
+    grep -q -- "$text" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+if [[ ${1:-} == --stop ]]; then
+  stop_demo
+  say "stopped"
+  exit 0
+fi
+
+mkdir -p "$demo"
+stop_demo
+
+# ---- Build and install ----
+bash scripts/setup.sh
+cmake -S . -B build
+cmake --build build -j"$(nproc)"
+cmake --install build
+prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
+program="$prefix/bin/xamberlin"
+[[ -x $program ]] || die "the program was not installed at $program"
+
+# ---- The emulator ----
+: >"$demo/sim.log"
+setsid nohup "$top/build/simserver/simserver" --host 127.0.0.1 --port "$port" \
+  --mailbox "$top/data/mailbox" --log "$demo/sim.log" >"$demo/sim.out" 2>&1 </dev/null &
+echo $! >"$demo/simserver.pid"
+if ! wait_for_text "$demo/sim.out" "listening on 127.0.0.1:$port" 10; then
+  cat "$demo/sim.out" >&2
+  die "the emulator did not start (is port $port in use by something else?)"
+fi
+say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
+
+# ---- The sample user's home ----
+mkdir -p "$demo/home"
+printf 'UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n' >"$demo/home/.amlinsave"
+
+start_client() {
+  HOME="$demo/home" DISPLAY="$1" setsid nohup "$program" >"$demo/client.out" 2>&1 </dev/null &
+  echo $! >"$demo/xamberlin.pid"
+}
+
+if [[ -n ${DISPLAY:-} ]]; then
+  start_client "$DISPLAY"
+  say "the login window opens on $DISPLAY for user DEMO/ORG on server 127.0.0.1"
+  say "type the password amberlin and press Return"
+  say "stop the demo with: bash scripts/demo.sh --stop"
+  exit 0
+fi
+
+# ---- No display: our own X server and window manager ----
+display=:5
+if [[ -e /tmp/.X5-lock ]]; then
+  # :5 belongs to someone else: let Xvfb pick a free display.
+  display=""
+fi
+if [[ -n $display ]]; then
+  setsid nohup Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp \
+    >"$demo/xvfb.out" 2>&1 </dev/null &
+  echo $! >"$demo/xvfb.pid"
+else
+  : >"$demo/xvfb.display"
+  setsid nohup Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+    3>"$demo/xvfb.display" >"$demo/xvfb.out" 2>&1 </dev/null &
+  echo $! >"$demo/xvfb.pid"
+  wait_for_text "$demo/xvfb.display" '[0-9]' 10 || die "Xvfb did not start: $(cat "$demo/xvfb.out")"
+  sleep 0.2
+  display=":$(tr -dc '0-9' <"$demo/xvfb.display")"
+fi
+export DISPLAY=$display
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY did not come up: $(cat "$demo/xvfb.out")"
+
+setsid nohup mwm >"$demo/mwm.out" 2>&1 </dev/null &
+echo $! >"$demo/mwm.pid"
+for _ in $(seq 100); do
+  xprop -root _MOTIF_WM_INFO 2>/dev/null | grep -q window && break
+  sleep 0.1
+done
+
+start_client "$DISPLAY"
+login=$(timeout 20 xdotool search --sync --onlyvisible --name "^Amberlin user" | head -n1) ||
+  die "no login window appeared; the client said: $(cat "$demo/client.out")"
+say "login window: $(xdotool getwindowname "$login")"
+xdotool windowfocus --sync "$login"
+xdotool type --delay 30 amberlin
+import -window root "$demo/login.png"
+xdotool key Return
+if box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Error No\." | head -n1); then
+  say "after the login: $(xdotool getwindowname "$box")"
+else
+  say "no message box appeared after the login"
+fi
+import -window root "$demo/shot.png"
+
+cat <<EOT
+
+The client logged in as DEMO/ORG with the password amberlin: the emulator's
+log ($demo/sim.log) shows the logon, and the client then reports that the
+control panel is not available in this version yet.
+
+Screenshots:     $demo/login.png (the password typed), $demo/shot.png (after Return)
+Another one:     DISPLAY=$DISPLAY xwd -root -out $demo/shot.xwd
+Watch it live:   x11vnc -display $DISPLAY   (then connect a VNC viewer to port 5900)
+Client output:   $demo/client.out
+Stop the demo:   bash scripts/demo.sh --stop
+EOT

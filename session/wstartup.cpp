@@ -1,0 +1,173 @@
+// The program's entry point: locale, message catalogue, toolkit, display, the
+// invisible application shell and the X actions; then the start-up sequence
+// (Sst_Startup) and the event loop.
+#include "wstartup.h"
+
+#include "catalog.h"
+#include "isystem.h"
+#include "sstartup.h"
+#include "utrace.h"
+#include "uxruntime.h"
+#include "vglobals.h"
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// The message catalogue's descriptor (catd) is kept by the catalogue module
+// (catalog.h): Cat_Open fills it, every Cat_Text looks texts up in it.
+XtAppContext mg_app_context = nullptr;
+char* mg_prog_name = nullptr;
+Display* UxDisplay = nullptr;
+int UxScreen = 0;
+
+namespace {
+
+constexpr const char* APP_CLASS = "XAmberlinGUI";
+constexpr int X_ERRORTEXT_MAX = 1024;
+
+// The actions whose procedures belong to windows that this version does not
+// have yet (dragging between windows, the message lists): each is registered
+// under its name, so that resource files may bind it, and only traces.
+void lWst_NoProcedure(const char* action)
+{
+    Utr_Msgf("action %s has no procedure yet", action);
+}
+
+void lWst_DragStart(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStart"); }
+void lWst_DragStop(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStop"); }
+void lWst_DragMove(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragMove"); }
+void lWst_MsgMouseClick(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgMouseClick"); }
+void lWst_MsgMouseDoubleClick(Widget, XEvent*, String*, Cardinal*)
+{
+    lWst_NoProcedure("MsgMouseDoubleClick");
+}
+void lWst_ShiftMsgMouseClick(Widget, XEvent*, String*, Cardinal*)
+{
+    lWst_NoProcedure("ShiftMsgMouseClick");
+}
+void lWst_CntrlMsgMouseClick(Widget, XEvent*, String*, Cardinal*)
+{
+    lWst_NoProcedure("CntrlMsgMouseClick");
+}
+void lWst_MsgDeslectAll(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgDeslectAll"); }
+void lWst_MsgSelectPrev(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgSelectPrev"); }
+void lWst_MsgSelectNext(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgSelectNext"); }
+void lWst_MsgOpen(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgOpen"); }
+
+// The program's 14 actions, in the order they are registered.
+XtActionsRec gActions[] = {
+    {"XandMotifCut", Wgl_XandMotifCut},
+    {"XandMotifCopy", Wgl_XandMotifCopy},
+    {"XandMotifPaste", Wgl_XandMotifPaste},
+    {"DragStart", lWst_DragStart},
+    {"DragStop", lWst_DragStop},
+    {"DragMove", lWst_DragMove},
+    {"MsgMouseClick", lWst_MsgMouseClick},
+    {"MsgMouseDoubleClick", lWst_MsgMouseDoubleClick},
+    {"ShiftMsgMouseClick", lWst_ShiftMsgMouseClick},
+    {"CntrlMsgMouseClick", lWst_CntrlMsgMouseClick},
+    {"MsgDeslectAll", lWst_MsgDeslectAll},
+    {"MsgSelectPrev", lWst_MsgSelectPrev},
+    {"MsgSelectNext", lWst_MsgSelectNext},
+    {"MsgOpen", lWst_MsgOpen},
+};
+
+// The program's name: what follows the last single-byte "/" of the path it
+// was started by (walked one multibyte character at a time), or the whole
+// path when there is none.
+char* lWst_ProgramName(const char* path)
+{
+    if (path == nullptr) path = "";
+    const char* name = path;
+    (void)std::mblen(nullptr, 0);
+    for (const char* p = path; *p != '\0';) {
+        int length = std::mblen(p, MB_CUR_MAX);
+        if (length <= 0) {
+            // Not a character of this locale: step over the byte.
+            (void)std::mblen(nullptr, 0);
+            length = 1;
+        }
+        if (length == 1 && *p == '/') name = p + 1;
+        p += length;
+    }
+    char* copy = XtNewString(name);
+    return copy;
+}
+
+}  // namespace
+
+int x_error(Display* display, XErrorEvent* event)
+{
+    char text[X_ERRORTEXT_MAX];
+    text[0] = '\0';
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    Utr_Msgf("\nX ERROR:-\n%s\n", text);
+    return 0;
+}
+
+void xt_error(String message)
+{
+    Utr_Msgf("\nXtoolkit ERROR:-\n%s\n", message != nullptr ? message : "");
+}
+
+namespace {
+
+// The toolkit's error handler may not return (the toolkit declares it so and
+// goes on as if it had not): the error is traced like a warning, reported on
+// standard error, and the program ends.
+__attribute__((noreturn)) void lWst_XtFatalError(String message)
+{
+    xt_error(message);
+    std::fprintf(stderr, "%s: X Toolkit error: %s\n", mg_prog_name != nullptr ? mg_prog_name : "",
+                 message != nullptr ? message : "");
+    Utr_TermTrace();
+    std::exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setlocale(LC_ALL, "");
+
+    XtToolkitInitialize();
+    mg_prog_name = lWst_ProgramName(argc > 0 ? argv[0] : nullptr);
+    mg_app_context = XtCreateApplicationContext();
+    UxDisplay = XtOpenDisplay(mg_app_context, nullptr, mg_prog_name, APP_CLASS, nullptr, 0,
+                              &argc, argv);
+    if (UxDisplay == nullptr) {
+        std::fprintf(stderr, "%s: Unable to open Display.\n", mg_prog_name);
+        std::exit(1);
+    }
+
+    // The catalogue is opened once the display is: opening the display is
+    // where the toolkit settles the locale that the catalogue path names.
+    char catalogue[ISY_PATHMAX];
+    std::snprintf(catalogue, sizeof catalogue, "%s", CAT_FILENAME);
+    lIsy_GetNLSPath(catalogue);
+    (void)Cat_Open(catalogue);  // without it every text is its built-in default
+
+    UxScreen = DefaultScreen(UxDisplay);
+    Arg args[2];
+    Cardinal n = 0;
+    XtSetArg(args[n], XtNwidth, DisplayWidth(UxDisplay, UxScreen)); n++;
+    XtSetArg(args[n], XtNheight, DisplayHeight(UxDisplay, UxScreen)); n++;
+    UxTopLevel = XtAppCreateShell(mg_prog_name, APP_CLASS, applicationShellWidgetClass, UxDisplay,
+                                  args, n);
+    GlobalCurrentWindow = UxTopLevel;
+
+    XtAppAddActions(mg_app_context, gActions, XtNumber(gActions));
+
+    Sst_Startup();
+
+    XtAppSetErrorHandler(mg_app_context, lWst_XtFatalError);
+    XtAppSetWarningHandler(mg_app_context, xt_error);
+    XSetErrorHandler(x_error);
+    XtAppMainLoop(mg_app_context);
+    return 0;
+}

@@ -1,0 +1,469 @@
+// Tests of the list-line layout (ulayout) and of Vgl_FormatString: column
+// stops from a layout, joining the four texts, the type text of every line
+// kind with the In Tray's flag words, and laying a line out on the stops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog.h"
+#include "corefixtures.h"
+#include "gconfig.h"
+#include "ulayout.h"
+#include "uparse.h"
+#include "uwinlist.h"
+#include "vglobals.h"
+
+namespace {
+
+using std::string;
+using std::vector;
+
+struct Layout {
+    int pos[4];
+};
+
+string blanks(int n)
+{
+    return string(static_cast<std::size_t>(std::max(n, 0)), ' ');
+}
+
+// text followed by blanks up to column n.
+string padTo(const string& text, int n)
+{
+    return text + blanks(n - static_cast<int>(text.size()));
+}
+
+// A recognisable text of the given length: "<tag>:0123456789012...".
+string sample(const string& tag, int length)
+{
+    string s = tag + ":";
+    for (int i = 0; static_cast<int>(s.size()) < length; ++i) s += static_cast<char>('0' + i % 10);
+    return s.substr(0, static_cast<std::size_t>(length));
+}
+
+// The four texts in column order, hidden ones left out, joined by tabs:
+// worked out with the standard library, independently of the code under test.
+string joined(const vector<string>& texts, const Layout& layout)
+{
+    vector<std::pair<int, string>> pairs;
+    for (int i = 0; i < 4; ++i) pairs.emplace_back(layout.pos[i], texts[static_cast<std::size_t>(i)]);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    string out;
+    bool first = true;
+    for (const auto& [position, text] : pairs) {
+        if (position < 0) continue;
+        if (!first) out += '\t';
+        out += text;
+        first = false;
+    }
+    return out;
+}
+
+string utcText(std::time_t when, const char* format)
+{
+    struct tm t;
+    gmtime_r(&when, &t);
+    char buffer[100];
+    std::size_t n = std::strftime(buffer, sizeof buffer, format, &t);
+    return string(buffer, n);
+}
+
+class Layouts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedConfig_ = tGlobalConfig;
+        tGlobalConfig = Sco_DefaultConfiguration();
+        tGlobalConfig.UnknownTypeText[0] = '\0';
+        Cat_Close();
+        env_.set("TZ", string("UTC0"));
+    }
+    void TearDown() override { tGlobalConfig = savedConfig_; }
+
+private:
+    GlobalConfigRecord savedConfig_{};
+    coretest::EnvGuard env_;
+};
+
+// ---------------------------------------------------------------------------
+// Column stops
+
+TEST_F(Layouts, StopsAreTheVisiblePositionsAscending)
+{
+    struct Case {
+        Layout layout;
+        int stops[5];
+    };
+    const vector<Case> cases = {
+        {{{0, 40, 80, 100}}, {0, 40, 80, 100, -1}},
+        {{{0, -1, 40, 60}}, {0, 40, 60, -1, -1}},
+        {{{-1, -1, -1, -1}}, {-1, -1, -1, -1, -1}},
+        {{{100, 80, 40, 0}}, {0, 40, 80, 100, -1}},
+        {{{40, 40, 0, -1}}, {0, 40, 40, -1, -1}},
+        {{{-5, 10, -1, 20}}, {10, 20, -1, -1, -1}},
+        {{{180, -1, -1, -1}}, {180, -1, -1, -1, -1}},
+    };
+    for (const Case& k : cases) {
+        ColumnStops stops = {7, 7, 7, 7, 7, 777};
+        Ula_SortLayoutColumns(k.layout.pos, stops);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(stops[i], k.stops[i]) << "element " << i << " of layout " << k.layout.pos[0] << " "
+                                            << k.layout.pos[1] << " " << k.layout.pos[2] << " " << k.layout.pos[3];
+        }
+        EXPECT_EQ(stops[5], 777) << "element 5 is not touched";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Joining the texts
+
+TEST_F(Layouts, TextsAreJoinedInColumnOrder)
+{
+    struct Case {
+        Layout layout;
+        const char* expected;
+    };
+    const vector<Case> cases = {
+        {{{0, 40, 80, 100}}, "T\tC\tY\tD"},
+        {{{100, 80, 40, 0}}, "D\tY\tC\tT"},
+        {{{0, -1, 40, 60}}, "T\tY\tD"},
+        {{{-1, 0, -1, -1}}, "C"},
+        {{{-1, -1, -1, -1}}, ""},
+        {{{10, 10, 10, 10}}, "T\tC\tY\tD"},  // equal positions keep the text order
+        {{{40, 0, 40, 0}}, "C\tD\tT\tY"},
+        {{{80, 0, 40, 0}}, "C\tD\tY\tT"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_STREQ(Ula_FormatStrings("T", "C", "Y", "D", k.layout.pos), k.expected)
+            << k.layout.pos[0] << " " << k.layout.pos[1] << " " << k.layout.pos[2] << " " << k.layout.pos[3];
+    }
+    const int layout[4] = {0, 40, 80, 100};
+    EXPECT_STREQ(Ula_FormatStrings(nullptr, "C", nullptr, "D", layout), "\tC\t\tD");
+}
+
+TEST_F(Layouts, LongTextsAreJoinedWholeWhileTheyFit)
+{
+    const int layout[4] = {0, 40, 80, 100};
+    const vector<string> texts = {sample("title", 300), sample("creator", 60), "Y", "D"};
+    EXPECT_EQ(Ula_FormatStrings(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), layout),
+              joined(texts, Layout{{0, 40, 80, 100}}));
+}
+
+TEST_F(Layouts, OverlongJoinIsCutWithoutChangingTheLaidOutLine)
+{
+    const vector<Layout> layouts = {
+        {{0, 40, 80, 100}}, {{-1, 0, -1, -1}}, {{0, 0, 40, 60}},   {{10, 10, 10, 10}},
+        {{180, 0, -1, 90}}, {{100, 80, 40, 0}}, {{0, 150, 151, 152}}, {{5, -1, 30, 199}},
+    };
+    const vector<vector<string>> textSets = {
+        {sample("title", 300), sample("creator", 300), sample("type", 300), sample("date", 300)},
+        {sample("title", 500), "", sample("type", 10), sample("date", 450)},
+    };
+    for (const Layout& layout : layouts) {
+        ColumnStops stops;
+        Ula_SortLayoutColumns(layout.pos, stops);
+        for (const vector<string>& texts : textSets) {
+            const string line =
+                Ula_FormatStrings(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), layout.pos);
+            const string whole = joined(texts, layout);
+            const string label = std::to_string(layout.pos[0]) + " " + std::to_string(layout.pos[1]) + " " +
+                                 std::to_string(layout.pos[2]) + " " + std::to_string(layout.pos[3]);
+            EXPECT_LE(line.size(), 399u) << label;
+            const string shown = Vgl_FormatString(line.c_str(), stops);
+            EXPECT_EQ(shown, string(Vgl_FormatString(whole.c_str(), stops))) << label;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Laying a line out on the stops
+
+TEST_F(Layouts, LinesAreLaidOutOnTheStops)
+{
+    const string c60 = sample("creator", 60);
+    const string t39 = sample("title", 39);
+    const string t40 = sample("title", 40);
+    const string c250 = sample("long", 250);
+    struct Case {
+        const char* what;
+        ColumnStops stops;
+        string line;
+        string expected;
+    };
+    const vector<Case> cases = {
+        {"creator too wide for its column",
+         {0, 40, 80, 100, -1, -1},
+         "Title\t" + c60 + "\tType\tDate",
+         padTo(padTo("Title", 40) + c60.substr(0, 36) + "... " + "Type", 100) + "Date"},
+        {"title one short of its column",
+         {0, 40, 80, 100, -1, -1},
+         t39 + "\tC\tY\tD",
+         padTo(padTo(padTo(t39, 40) + "C", 80) + "Y", 100) + "D"},
+        {"title as wide as its column",
+         {0, 40, 80, 100, -1, -1},
+         t40 + "\tC\tY\tD",
+         padTo(padTo(t40.substr(0, 36) + "... " + "C", 80) + "Y", 100) + "D"},
+        {"one column runs to 199", {0, -1, -1, -1, -1, -1}, c250.substr(0, 199), c250.substr(0, 199)},
+        {"one column cut at 200", {0, -1, -1, -1, -1, -1}, c250, c250.substr(0, 196) + "... "},
+        {"one column of exactly 200", {0, -1, -1, -1, -1, -1}, c250.substr(0, 200), c250.substr(0, 196) + "... "},
+        {"first stop at 10", {10, 50, -1, -1, -1, -1}, "ab\tcd", padTo(blanks(10) + "ab", 50) + "cd"},
+        {"empty line after blanks", {10, 50, -1, -1, -1, -1}, "", blanks(10)},
+        {"empty line", {0, 40, -1, -1, -1, -1}, "", ""},
+        {"element 1 of 0 ends the row", {0, 0, 40, 60, -1, -1}, "T\tC\tY", "T"},
+        {"element 1 of 0, long first field", {0, 0, 40, 60, -1, -1}, c250 + "\tC", c250.substr(0, 196) + "... "},
+        {"last field reached later", {0, 40, -1, -1, -1, -1}, "T\t" + c250,
+         padTo("T", 40) + c250.substr(0, 156) + "... "},
+        {"more fields than columns", {0, 40, -1, -1, -1, -1}, "T\tC\tExtra", padTo("T", 40) + "C"},
+        {"empty first field", {0, 40, -1, -1, -1, -1}, "\tC", blanks(40) + "C"},
+        {"cut field at the end of the input", {0, 10, -1, -1, -1, -1}, "abcdefghijklmno", "abcdef... "},
+        {"cut field skips to the next tab", {0, 10, 20, -1, -1, -1}, "abcdefghijklmno\tnext",
+         "abcdef... next"},
+        {"six columns", {0, 10, 20, 30, 40, 50}, "a\tb\tc\td\te\tf\tg",
+         padTo(padTo(padTo(padTo(padTo("a", 10) + "b", 20) + "c", 30) + "d", 40) + "e", 50) + "f"},
+    };
+    for (const Case& k : cases) {
+        const string shown = Vgl_FormatString(k.line.c_str(), k.stops);
+        EXPECT_EQ(shown, k.expected) << k.what;
+        EXPECT_LE(shown.size(), 200u) << k.what;
+    }
+}
+
+TEST_F(Layouts, LaidOutLineNeverPassesTwoHundredCharacters)
+{
+    const string field = sample("x", 300);
+    const ColumnStops stopSets[] = {
+        {0, -1, -1, -1, -1, -1}, {180, -1, -1, -1, -1, -1}, {0, 40, 80, 100, -1, -1},
+        {199, 200, -1, -1, -1, -1}, {0, 300, -1, -1, -1, -1},
+    };
+    for (const ColumnStops& stops : stopSets) {
+        for (const string& line : {field, field + "\t" + field, "\t\t\t" + field + "\t" + field}) {
+            EXPECT_LE(std::strlen(Vgl_FormatString(line.c_str(), stops)), 200u);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// In Tray flag words
+
+struct FlagCase {
+    int kind;
+    std::uint32_t flags;
+    std::uint32_t status;
+    std::int32_t type;
+    const char* listWord;    // "" when absent
+    const char* columnWord;  // the blanks of its width when absent
+};
+
+const vector<FlagCase> kFlagCases = {
+    {0, 2, 0, 0, "Urg", "Urg   "},
+    {0, 1, 0, 0, "NonUrg", "NonUrg"},
+    {0, 0, 0, 0, "", "      "},
+    {0, 3, 0, 0, "", "      "},
+    {1, 2u << 6, 0, 0, "Imp", "Imp   "},
+    {1, 1u << 6, 0, 0, "NonImp", "NonImp"},
+    {1, 0, 0, 0, "", "      "},
+    {1, 6u << 6, 0, 0, "", "      "},
+    {2, 0, ITEM_STATUS_UNREAD, 0, "New", "New"},
+    {2, 0, 0, 0, "", "   "},
+    {3, 1u << 12, 0, 0, "To", "To"},
+    {3, 3u << 12, 0, 0, "", "  "},
+    {4, 4u << 16, 0, 0, "Ack", "Ack   "},
+    {4, 7u << 16, 0, 0, "Ack", "Ack   "},
+    {4, 9u << 16, 0, 0, "RepAck", "RepAck"},
+    {4, 0, 0, 0, "", "      "},
+    {5, 3u << 3, 0, 0, "Conf", "Conf"},
+    {5, 2u << 3, 0, 0, "Pri", "Pri "},
+    {5, 1u << 3, 0, 0, "Pers", "Pers"},
+    {5, 5u << 3, 0, 0, "", "    "},
+    {6, 0, 0, OBJ_REPORT, "Rep", "Rep"},
+    {6, 0, 0, OBJ_MESSAGE, "", "   "},
+};
+
+TEST_F(Layouts, EachFlagKindWritesItsWordOrItsBlanks)
+{
+    for (const FlagCase& k : kFlagCases) {
+        for (int& p : tGlobalConfig.IntrayTypeDisplay) p = -1;
+        tGlobalConfig.IntrayTypeDisplay[k.kind] = 0;
+        ItemAttributes a{};
+        a.Flags = k.flags;
+        a.StatusFlags = k.status;
+        a.Type = k.type;
+        tGlobalConfig.IntrayTypeColumns = 0;
+        EXPECT_EQ(string(lUla_TypeString(&a, ULA_KIND_INTRAY)), "{" + string(k.listWord) + "}")
+            << "list mode, kind " << k.kind << " flags " << std::hex << k.flags;
+        tGlobalConfig.IntrayTypeColumns = 1;
+        EXPECT_EQ(string(lUla_TypeString(&a, ULA_KIND_INTRAY)), "{" + string(k.columnWord) + "}")
+            << "column mode, kind " << k.kind << " flags " << std::hex << k.flags;
+    }
+}
+
+TEST_F(Layouts, FlagWordsFollowTheDisplayPositions)
+{
+    ItemAttributes unreadUrgentToMe{};
+    unreadUrgentToMe.StatusFlags = ITEM_STATUS_UNREAD;
+    unreadUrgentToMe.Flags = 2 | (1u << 12);
+    // The defaults: list mode, positions 1, 2, 0, 3, 4, 5, 6.
+    EXPECT_STREQ(lUla_TypeString(&unreadUrgentToMe, ULA_KIND_INTRAY), "{New, Urg, To}");
+
+    ItemAttributes all{};
+    all.StatusFlags = ITEM_STATUS_UNREAD;
+    all.Flags = 2 | (2u << 6) | (1u << 12) | (9u << 16) | (3u << 3);
+    all.Type = OBJ_REPORT;
+    const int reversed[SCO_TYPEFLAG_KINDS] = {6, 5, 4, 3, 2, 1, 0};
+    std::memcpy(tGlobalConfig.IntrayTypeDisplay, reversed, sizeof reversed);
+    EXPECT_STREQ(lUla_TypeString(&all, ULA_KIND_INTRAY), "{Rep, Conf, RepAck, To, New, Imp, Urg}");
+    tGlobalConfig.IntrayTypeColumns = 1;
+    EXPECT_STREQ(lUla_TypeString(&all, ULA_KIND_INTRAY), "{Rep  Conf  RepAck  To  New  Imp     Urg   }");
+
+    // Column mode keeps every visible kind's place; hidden kinds take none.
+    ItemAttributes plain{};
+    const int someShown[SCO_TYPEFLAG_KINDS] = {-1, 2, 0, -1, -1, 1, -1};
+    std::memcpy(tGlobalConfig.IntrayTypeDisplay, someShown, sizeof someShown);
+    EXPECT_EQ(string(lUla_TypeString(&plain, ULA_KIND_INTRAY)), "{" + blanks(3) + "  " + blanks(4) + "  " + blanks(6) + "}");
+    tGlobalConfig.IntrayTypeColumns = 0;
+    EXPECT_STREQ(lUla_TypeString(&plain, ULA_KIND_INTRAY), "{}");
+
+    // Normal priority alone in column mode: the brace, six blanks, the brace.
+    const int priorityOnly[SCO_TYPEFLAG_KINDS] = {0, -1, -1, -1, -1, -1, -1};
+    std::memcpy(tGlobalConfig.IntrayTypeDisplay, priorityOnly, sizeof priorityOnly);
+    tGlobalConfig.IntrayTypeColumns = 1;
+    EXPECT_STREQ(lUla_TypeString(&plain, ULA_KIND_INTRAY), "{      }");
+}
+
+// ---------------------------------------------------------------------------
+// Entry lines of every kind
+
+class EntryLines : public Layouts {
+protected:
+    void SetUp() override
+    {
+        Layouts::SetUp();
+        tGlobalConfig.FileTypes = types_;
+        tGlobalConfig.FileTypeCount = 2;
+        attr_.ItemRef = 1;
+        attr_.Title = title_;
+        attr_.Creator = creator_;
+        attr_.Text21 = empty_;
+        attr_.DeferralRef = empty_;
+        attr_.Text23 = empty_;
+        attr_.Type = OBJ_TEXT;
+        attr_.Created = 86400 * 365;       // 1 January 1971
+        attr_.Attached = 86400 * 400 + 3600 * 13 + 60 * 5;
+        attr_.StatusFlags = ITEM_STATUS_UNREAD;
+        attr_.Flags = 2;
+    }
+    void TearDown() override
+    {
+        tGlobalConfig.FileTypes = nullptr;
+        tGlobalConfig.FileTypeCount = 0;
+        Layouts::TearDown();
+    }
+
+    string creatorShown()
+    {
+        char display[UPA_DISPLAYSIZE];
+        Upa_FormatName(creator_, display);
+        return display;
+    }
+
+    ItemAttributes attr_{};
+    char title_[32] = "Quarterly figures";
+    char creator_[32] = "Smith\x1dJohn";
+    char empty_[1] = "";
+    FileTypeEntry types_[2] = {{OBJ_TEXT, "Text"}, {OBJ_DISTLIST, "Distribution List"}};
+};
+
+TEST_F(EntryLines, EachKindTakesItsTypeTextAndDate)
+{
+    const int layout[4] = {0, 40, 80, 100};
+    const string created = utcText(attr_.Created, "%c");
+    const string attached = utcText(attr_.Attached, "%c");
+    const string creator = creatorShown();
+    ASSERT_FALSE(creator.empty());
+    struct Case {
+        int kind;
+        string type;
+        string date;
+    };
+    const vector<Case> cases = {
+        {ULA_KIND_INTRAY, "{New, Urg}", attached},
+        {ULA_KIND_HELD, "HELD", attached},
+        {ULA_KIND_FOLDER, "Text", created},
+        {ULA_KIND_PARTS, "Text", created},
+        {ULA_KIND_PENDING, "PENDING ACKNOWLEDGMENT", attached},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(string(Ula_FormatChildString(&attr_, layout, k.kind)),
+                  string("Quarterly figures\t") + creator + "\t" + k.type + "\t" + k.date)
+            << "kind " << k.kind;
+    }
+    attr_.Type = 4242;
+    EXPECT_EQ(string(Ula_FormatChildString(&attr_, layout, ULA_KIND_FOLDER)),
+              string("Quarterly figures\t") + creator + "\t(Unknown Type)\t" + created);
+    attr_.Type = OBJ_DISTLIST;
+    EXPECT_EQ(string(lUla_TypeString(&attr_, ULA_KIND_PARTS)), "Distribution List");
+}
+
+TEST_F(EntryLines, HiddenColumnsAreLeftOut)
+{
+    const int creatorOnly[4] = {-1, 0, -1, -1};
+    EXPECT_EQ(string(Ula_FormatChildString(&attr_, creatorOnly, ULA_KIND_INTRAY)), creatorShown());
+    const int dateFirst[4] = {50, -1, -1, 0};
+    EXPECT_EQ(string(Ula_FormatChildString(&attr_, dateFirst, ULA_KIND_HELD)),
+              utcText(attr_.Attached, "%c") + "\tQuarterly figures");
+    const int none[4] = {-1, -1, -1, -1};
+    EXPECT_STREQ(Ula_FormatChildString(&attr_, none, ULA_KIND_FOLDER), "");
+}
+
+TEST_F(EntryLines, PendingEntriesShowWhenTheyWereOrWillBeMailed)
+{
+    // The present time is read inside the call: retry when the clock moved
+    // between reading it here and afterwards.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const std::time_t now = std::time(nullptr);
+        const std::time_t dayStart = now / 86400 * 86400;
+        struct Case {
+            const char* what;
+            std::time_t deferred;
+            string expected;
+        };
+        vector<Case> cases = {
+            {"later today", dayStart + 86399, "Deferred Until " + utcText(dayStart + 86399, "%H:%M")},
+            {"tomorrow", dayStart + 86400 + 60, "Deferred Until " + utcText(dayStart + 86400 + 60, "%d/%m/%y")},
+            {"an earlier day", dayStart - 86400 * 3, "Mailed " + utcText(dayStart - 86400 * 3, "%d/%m/%y")},
+        };
+        if (now > dayStart) {
+            cases.push_back({"earlier today", dayStart, "Mailed " + utcText(dayStart, "%H:%M")});
+        }
+        vector<string> seen;
+        for (const Case& k : cases) {
+            attr_.Deferred = static_cast<std::uint32_t>(k.deferred);
+            seen.push_back(lUla_TypeString(&attr_, ULA_KIND_PENDING));
+        }
+        if (std::time(nullptr) != now) continue;
+        for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(seen[i], cases[i].expected) << cases[i].what;
+        return;
+    }
+    FAIL() << "the clock never stood still long enough";
+}
+
+TEST_F(EntryLines, LayoutFunctionsTraceAndVglFormatStringDoesNot)
+{
+    const int layout[4] = {0, 40, 80, 100};
+    ColumnStops stops;
+    coretest::TraceCapture trace;
+    Ula_SortLayoutColumns(layout, stops);
+    Vgl_FormatString(Ula_FormatChildString(&attr_, layout, ULA_KIND_FOLDER), stops);
+    const string text = trace.text();
+    for (const char* name : {"Ula_SortLayoutColumns", "Ula_FormatChildString", "Ula_FormatStrings"}) {
+        EXPECT_NE(text.find(string("--> ") + name + "\n"), string::npos) << name << "\n" << text;
+    }
+    EXPECT_EQ(text.find("Vgl_"), string::npos) << text;
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "programrun.h"
+
+#include "process.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace programtest {
+
+TempDir::TempDir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlprogXXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  path_ = templ;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) ADD_FAILURE() << "cannot write " << file(name);
+}
+
+bool TempDir::exists(const std::string& name) const {
+  return access(file(name).c_str(), F_OK) == 0;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+namespace {
+
+// The environment of the child: ours with the changes.
+std::vector<std::string> childEnvironment(
+    const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& c : changes) changed = changed || c.first == name;
+    if (!changed) env.push_back(entry);
+  }
+  for (const auto& c : changes) {
+    if (!c.second.empty()) env.push_back(c.first + "=" + c.second);
+  }
+  return env;
+}
+
+pid_t startChild(const std::string& program, const std::vector<std::string>& argv,
+                 const std::vector<std::string>& env, int outFd, int errFd) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = getpid();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGALRM, &dfl, nullptr);
+    sigaction(SIGPIPE, &dfl, nullptr);
+    sigaction(SIGTERM, &dfl, nullptr);
+    sigaction(SIGCHLD, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    alarm(0);
+    if (devNull >= 0) dup2(devNull, STDIN_FILENO);
+    dup2(outFd, STDOUT_FILENO);
+    dup2(errFd, STDERR_FILENO);
+    execve(program.c_str(), args.data(), envp.data());
+    _exit(127);
+  }
+  if (devNull >= 0) close(devNull);
+  return pid;
+}
+
+}  // namespace
+
+Program::Program(const RunOptions& options) {
+  outFd_ = testsupport::anonymousLogFile();
+  errFd_ = testsupport::anonymousLogFile();
+  std::vector<std::string> argv{options.argv0};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  pid_ = startChild(XAMBERLIN_PATH, argv, childEnvironment(options.env), outFd_, errFd_);
+  if (pid_ <= 0) ADD_FAILURE() << "cannot start " << XAMBERLIN_PATH;
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !ended_) testsupport::stopProcess(pid_, std::chrono::milliseconds(500));
+  if (outFd_ >= 0) close(outFd_);
+  if (errFd_ >= 0) close(errFd_);
+}
+
+bool Program::running() {
+  if (pid_ <= 0 || ended_) return false;
+  if (testsupport::processEnded(pid_, &status_)) ended_ = true;
+  return !ended_;
+}
+
+bool Program::waitExit(int seconds, int* status) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (running()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (status != nullptr) *status = status_;
+  return ended_;
+}
+
+std::string Program::out() const { return testsupport::readLogFile(outFd_, 1 << 20); }
+std::string Program::err() const { return testsupport::readLogFile(errFd_, 1 << 20); }
+
+std::string Program::describe() const {
+  return "program stdout:\n" + out() + "\nprogram stderr:\n" + err();
+}
+
+RunOptions programOptions(const std::string& home) {
+  RunOptions options;
+  options.env = {{"HOME", home},
+                 {"NLSPATH", std::string(AMBERLIN_CATALOGUE_DIR) + "/%N"},
+                 {"LANG", ""},
+                 {"LC_ALL", ""},
+                 {"XAPPLRESDIR", std::string(AMBERLIN_SOURCE_DIR) + "/data/"}};
+  return options;
+}
+
+bool siteFilesInstalled() {
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return in ? ss.str() : std::string("\x01missing");
+  };
+  for (const char* name : {"access", "amlinsave", "amlinconfig"}) {
+    if (read(std::string("/usr/lib/amlin/") + name) !=
+        read(std::string(AMBERLIN_SOURCE_DIR) + "/data/site/" + name))
+      return false;
+  }
+  return true;
+}
+
+bool CommandResult::ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+CommandResult xdotool(const std::vector<std::string>& args, int seconds) {
+  CommandResult result;
+  std::vector<std::string> argv{"timeout", std::to_string(seconds), "xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const int outFd = testsupport::anonymousLogFile();
+  std::string error;
+  const pid_t pid = testsupport::spawnProcess(argv, outFd, -1, -1, error);
+  if (pid < 0) {
+    ADD_FAILURE() << "cannot run xdotool: " << error;
+    close(outFd);
+    return result;
+  }
+  // timeout ends xdotool after `seconds`; this wait is only a backstop.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 5);
+  while (!testsupport::processEnded(pid, &result.status)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      result.status = testsupport::stopProcess(pid);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.out = testsupport::readLogFile(outFd, 1 << 16);
+  close(outFd);
+  while (!result.out.empty() && result.out.back() == '\n') result.out.pop_back();
+  return result;
+}
+
+unsigned long waitForWindow(const std::string& namePattern) {
+  CommandResult found = xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
+  if (!found.ok() || found.out.empty()) return 0;
+  return std::strtoul(found.out.substr(0, found.out.find('\n')).c_str(), nullptr, 10);
+}
+
+bool windowShown(const std::string& namePattern) {
+  CommandResult found = xdotool({"search", "--onlyvisible", "--name", namePattern});
+  return found.ok() && !found.out.empty();
+}
+
+std::string windowName(unsigned long window) {
+  return xdotool({"getwindowname", std::to_string(window)}).out;
+}
+
+std::pair<int, int> windowSize(unsigned long window) {
+  CommandResult geometry = xdotool({"getwindowgeometry", "--shell", std::to_string(window)});
+  int width = 0;
+  int height = 0;
+  std::istringstream lines(geometry.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("WIDTH=", 0) == 0) width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) height = std::atoi(line.c_str() + 7);
+  }
+  return {width, height};
+}
+
+void clickIn(unsigned long window, int x, int y) {
+  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+                             std::to_string(x), std::to_string(y), "click", "1"});
+  EXPECT_TRUE(r.ok()) << "xdotool click ended with " << testsupport::describeStatus(r.status);
+}
+
+void typeInto(unsigned long window, const std::string& text) {
+  CommandResult focus = xdotool({"windowfocus", "--sync", std::to_string(window)});
+  EXPECT_TRUE(focus.ok()) << "xdotool windowfocus ended with "
+                          << testsupport::describeStatus(focus.status);
+  CommandResult r = xdotool({"type", "--delay", "20", text});
+  EXPECT_TRUE(r.ok()) << "xdotool type ended with " << testsupport::describeStatus(r.status);
+}
+
+void keyInto(unsigned long window, const std::string& keys) {
+  CommandResult focus = xdotool({"windowfocus", "--sync", std::to_string(window)});
+  EXPECT_TRUE(focus.ok()) << "xdotool windowfocus ended with "
+                          << testsupport::describeStatus(focus.status);
+  CommandResult r = xdotool({"key", keys});
+  EXPECT_TRUE(r.ok()) << "xdotool key ended with " << testsupport::describeStatus(r.status);
+}
+
+void sendDeleteWindow(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
+}  // namespace programtest
