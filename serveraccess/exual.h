@@ -62,7 +62,7 @@ constexpr int UAL_MAXFIELDS = 64;
 constexpr int UAL_MSGSIZE = 4096;
 
 // One (spec, value) pair of a command. The value's C++ type is converted to
-// the type that the spec's type bit names.
+// the type that the field spec's type bit names.
 struct UalField {
     enum class Kind : unsigned char { Int, UInt, Long, ULong, Text };
     int spec;
