@@ -13,9 +13,19 @@
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
+    // --- set 1: mail-server interface (new messages) ---
+    {1, 1, "Untitled"},
+    {1, 2, "Message text"},
+    {1, 3, "Distribution"},
+
     // --- set 1: mail-server interface (shutdown warning) ---
     {1, 4, "WARNING: Mailserver access will be disabled\nin %d minutes at %s"},
     {1, 5, "OK"},
+
+    // --- set 1: mail-server interface (name check) ---
+    {1, 6, "Warning: This name check may take a long time.\nDo you want to continue?"},
+    {1, 7, "Yes"},
+    {1, 8, "No"},
 
     // --- set 1: system services (dates) ---
     {1, 101, "%c", CAT_TIMEFORMAT},
@@ -122,6 +132,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 3001, "Amberlin Client"},
 
     // --- set 10: mail-server interface (server errors, transport failures) ---
+    {10, 1002, "Out of memory\nRestart the Amberlin Client.\nIf the problem persists contact your System Administrator."},
     {10, 1003, "Too many windows are open.\nClose an unused window and try again."},
     {10, 1004, "User access to the mail server is disabled.\nTry again later or contact your System Administrator."},
     {10, 1005, "The user name %s is not registered.\nCheck your name in the Login window.\nIf the name is correct, contact your System Administrator."},
@@ -133,6 +144,11 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1011, "Unexpected protocol error no. %d-%d.\nRestart the Amberlin Client.\nIf the problem persists, contact your System Administrator."},
     {10, 1012, "Connection to mail server lost.\nRestart the Amberlin Client.\nIf the problem persists, contact your System Administrator.\nerror no. %d-%d."},
     {10, 1013, "Unexpected server error %d-%d."},
+    {10, 1014, "The name %s is invalid.\nA field is too long or the total name is too long."},
+    {10, 1015, "The address of %s is invalid.\nCheck the address. If it is correct, contact your system administrator."},
+    {10, 1016, "The name %s is not registered.\nCheck the name. If it is correct, contact your system administrator."},
+    {10, 1017, "The name %s contains invalid characters."},
+    {10, 1018, "You cannot delete open items.\nClose the item and try again."},
     {10, 1024, "The character set specified in amlinconfig file is invalid.\nContact your System administrator\nor see the Amberlin Client Technical Guide."},
     {10, 1025, "The user name %s is ambiguous.\nMore than one user has this name.\nYou must add your Amberlin address."},
     {10, 1026, "You cannot modify items in the In Tray and Waste Basket.\nMove the item out of the In Tray or Waste Basket and try again."},
@@ -155,6 +171,8 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1044, "You cannot modify the contents of composite items."},
     {10, 1045, "Out of disk space.\n\nFree up some disk space, restart the\nAmberlin Client and try again."},
     {10, 1046, "Unexpected file system error %d-%d."},
+    {10, 1047, "The item is no longer in this list.\nUpdate the list and try again."},
+    {10, 1050, "Warning: Unable to display all alternatives.\nOnly first %d shown"},
 
     // --- set 10: file errors ---
     {10, 1102, "Unable to create file %s."},
@@ -183,6 +201,17 @@ const CatalogueEntry gCatalogueTable[] = {
 
     // --- set 10: object layer ---
     {10, 1299, "The control panel is not available in this version of the Amberlin Client."},
+
+    // --- set 10: help ---
+    {10, 1602, "Unable to open help index file %s.\nThis file must have been deleted.  You need to reinstall the Amberlin Client."},
+    {10, 1603, "File error no. %d reading help index."},
+    {10, 1604, "No help found for topic."},
+    {10, 1605, "No help found for topic."},
+    {10, 1606, "Out of memory.\nClose an unused application and try again."},
+    {10, 1607, "File error no. %d reading help text file %s."},
+    {10, 1608, "The help index gives a topic the bad text offsets %d to %d.\nYou need to reinstall the Amberlin Client."},
+    {10, 1609, "The help index file %s is damaged.\nYou need to reinstall the Amberlin Client."},
+    {10, 1650, "Unable to display help."},
 
     // --- set 10: start-up, login and end of the session ---
     {10, 1801, "Login failed."},

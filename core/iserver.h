@@ -80,3 +80,128 @@ void lImi_WarnAboutShutdown();
 // no more. Returns 0 when none was announced or all came; 1 when one could
 // not be read, and then the latch is set.
 int lImi_DrainReplies(const char* flags);
+
+// ---------------------------------------------------------------------------
+// Item operations (iserver_items.cpp). Results: 0 done and 1 failed, or a
+// reference and -1; the message of every failure is in tGlobalError.
+
+// Size of the print command buffer of Imi_GetSetUserConfig; a longer reply
+// field is cut to fit.
+constexpr int IMI_PRINTCOMMANDSIZE = 256;
+
+// Changes the password (command 104); an empty new password is sent empty.
+int Imi_PasswdChange(const char* newPassword, const char* oldPassword);
+// Gets (set 0) or sets (set 1) the server-side settings (command 105).
+// printCommand holds IMI_PRINTCOMMANDSIZE bytes. Setting changes none of the
+// values passed in.
+int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* printCommand);
+// The server prints the item (command 132).
+int Imi_PrintItem(int list, unsigned long item);
+// Creates a folder named name in the container whose list is containerList.
+int Imi_CreateFolder(const char* name, int containerList);
+// New messages, placed into the Out Tray; each returns the new message's
+// ItemRef, or -1.
+long Imi_CreateSendMessage();
+// replyKind: the ReplyOptions address-reply-to value (1 Sender Only, 2 All
+// Recipients, 3 Reply List). textFile (or NULL) is the quoted text; it is
+// consumed (deleted) in every case.
+long Imi_ReplyMessage(int list, unsigned long item, int replyKind, const char* textFile);
+long Imi_ForwardMessage(int list, unsigned long item);
+// Gives a new message (its list newList) a blank distribution list when
+// blankList is set and a text (textFile, or an empty one when NULL), places
+// it into the Out Tray and releases its list. textFile is consumed in every
+// case. Returns the new message's ItemRef, or -1.
+long lImi_AddTextAndDLToSendMessage(int newList, int blankList, const char* textFile);
+// Stores title, flag word, companion settings word and deferred date.
+int Imi_ModifyItem(int list, unsigned long item, const char* title, unsigned long messageFlagWord,
+                   unsigned long companionWord, unsigned long deferredDate);
+// The message's distribution list becomes the one last checked (Imi_CheckDL).
+int Imi_ReplaceDLItem(int list, unsigned long item);
+// Submits the composed message; flag set sends 4 in field 5.
+int Imi_Mail(int list, unsigned long item, int flag);
+int Imi_CancelDeferred(const char* deferralRef);
+int Imi_CopyItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
+int Imi_MoveItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
+// Deletes the item. 1 also when the reply never came (transport failure,
+// lost connection): the item then counts as not deleted.
+int Imi_DeleteItem(int list, unsigned long item);
+
+// ---------------------------------------------------------------------------
+// Files, name and list checks (iserver_files.cpp).
+
+// Server file numbers and actions of Imi_GetFile and Imi_PutFile.
+constexpr int IMI_FILE_TYPES = 104;
+constexpr int IMI_FILE_RULES = 109;
+constexpr int IMI_FILE_FWDLIST = 110;
+constexpr int IMI_FILE_FWDCOMMENTS = 111;
+constexpr int IMI_FILE_AUTOREPLY = 112;
+constexpr int IMI_ACTION_FORWARD = 500;
+constexpr int IMI_ACTION_REPLY = 501;
+
+// Uploads localFile as a new item of itemType titled title into the
+// container whose list is containerList (command 154). 0 or 1.
+int Imi_UploadNewItem(int itemType, const char* localFile, const char* title, int containerList);
+// Uploads localFile as the new content of the item (command 164). 0 or 1.
+int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const char* localFile);
+// Downloads the item's content into localFile; its size, or -1.
+long Imi_DownloadItem(int list, unsigned long item, int itemType, const char* localFile);
+// Fetches a numbered server file into localFile: 1 fetched, 2 the server has
+// no such file (no message), 0 failed.
+int Imi_GetFile(int fileNumber, const char* localFile, int flagA, int action, int flagB);
+// Stores localFile as a numbered server file (flag set sends 5, else 1).
+int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag);
+// Downloads the file-types table into localFile, whole or not at all (a
+// temporary file in the same folder, flushed, synced and renamed over it).
+// 0 done, 1 failed.
+int Imi_DownloadTypes(const char* localFile);
+// Removes a host file (command 173); a failure is only traced.
+void lImi_DeleteHostFile(const char* hostFile);
+// Writes an empty distribution list into a new record file. 0 or 1.
+int Imi_CreateBlankDL(const char* path);
+// Has the server check the list in dlFile; the number of problems, or -1.
+int Imi_CheckDL(const char* dlFile, int force);
+// Counts the entries of dlFile and checks it; 1 when the check failed.
+int Imi_CountAndCheckDL(const char* dlFile, int* problems, int* entries);
+// Checks a name. orName (UPA_NAMESIZE bytes) in and out; altPath
+// (ISY_PATHMAX bytes) receives the alternatives file. 1 valid (count 0) or
+// alternatives (count above 0), 2 the user declined a long check, 0 failed
+// (also when the reply never came).
+int Imi_CheckName(char* orName, char* altPath, int* altCount);
+
+// ---------------------------------------------------------------------------
+// Lists and reading (iserver_lists.cpp). A list reference names a container's
+// list or a read held open at the server until Imi_CancelItem releases it.
+
+struct WindowRecord;
+struct ChildRecord;
+
+// Entries asked for by one listing, and the text kept of one line read.
+constexpr int IMI_LISTBATCH = 10000;
+constexpr int IMI_LINEMAX = 1995;
+
+// Opens the item of the container whose list is parentList (command 120):
+// *newList its list reference, *itemCount its number of entries. 0 or 1.
+int Imi_PrepareList(int parentList, unsigned long itemRef, int* newList, int* itemCount);
+// Lists the container's entries into its ChildRecords (command 121): with
+// last NULL all children are replaced by the whole list, else the entries
+// after last are appended. 1 on any failure (also a list whose end never
+// came): the container is then left without children.
+int Imi_ListChildren(WindowRecord* win, ChildRecord* last);
+// Lists *child again and replaces it (*child may move). A reply for another
+// item (the one asked for is gone) leaves *child as it was: 1 with message
+// 1047. A server error or transport failure releases the container's list
+// and deletes all its children: 1.
+int Imi_ListEntryUpdate(WindowRecord* win, ChildRecord** child);
+// Has the server bring the In Tray list up to date (command 122). 0 or 1.
+int Imi_UpdateIntrayList(int intrayList);
+// Releases a list or a read at the server (command 125). 0 or 1.
+int Imi_CancelItem(int list);
+// The read mode of command 130 from the three flags.
+unsigned long lImi_ReadMode(int wholeMessage, int pending, int plain);
+// Starts reading the item (command 130); the read's list reference, or -1.
+int Imi_StartRead(int parentList, unsigned long itemRef, int wholeMessage, int pending, int plain);
+// Reads up to lines lines (command 131) into *text (malloc'ed, the caller
+// frees it; not set on failure): each line as two blanks, its first
+// IMI_LINEMAX characters and a newline. 0 more lines remain, 1 the text is
+// complete and the read released, -1 failed and the read released.
+int Imi_ReadLines(int readList, int lines, char** text);

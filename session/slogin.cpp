@@ -5,6 +5,7 @@
 #include "errrec.h"
 #include "gconfig.h"
 #include "iserver.h"
+#include "isystem.h"
 #include "scontrl.h"
 #include "sconfig.h"
 #include "serror.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int TXT_LOGINTITLE = 801;
 constexpr int ERR_LOGINFAILED = 1801;
 constexpr int ERR_STARTFAILED = 1802;
+constexpr int ERR_TYPESDOWNLOAD = 1803;
+constexpr int ERR_TYPESREAD = 1804;
 constexpr int ERR_NAMESLOCKED = 1805;
 
 }  // namespace
@@ -44,12 +47,25 @@ void Slo_LoginCmd(const char* password)
     }
 
     if (typesVersion > tGlobalConfig.FileTypeVersion) {
-        // The newer table would be downloaded into the file-types file and
-        // read again here; this version cannot download files yet, so the
-        // table read at start-up (if any) stays in use.
-        Utr_Msgf("the server's file-types table (version %d) is newer than the local one (%d): "
-                 "downloading it is not available yet",
-                 typesVersion, tGlobalConfig.FileTypeVersion);
+        Utr_Msgf("downlaoding a new filetypes file");
+        char typesFile[ISY_PATHMAX];
+        typesFile[0] = '\0';
+        Isy_GetConfigFileName(ISY_FILETYPESFILE, typesFile);
+        // Without a name (no HOME) the table cannot be stored: the download
+        // counts as failed.
+        if (Imi_DownloadTypes(typesFile) != 0) {
+            // Message first, then the connection, then the box.
+            Err_SetUserLevel(ERR_TYPESDOWNLOAD);
+            Imi_Disconnect();
+            Ser_DisplayError();
+            return;
+        }
+        if (Sco_ReadTypesFile() != 0) {
+            Err_SetUserLevel(ERR_TYPESREAD);
+            Imi_Disconnect();
+            Ser_DisplayError();
+            return;
+        }
     }
 
     if (Ucc_OpenFirstObject(rootRef) != 0) {

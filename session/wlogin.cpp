@@ -5,6 +5,7 @@
 #include "utrace.h"
 #include "uxruntime.h"
 #include "vglobals.h"
+#include "whelp.h"
 #include "xmwrap.h"
 
 #include <Xm/Protocols.h>
@@ -342,9 +343,7 @@ void lWlo_HelpCommand(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWlo_HelpCommand");
     lWlo_UseInstanceOf(w);
-    // The help window comes in a later version.
-    Utr_Msgf("help is not available yet (help context %d)", HELP_LOGIN);
-    Wgl_Bell(wlogin);
+    Whp_HelpRequest(HELP_LOGIN);
 }
 
 void lWlo_CheckPasswd(Widget w, XtPointer, XtPointer callData)

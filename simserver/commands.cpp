@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "items.h"
 #include "util.h"
 
 namespace sim {
@@ -51,12 +52,11 @@ void logon_failed(CommandContext& ctx, const Command& cmd, std::vector<Reply>& o
   out.push_back(error_reply(ctx.state, cmd.code, server_error));
 }
 
-bool password_matches(const SessionState& st, const User& user, const std::string& scrambled) {
+// The password counts as changed by command 104 when the store holds one.
+bool password_matches(CommandContext& ctx, const User& user, const std::string& scrambled) {
   std::string given;
-  std::string expected = significant_password(user.password);
-  bool ok = unscramble_password(scrambled, st.key, given) && given == expected;
+  bool ok = unscramble_password(scrambled, ctx.state.key, given) && check_password(ctx, user, given);
   wipe(given);
-  wipe(expected);
   return ok;
 }
 
@@ -67,9 +67,10 @@ void logon(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
   if (!st.opened) return logon_failed(ctx, cmd, out, "no-session", kErrNotLoggedOn);
   const User* user = ctx.fixture.find_user(cmd.field(4));
   if (!user) return logon_failed(ctx, cmd, out, "unknown-user", kErrUnknownUser);
-  if (!password_matches(st, *user, cmd.field(5))) return logon_failed(ctx, cmd, out, "wrong-password", kErrWrongPassword);
+  if (!password_matches(ctx, *user, cmd.field(5))) return logon_failed(ctx, cmd, out, "wrong-password", kErrWrongPassword);
   st.user = user;
   if (st.user_folder_ref == 0) st.user_folder_ref = st.next_list_ref++;
+  bind_root(ctx);
   ctx.log.event({"logon-ok", user->login});
   Reply r(cmd.code, st.ref);
   r.set(7, user->full_name);
@@ -140,9 +141,32 @@ const CommandEntry kCommands[] = {
     {101, kSession, close_session},
     {102, kSession, logon},
     {103, kSession, plain_ok},
+    {104, kLogon, change_password},
+    {105, kLogon, user_config},
     {110, kLogon, new_message_count},
     {111, kOpen, shutdown_time},
+    {120, kLogon, prepare_list},
+    {121, kLogon, list_children},
+    {125, kLogon, cancel_item},
     {131, kLogon, read_lines},
+    {132, kLogon, print_item},
+    {140, kLogon, check_dl},
+    {141, kLogon, check_name},
+    {150, kLogon, create_item},
+    {151, kLogon, reply_message},
+    {152, kLogon, forward_message},
+    {154, kLogon, upload_new_item},
+    {155, kLogon, mail_message},
+    {157, kLogon, cancel_deferred},
+    {160, kLogon, place_item},
+    {161, kLogon, copy_item},
+    {162, kLogon, move_item},
+    {164, kLogon, modify_item},
+    {165, kLogon, delete_item},
+    {170, kLogon, download_item},
+    {171, kLogon, get_file},
+    {172, kLogon, put_file},
+    {173, kLogon, delete_host_file},
     {180, kOpen, error_report},
 };
 

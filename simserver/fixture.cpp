@@ -133,6 +133,36 @@ const User* Fixture::find_user(std::string_view orname) const {
   return nullptr;
 }
 
+const User* Fixture::find_login(std::string_view login) const {
+  for (const User& user : users_) {
+    if (user.login == login) return &user;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> Fixture::directory() const {
+  std::vector<std::string> names;
+  for (const User& u : users_) names.push_back(u.orname);
+  if (dir_.empty()) return names;
+  std::ifstream in(dir_ + "/names");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string name;
+    if (line.empty() || line[0] == '#' || !unescape_field(line, name)) continue;
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool Fixture::open_store(std::string& error) {
+  std::vector<std::string> logins;
+  for (const User& u : users_) logins.push_back(u.login);
+  Store store;
+  if (!load_store_fixture(dir_, logins, store, error)) return false;
+  return store_.create(store, error);
+}
+
 unsigned Fixture::read_file(std::string_view name, std::string& content) const {
   content.clear();
   if (!acceptable_file_name(name)) return 4;

@@ -7,11 +7,15 @@
 //   files/  plain files offered for download as host file "fixture:NAME".
 //   intray-new  the number of new In Tray messages (command 110); optional,
 //           0 when missing.
+//   names   the name directory of name checks besides the users' ORNames.
+//   store/  each user's objects and server files (store.h, README.md).
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store.h"
 
 namespace sim {
 
@@ -38,12 +42,25 @@ class Fixture {
   // The number of new In Tray messages (DIR/intray-new, 0 without it).
   long intray_new() const { return intray_new_; }
 
+  const std::vector<User>& users() const { return users_; }
+  const User* find_login(std::string_view login) const;
+  // The name directory of name checks: every user's ORName, then the
+  // ORNames of DIR/names (one a line, log escapes, '#' comments).
+  std::vector<std::string> directory() const;
+
+  // Builds the object store from DIR/store/<login> and writes the state
+  // file that the server's processes share; false with an error.
+  bool open_store(std::string& error);
+  const StoreFile& store() const { return store_; }
+  void remove_store() const { store_.remove(); }
+
  private:
   bool parse_user_line(const std::string& line, int number, std::string& error);
   bool load_intray_new(std::string& error);
   std::string dir_;
   std::vector<User> users_;
   long intray_new_ = 0;
+  StoreFile store_;
 };
 
 constexpr std::string_view kFixturePrefix = "fixture:";

@@ -23,12 +23,19 @@ int start(int argc, char** argv) {
     std::fprintf(stderr, "simserver: %s\n", error.c_str());
     return 2;
   }
-  sim::EventLog log;
-  if (!options.log_path.empty() && !log.open(options.log_path, error)) {
+  if (!fixture.open_store(error)) {
     std::fprintf(stderr, "simserver: %s\n", error.c_str());
     return 2;
   }
-  return sim::run_server(options, fixture, log);
+  sim::EventLog log;
+  if (!options.log_path.empty() && !log.open(options.log_path, error)) {
+    std::fprintf(stderr, "simserver: %s\n", error.c_str());
+    fixture.remove_store();
+    return 2;
+  }
+  int status = sim::run_server(options, fixture, log);
+  fixture.remove_store();
+  return status;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct SessionState {
   std::set<std::string> issued;              // host file tokens issued to this session
   std::map<std::string, std::string> files;  // uploaded content by token
   std::uint32_t next_transfer = 1;           // transfer number of the next download
+  std::map<long, long> lists;  // list reference -> object id in the user's store
   long commands = 0;            // commands received so far on this connection
   long reply_messages = 0;      // reply messages sent so far on this connection
 };

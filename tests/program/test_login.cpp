@@ -131,6 +131,8 @@ class LoginTest : public ::testing::Test {
     GlobalCurrentWindow = UxTopLevel;
     tGlobalConfig = Sco_DefaultConfiguration();
     tGlobalConfig.NotConfigured = 0;
+    // The local file-types table is as new as the server's: no download.
+    tGlobalConfig.FileTypeVersion = 1;
     setNames("DEMO/ORG", "127.0.0.1");
     Err_Clear();
     gErrors.clear();

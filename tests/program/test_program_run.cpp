@@ -133,9 +133,15 @@ TEST_F(ProgramUnderX, LoginReachesTheServerThenTheStartFailsAndAnotherAttemptSta
     if (line[0] == "command" && line.size() > 1) sequence.push_back("command " + line[1]);
     if (line[0] == "logon-ok" || line[0] == "logon-failed") sequence.push_back(line[0]);
   }
-  const std::vector<std::string> firstAttempt = {"command 100", "command 102", "logon-ok",
-                                                 "command 103", "command 101"};
-  EXPECT_EQ(sequence, firstAttempt);
+  // Between logon and logoff the server's newer file-types table was
+  // downloaded into the empty home folder.
+  ASSERT_GE(sequence.size(), 5u);
+  const std::vector<std::string> opening = {"command 100", "command 102", "logon-ok"};
+  const std::vector<std::string> closing = {"command 103", "command 101"};
+  EXPECT_EQ(std::vector<std::string>(sequence.begin(), sequence.begin() + 3), opening);
+  EXPECT_EQ(std::vector<std::string>(sequence.end() - 2, sequence.end()), closing);
+  EXPECT_EQ(sim.events("get").size(), 1u);
+  EXPECT_EQ(home.read(".amlintypes").substr(0, 2), "1\n");
   const auto logons = sim.events("command");
   ASSERT_GE(logons.size(), 2u);
   ASSERT_GT(logons[1].size(), 5u);
@@ -266,9 +272,13 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
     EXPECT_NE(found, std::string::npos) << name << "\n" << out;
     if (found != std::string::npos) at = found;
   }
-  // Help has no window yet: it says so in the trace.
+  // Help opens the help window on the login topic, from the built help files.
   clickBottomButton(login, 78, 97);
-  EXPECT_TRUE(waitForOutput(program, "help is not available yet")) << program.describe();
+  EXPECT_TRUE(waitForOutput(program, "Looking for help context 5108")) << program.describe();
+  const unsigned long help = programtest::waitForWindow("^Amberlin Client Help$");
+  ASSERT_NE(help, 0u) << program.describe();
+  programtest::sendDeleteWindow(help);
+  EXPECT_TRUE(waitForWindowGone("^Amberlin Client Help$")) << program.describe();
 
   programtest::sendDeleteWindow(login);
   expectExitStatus(program, 0);

@@ -1,0 +1,67 @@
+// Helpers shared by the operation files of the mail-server interface
+// (iserver_*.cpp). Not for other modules.
+#pragma once
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "exual.h"
+#include "iserver.h"
+
+namespace imi_local {
+
+// A reply field as a number: 0 for an empty or non-numeric text; values
+// beyond the range are cut to the limits of the type.
+inline long fieldLong(const char* field)
+{
+    if (field == nullptr) return 0;
+    const int savedErrno = errno;
+    char* end = nullptr;
+    const long value = std::strtol(field, &end, 10);
+    errno = savedErrno;
+    return end == field ? 0 : value;
+}
+
+inline int fieldInt(const char* field)
+{
+    const long value = fieldLong(field);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+// Copies a reply field into a buffer of size bytes, cut to size - 1
+// characters.
+inline void copyField(char* to, size_t size, const char* field)
+{
+    if (to == nullptr || size == 0) return;
+    if (field == nullptr) field = "";
+    const size_t n = strnlen(field, size - 1);
+    std::memcpy(to, field, n);
+    to[n] = '\0';
+}
+
+// One exchange of a command whose caller reads one reply: lImi_SendAndCheck,
+// then the further replies the reply announces are dropped. A failed pack is
+// reported as a failed library call. 0 done, 1 failed (message written).
+inline int exchange(UalStatus* status, char* buffer, char** fields, std::initializer_list<UalField> command)
+{
+    static char empty[1] = "";
+    if (ual_packcommand(status, buffer, command) != 0) {
+        lImi_ReportFailure(status);
+        for (int i = 0; i < UAL_MAXFIELDS; ++i) fields[i] = empty;
+        return 1;
+    }
+    if (lImi_SendAndCheck(status, buffer, fields) != 0) return 1;
+    if (lImi_DrainReplies(fields[3]) != 0) {
+        // The connection is lost (latch set): the reply counts as not come.
+        lImi_ReportFailure(status);
+        for (int i = 0; i < UAL_MAXFIELDS; ++i) fields[i] = empty;
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace imi_local

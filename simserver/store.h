@@ -1,0 +1,124 @@
+// The object store: every user's containers and items, kept across the
+// sessions of one emulator run.
+//
+// Each client is served by a child process of its own, so the store lives
+// in an anonymous in-memory file (memfd) that the server writes at start-up
+// (from the fixture's DIR/store/<login> files) and that every command
+// reading or changing the store locks (flock), loads, and writes back when
+// it changed something.  Nothing of it is on disk.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// ObjectType codes.
+constexpr long kTypeInTray = -10;
+constexpr long kTypeOutTray = -20;
+constexpr long kTypePending = -30;
+constexpr long kTypeCabinet = -40;
+constexpr long kTypeRoot = -8;
+constexpr long kTypeFolder = -101;
+constexpr long kTypeMessage = -100;
+constexpr long kTypeDL = 1166;
+constexpr long kTypeText = 1167;
+
+// Status bits.
+constexpr long kStatusUnread = 0x20000;
+constexpr long kStatusReadOnlyFolder = 0x4000;
+constexpr long kStatusWasteBasket = 0x20000000;
+
+struct Entry {
+  long ref;  // ItemRef inside the container
+  long id;   // object id
+};
+
+struct Object {
+  long id = 0;
+  long type = 0;
+  long parent = 0;  // id of the container it is an entry of; 0 unplaced (or the root)
+  std::string title;
+  long created = 0;
+  long attached = 0;
+  long status = 0;
+  long flags = 0;      // MessageFlagWord
+  long companion = 0;  // companion settings word (status bits of a message)
+  std::string creator;
+  std::string deferral;  // deferral reference, "" none
+  long deferred = 0;     // deferred-delivery date
+  std::string content;   // text, or a distribution list as a record file
+  std::vector<Entry> entries;
+  long next_ref = 1;
+  bool is_container() const { return type < 0; }
+};
+
+struct UserStore {
+  std::string login;
+  std::string password;  // set by a password change; "" the fixture's
+  long root = 0;
+  long next_id = 1;
+  std::map<long, Object> objects;
+  // Server-side settings (command 105).
+  long waste_days = 7;
+  std::string print_command = "lpr";
+  long read_size = 100;
+  // Server files by "number:action" (109 to 112).
+  std::map<std::string, std::string> files;
+  std::vector<std::string> printed;  // print commands stored, never run
+
+  Object* find(long id);
+  Object& add(long type, const std::string& title, long parent_id);
+  // Adds an existing object (already in objects) as an entry; returns the ItemRef.
+  long place(long container_id, long object_id);
+  void unplace(long object_id);
+  long copy_deep(long object_id);  // a new unplaced copy
+  void remove_deep(long object_id);
+  long find_by_type(long type) const;  // a root entry of that type
+  long waste_basket() const;
+  long size_of(const Object& o) const;
+};
+
+struct Store {
+  std::map<std::string, UserStore> users;  // by login
+  long next_deferral = 1;
+  UserStore* user(const std::string& login);
+};
+
+// The distribution-list record file helpers.
+std::string record(long type, const std::string& body_after_16, unsigned char last_header_byte = 0);
+std::string dl_file(const std::vector<std::pair<long, std::string>>& names);  // (category, ORName)
+std::vector<std::pair<long, std::string>> dl_names(const std::string& file);  // (category, ORName)
+std::string alternatives_file(const std::vector<std::string>& names);
+
+// Fixture parsing: DIR/store/<login> for every login given.  False with an error.
+bool load_store_fixture(const std::string& dir, const std::vector<std::string>& logins, Store& out,
+                        std::string& error);
+
+std::string serialize_store(const Store& store);
+bool parse_store(const std::string& text, Store& out);
+
+// The state file shared by the server's processes.
+class StoreFile {
+ public:
+  // Creates the shared file from `store`; false with an error.
+  bool create(const Store& store, std::string& error);
+  void remove() const;
+  bool valid() const { return !path_.empty(); }
+  // Locks, loads, runs fn(store, changed), writes back when changed was set.
+  void with(const std::function<void(Store&, bool&)>& fn) const;
+
+  // Low-level steps used by `with`.
+  int lock() const;
+  void unlock(int fd) const;
+  bool load(int fd, Store& store) const;
+  void save(int fd, const Store& store) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+}  // namespace sim
