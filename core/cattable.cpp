@@ -200,6 +200,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1264, "The following line in the amlinconfig file contains\nposition fields with duplicate values :-\n%s\nSee the Amberlin Client Technical Guide."},
 
     // --- set 10: object layer ---
+    {10, 1298, "This window is not available in this version of the Amberlin Client."},
     {10, 1299, "The control panel is not available in this version of the Amberlin Client."},
 
     // --- set 10: help ---
@@ -219,6 +220,14 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1803, "Amberlin Client could not start, unable to download\nthe Amberlin FileTypes file."},
     {10, 1804, "Amberlin Client startup failed when reading\nthe FileTypes file."},
     {10, 1805, "Configuration options are not available.\n\nContact your system administrator\nto change your user or server name."},
+
+    // --- set 10: object layer: open, close and update ---
+    {10, 2203, "There is no linked application for this type of item.\nSee the Amberlin Client Technical Guide."},
+    {10, 2206, "Internal error: unable to find item to delete."},
+    {10, 2207, "You cannot delete items which contain open items. Close open items and try again."},
+    {10, 2212, "Internal error: unable to find the child to open."},
+    {10, 2220, "Warning: Unable to update a window."},
+    {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
 
     // --- set 10: object registry ---
     {10, 2601, "Out of memory.\nClose an unused application and try again."},

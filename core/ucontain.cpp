@@ -1,19 +1,535 @@
-// The object layer.
+// The object layer: open, close and update.
 #include "ucontain.h"
 
+#include <map>
+
 #include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+#include "sessionlink.h"
 #include "utrace.h"
+
+WindowRecord* gptFolderWin = nullptr;
+WindowRecord* gptOutTrayWin = nullptr;
+WindowRecord* gptPendingWin = nullptr;
+WindowRecord* gptWasteBasketWin = nullptr;
 
 namespace {
 
+constexpr int ERR_NOWINDOW = 1298;
 constexpr int ERR_NOCONTROLPANEL = 1299;
+constexpr int ERR_NOLINKEDAPP = 2203;
+constexpr int ERR_NODELETEITEM = 2206;
+constexpr int ERR_OPENCHILDREN = 2207;
+constexpr int ERR_NOCHILD = 2212;
+constexpr int ERR_NOUPDATE = 2220;
+constexpr int ERR_TOOMANY = 2250;
+
+constexpr ObjectType OBJ_UNOPENABLE = -102;
+constexpr ObjectType OBJ_NOWINDOW = -400;
+
+std::map<ObjectType, UccWindowModule>& lUcc_Modules()
+{
+    static std::map<ObjectType, UccWindowModule> modules;
+    return modules;
+}
+
+UccPendingDeleteCheck gPendingDeleteCheck = nullptr;
+
+const UccWindowModule* lUcc_Module(ObjectType kind)
+{
+    auto& modules = lUcc_Modules();
+    auto it = modules.find(kind);
+    return it == modules.end() ? nullptr : &it->second;
+}
+
+// Keeps the error record across a release at the server, so that the reason
+// of the failure that led to it stays in the low-level slot.
+void lUcc_ReleaseKeepingError(int list)
+{
+    const GlobalErrorRecord saved = tGlobalError;
+    Imi_CancelItem(list);
+    tGlobalError = saved;
+}
+
+void lUcc_Warn(int number, int argument)
+{
+    Err_SetUserLevel(number, argument);
+    tGlobalError.lowNumber = 0;
+    tGlobalError.lowText[0] = '\0';
+    Csv_DisplayWarning();
+}
+
+// Removes every record a failed Ucc_OpenFirstObject left behind.
+void lUcc_ForgetEverything()
+{
+    while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+    gptFolderWin = nullptr;
+    gptOutTrayWin = nullptr;
+    gptPendingWin = nullptr;
+    gptWasteBasketWin = nullptr;
+}
 
 }  // namespace
+
+int Ucc_DisplayLimit(ObjectType type)
+{
+    switch (type) {
+    case OBJ_MESSAGE:
+    case OBJ_REPORT:
+    case OBJ_OUTTRAY:
+    case OBJ_PENDING: return UCC_SHORTLIMIT;
+    default: return UCC_LONGLIMIT;
+    }
+}
+
+void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoints)
+{
+    if (entryPoints.Show == nullptr && entryPoints.Hide == nullptr && entryPoints.Update == nullptr &&
+        entryPoints.Raise == nullptr) {
+        lUcc_Modules().erase(kind);
+    } else {
+        lUcc_Modules()[kind] = entryPoints;
+    }
+}
+
+void Ucc_ClearWindowModules() { lUcc_Modules().clear(); }
+
+void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check) { gPendingDeleteCheck = check; }
+
+// ---------------------------------------------------------------------------
+// The root.
 
 int Ucc_OpenFirstObject(int rootRef)
 {
     UTR_FUNC("Ucc_OpenFirstObject");
-    Utr_Msgf("root list reference %d: no control panel in this version", rootRef);
-    Err_SetLowLevel(ERR_NOCONTROLPANEL);
-    return 1;
+    if (gptFirstWindow != nullptr) {
+        Utr_Msgf("removing what an earlier failed start left behind");
+        lUcc_ForgetEverything();
+    }
+
+    WindowRecord* root = Uwl_AddNewWin("", "", "", "", "");
+    if (root == nullptr) return 1;
+    gptFolderWin = root;
+    root->State = UWL_STATE_SHOWN;
+    root->ListRef = rootRef;
+
+    const UccWindowModule* panel = lUcc_Module(UCC_KIND_ROOT);
+    if (panel == nullptr || panel->Show == nullptr) {
+        Utr_Msgf("root list reference %d: no control panel in this version", rootRef);
+        Err_SetLowLevel(ERR_NOCONTROLPANEL);
+        return 1;
+    }
+    if (panel->Show(root, UCC_MODE_EDIT, nullptr) != 0) return 1;
+    root->RootMark = 1;
+
+    const ObjectType kinds[] = {OBJ_INTRAY, OBJ_OUTTRAY, OBJ_PENDING, OBJ_FILINGCABINET};
+    for (int i = 0; i < 4; ++i) {
+        ChildRecord* child = Uwl_AddChildToWin(root, "", "", "", "", "");
+        if (child == nullptr) return 1;
+        child->Attr.ItemRef = static_cast<std::uint32_t>(i + 1);
+        child->Attr.Type = kinds[i];
+        if (kinds[i] == OBJ_PENDING) {
+            gptPendingWin = lUcc_OpenContainer(root, child);
+            if (gptPendingWin == nullptr) {
+                // The Pending list counts as not open; the start goes on.
+                Utr_Msgf("Pending list not opened: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+                Err_Clear();
+            }
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Opening.
+
+WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry)
+{
+    UTR_FUNC("lUcc_OpenContainer");
+    if (parent == nullptr || entry == nullptr) return nullptr;
+    int list = 0;
+    int count = 0;
+    if (Imi_PrepareList(parent->ListRef, entry->Attr.ItemRef, &list, &count) != 0) return nullptr;
+    WindowRecord* win = Uwl_CopyChildToNewWin(entry);
+    if (win == nullptr) {
+        lUcc_ReleaseKeepingError(list);
+        return nullptr;
+    }
+    win->Parent = parent;
+    win->ListRef = list;
+    win->Attr.Size = count;
+    if (Imi_ListChildren(win, nullptr) != 0) {
+        lUcc_ReleaseKeepingError(list);
+        Uwl_DeleteWin(win);
+        return nullptr;
+    }
+    return win;
+}
+
+WindowRecord* lUcc_OpenBasicItem(WindowRecord* parent, ChildRecord* entry)
+{
+    UTR_FUNC("lUcc_OpenBasicItem");
+    if (entry == nullptr) return nullptr;
+    WindowRecord* win = Uwl_CopyChildToNewWin(entry);
+    if (win == nullptr) return nullptr;
+    win->Parent = parent;
+    win->ListRef = -1;
+    return win;
+}
+
+int lUcc_OpenWindow(WindowRecord* win, int openMode)
+{
+    UTR_FUNC("lUcc_OpenWindow");
+    if (win == nullptr) return 1;
+    const ObjectType type = win->Attr.Type;
+    if (type == OBJ_HIDDENFOLDER || type == OBJ_UNOPENABLE || type == OBJ_NOWINDOW) return 0;
+
+    ObjectType kind = type;
+    WindowRecord* pending = nullptr;
+    switch (type) {
+    case OBJ_INTRAY:
+    case OBJ_FILINGCABINET:
+    case OBJ_FOLDER:
+    case OBJ_MESSAGE:
+    case OBJ_REPORT:
+    case OBJ_DISTLIST:
+    case OBJ_TEXT: break;
+    case OBJ_OUTTRAY: pending = gptPendingWin; break;
+    default:
+        Utr_Msgf("attempt to open a window for unknown type %d", type);
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return 1;
+    }
+    const UccWindowModule* module = lUcc_Module(kind);
+    if (module == nullptr || module->Show == nullptr) {
+        Utr_Msgf("no window module for type %d in this version", type);
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return 1;
+    }
+    // The distribution-list window takes a third argument of 0: the same
+    // NULL that every Show but the Out Tray's gets.
+    return module->Show(win, openMode, pending);
+}
+
+void lUcc_CloseWindow(WindowRecord* win)
+{
+    UTR_FUNC("lUcc_CloseWindow");
+    if (win == nullptr || win->State != UWL_STATE_SHOWN) return;
+    const ObjectType type = win->Attr.Type;
+    ObjectType kind = type;
+    switch (type) {
+    case OBJ_INTRAY:
+    case OBJ_OUTTRAY:
+    case OBJ_FILINGCABINET:
+    case OBJ_FOLDER:
+    case OBJ_DISTLIST:
+    case OBJ_TEXT: break;
+    case OBJ_MESSAGE:
+    case OBJ_REPORT:
+        if (win->SendMark != 0) kind = UCC_KIND_SENDWINDOW;
+        break;
+    default: return;
+    }
+    const UccWindowModule* module = lUcc_Module(kind);
+    if (module != nullptr && module->Hide != nullptr) module->Hide(win);
+    if (type == OBJ_OUTTRAY && gptPendingWin != nullptr) gptPendingWin->State = UWL_STATE_HALFOPEN;
+}
+
+int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
+{
+    UTR_FUNC("Ucc_OpenChild");
+    ChildRecord* entry = Uwl_FindChildByNo(container, position);
+    if (entry == nullptr) {
+        Err_SetLowLevel(ERR_NOCHILD);
+        return 1;
+    }
+
+    WindowRecord* open = Uwl_FindOpenWindow(container, entry->Attr.ItemRef);
+    if (open != nullptr) {
+        if (open->State != UWL_STATE_HALFOPEN) {
+            // Shown: raised; held by a linked application: nothing happens.
+            Utr_Msgf("Child is already Open .. Popping it to top");
+            lUcc_UpdateAWindow(open, nullptr, 0, UCC_UPDATE_RAISE);
+            return 0;
+        }
+        Utr_Msgf("Child is 'half' open .. showing its window again");
+        if (lUcc_OpenWindow(open, openMode) != 0) {
+            const GlobalErrorRecord saved = tGlobalError;
+            Ucc_CloseObject(open, 0);
+            tGlobalError = saved;
+            return 1;
+        }
+        return 0;
+    }
+
+    // Linked applications do not exist in this version: no item type has
+    // one configured, so every entry goes on to its own kind below.
+
+    WindowRecord* win = nullptr;
+    if ((entry->Attr.StatusFlags & ITEM_STATUS_OPENASFOLDER) != 0) {
+        Utr_Msgf("opening an item as a read-only folder");
+        win = lUcc_OpenContainer(container, entry);
+        if (win == nullptr) return 1;
+        win->SortOrder = SORT_ITEMREF;
+        if (Uwl_SortList(win) != 0) return 1;
+        win->Attr.Type = OBJ_FOLDER;
+        openMode = UCC_MODE_READONLY;
+    } else {
+        const ObjectType type = entry->Attr.Type;
+        bool isContainer = true;
+        bool sorted = true;
+        SortKey key = 0;
+        switch (type) {
+        case OBJ_INTRAY: key = tGlobalConfig.IntraySort; break;
+        case OBJ_OUTTRAY: key = tGlobalConfig.OutraySort; break;
+        case OBJ_FILINGCABINET: key = tGlobalConfig.FileCabinetSort; break;
+        case OBJ_FOLDER:
+        case OBJ_HIDDENFOLDER: key = tGlobalConfig.FolderSort; break;
+        case OBJ_MESSAGE:
+        case OBJ_REPORT: sorted = false; break;
+        case OBJ_DISTLIST:
+        case OBJ_TEXT: isContainer = false; break;
+        default:
+            Utr_Msgf("attempt to open an item of type %d", type);
+            Err_SetLowLevel(ERR_NOLINKEDAPP);
+            return 1;
+        }
+        const std::uint32_t status = entry->Attr.StatusFlags;
+        win = isContainer ? lUcc_OpenContainer(container, entry) : lUcc_OpenBasicItem(container, entry);
+        if (win == nullptr) return 1;
+        if (isContainer && sorted) {
+            win->SortOrder = key;
+            if (Uwl_SortList(win) != 0) return 1;
+        }
+        if (type == OBJ_OUTTRAY) gptOutTrayWin = win;
+        if (isContainer && (status & ITEM_STATUS_WASTEBASKET) != 0) gptWasteBasketWin = win;
+        if (container->Attr.Type == OBJ_INTRAY) {
+            // The entry loses its unread mark: list it again and redraw it.
+            if (Imi_ListEntryUpdate(container, &entry) == 0) {
+                lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
+            } else {
+                Utr_Msgf("In Tray entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+                Err_Clear();
+            }
+        }
+    }
+
+    if (lUcc_OpenWindow(win, openMode) != 0) {
+        const GlobalErrorRecord saved = tGlobalError;
+        Ucc_CloseObject(win, 0);
+        tGlobalError = saved;
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Closing.
+
+int Ucc_CloseObject(WindowRecord* win, int deleteItem)
+{
+    UTR_FUNC("Ucc_CloseObject");
+    if (win == nullptr) return 1;
+    const int openChildren = Uwl_CountOpenChildren(win);
+    lUcc_CloseWindow(win);
+
+    if (openChildren > 0) {
+        Utr_Msgf("'half' closing an object which has open children");
+        win->State = UWL_STATE_HALFOPEN;
+        if (deleteItem != 0) {
+            Err_SetLowLevel(ERR_OPENCHILDREN);
+            return 1;
+        }
+        return 0;
+    }
+
+    Utr_Msgf("full close of object with no open children");
+    if (win->ListRef != -1) {
+        Imi_CancelItem(win->ListRef);
+        if (gptOutTrayWin == win) gptOutTrayWin = nullptr;
+        if (gptPendingWin == win) gptPendingWin = nullptr;
+        if (gptWasteBasketWin == win) gptWasteBasketWin = nullptr;
+    }
+
+    int result = 0;
+    WindowRecord* parent = win->Parent;
+    if (deleteItem != 0) {
+        ChildRecord* entry = nullptr;
+        const int position = Uwl_FindChildNo(win, &entry);
+        if (position == 0 || entry == nullptr) {
+            Err_SetLowLevel(ERR_NODELETEITEM);
+            return 1;
+        }
+        bool go = true;
+        if (parent == gptPendingWin && gPendingDeleteCheck != nullptr) go = gPendingDeleteCheck(position) == 1;
+        if (go) {
+            if (Imi_DeleteItem(parent->ListRef, entry->Attr.ItemRef) != 0) {
+                result = 1;
+            } else {
+                Uwl_DeleteAChild(parent, entry);
+                lUcc_UpdateAWindow(parent, nullptr, position, UCC_UPDATE_DELETED);
+            }
+        }
+    }
+
+    Uwl_DeleteWin(win);
+    if (parent != nullptr && parent->State == UWL_STATE_HALFOPEN && parent != gptPendingWin) {
+        Utr_Msgf("closing the 'half' open parent too");
+        const GlobalErrorRecord saved = tGlobalError;
+        Ucc_CloseObject(parent, 0);
+        if (result != 0) tGlobalError = saved;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Updating.
+
+int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind)
+{
+    UTR_FUNC("lUcc_UpdateAWindowPart2");
+    const ObjectType type = win->Attr.Type;
+    ObjectType moduleKind = type;
+    switch (type) {
+    case OBJ_INTRAY:
+    case OBJ_OUTTRAY:
+    case OBJ_FILINGCABINET:
+    case OBJ_FOLDER: break;
+    case OBJ_PENDING: moduleKind = OBJ_OUTTRAY; break;
+    case OBJ_MESSAGE:
+    case OBJ_REPORT:
+        if (win->SendMark != 0) moduleKind = UCC_KIND_SENDWINDOW;
+        break;
+    case OBJ_DISTLIST:
+    case OBJ_TEXT: {
+        if (kind != UCC_UPDATE_RAISE) return 0;
+        const UccWindowModule* module = lUcc_Module(type);
+        if (module != nullptr && module->Raise != nullptr) module->Raise(win);
+        return 0;
+    }
+    default: return 0;
+    }
+    const UccWindowModule* module = lUcc_Module(moduleKind);
+    if (module == nullptr || module->Update == nullptr) return 0;
+    return module->Update(win, child, position, kind);
+}
+
+void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind)
+{
+    UTR_FUNC("lUcc_UpdateAWindow");
+    if (win == nullptr) return;
+    const int limit = Ucc_DisplayLimit(win->Attr.Type);
+    const int n = Uwl_CountChildren(win);
+    if (win->State != UWL_STATE_SHOWN) {
+        Utr_Msgf("Not updating a window because it is only 'half' open");
+        return;
+    }
+
+    int failed = 0;
+    switch (kind) {
+    case UCC_UPDATE_ADDED: {
+        if (n == limit + 1) lUcc_Warn(ERR_TOOMANY, limit);
+        const int p = Uwl_InsertInSortedList(win, child);
+        if (p > limit || (p == 0 && n > limit)) return;
+        if (n > limit) failed = lUcc_UpdateAWindowPart2(win, nullptr, limit, UCC_UPDATE_DELETED);
+        if (failed == 0) failed = lUcc_UpdateAWindowPart2(win, child, p, UCC_UPDATE_ADDED);
+        break;
+    }
+    case UCC_UPDATE_DELETED: {
+        if (position > limit) return;
+        failed = lUcc_UpdateAWindowPart2(win, nullptr, position, UCC_UPDATE_DELETED);
+        if (failed == 0 && n >= limit) {
+            ChildRecord* shown = Uwl_FindChildByNo(win, limit);
+            if (shown != nullptr) failed = lUcc_UpdateAWindowPart2(win, shown, limit, UCC_UPDATE_ADDED);
+        }
+        break;
+    }
+    case UCC_UPDATE_CHANGED: {
+        if (position > limit) return;
+        const int p = Uwl_InsertInSortedList(win, child);
+        const int now = p != 0 ? p : n;  // the entry's position in the registry
+        if (now == position) {
+            failed = lUcc_UpdateAWindowPart2(win, child, position, UCC_UPDATE_CHANGED);
+            break;
+        }
+        failed = lUcc_UpdateAWindowPart2(win, child, position, UCC_UPDATE_DELETED);
+        if (failed != 0) break;
+        if (now <= limit) {
+            failed = lUcc_UpdateAWindowPart2(win, child, p, UCC_UPDATE_ADDED);
+        } else {
+            // The entry moved beyond the last shown line: its line goes and
+            // the entry that now stands at the limit comes into view, so that
+            // line k keeps showing the registry's entry k.
+            ChildRecord* shown = Uwl_FindChildByNo(win, limit);
+            if (shown != nullptr) failed = lUcc_UpdateAWindowPart2(win, shown, limit, UCC_UPDATE_ADDED);
+        }
+        break;
+    }
+    default: failed = lUcc_UpdateAWindowPart2(win, child, position, kind); break;
+    }
+    if (failed != 0) lUcc_Warn(ERR_NOUPDATE, 0);
+}
+
+int Ucc_UpdateWinNewItems(WindowRecord* win)
+{
+    UTR_FUNC("Ucc_UpdateWinNewItems");
+    if (win == nullptr) return 1;
+    ChildRecord* highest = Uwl_FindLastChildRef(win);
+    ChildRecord* last = Uwl_FindLastChildNo(win);
+    if (Imi_ListChildren(win, highest) != 0) return 1;
+
+    ChildRecord* added = last != nullptr ? last->Next : win->FirstChild;
+    if (added == nullptr) return 0;
+    if (last != nullptr) {
+        last->Next = nullptr;
+    } else {
+        win->FirstChild = nullptr;
+    }
+    added->Prev = nullptr;
+    while (added != nullptr) {
+        ChildRecord* next = added->Next;
+        ChildRecord* tail = Uwl_FindLastChildNo(win);
+        added->Prev = tail;
+        added->Next = nullptr;
+        if (tail != nullptr) {
+            tail->Next = added;
+        } else {
+            win->FirstChild = added;
+        }
+        if (next != nullptr) next->Prev = nullptr;
+        lUcc_UpdateAWindow(win, added, 0, UCC_UPDATE_ADDED);
+        added = next;
+    }
+    return 0;
+}
+
+int Ucc_UpdatePending()
+{
+    UTR_FUNC("Ucc_UpdatePending");
+    if (gptPendingWin == nullptr) return 0;
+    return Ucc_UpdateWinNewItems(gptPendingWin);
+}
+
+int Ucc_NotifyChange(WindowRecord* win)
+{
+    UTR_FUNC("Ucc_NotifyChange");
+    if (win == nullptr) return 0;
+    ChildRecord* entry = nullptr;
+    const int position = Uwl_FindChildNo(win, &entry);
+    if (position == 0 || entry == nullptr) return 0;
+    if (Imi_ListEntryUpdate(win->Parent, &entry) == 0) {
+        lUcc_UpdateAWindow(win->Parent, entry, position, UCC_UPDATE_CHANGED);
+    }
+    return position;
+}
+
+void Ucc_NotifyChildChange(WindowRecord* container, int position)
+{
+    UTR_FUNC("Ucc_NotifyChildChange");
+    ChildRecord* entry = Uwl_FindChildByNo(container, position);
+    if (entry == nullptr) return;
+    if (Imi_ListEntryUpdate(container, &entry) == 0) {
+        lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
+    }
 }

@@ -1,14 +1,110 @@
-// The object layer: the objects the client holds open at the server, from
-// the root built at login to the items opened in windows.
+// The object layer: opens and closes the objects the client holds at the
+// mail server, from the root built at login to the items opened in windows,
+// and keeps their windows in step with the registry (uwinlist).
+//
+// The layer reaches the window logic modules only through entry points that
+// each module registers at start-up by ObjectType, so that core builds and is
+// tested without any window. A kind without a registered module cannot be
+// shown: its open fails with a low-level message (1299 for the control panel,
+// 1298 for every other window).
+//
+// Errors go into the low-level slot of tGlobalError for the calling command
+// to show; only the two warnings of an update (2250, 2220) are shown here.
 #pragma once
 
+#include "uwinlist.h"
+
+// Open modes of Ucc_OpenChild, passed on to the Show functions.
+constexpr int UCC_MODE_EDIT = 0;
+constexpr int UCC_MODE_READONLY = 1;
+constexpr int UCC_MODE_PENDING = 2;  // an entry of the Pending list, read-only too
+
+// WindowUpdateKind.
+typedef int WindowUpdateKind;
+constexpr WindowUpdateKind UCC_UPDATE_ADDED = 0;
+constexpr WindowUpdateKind UCC_UPDATE_DELETED = 1;
+constexpr WindowUpdateKind UCC_UPDATE_CHANGED = 2;
+constexpr WindowUpdateKind UCC_UPDATE_RAISE = 3;
+
+// Display limits of the list windows: records of type -100, -300, -20 and
+// -30 show at most UCC_SHORTLIMIT lines, every other type UCC_LONGLIMIT.
+constexpr int UCC_SHORTLIMIT = 500;
+constexpr int UCC_LONGLIMIT = 1000;
+int Ucc_DisplayLimit(ObjectType type);
+
+// The entry points of one window logic module. Every pointer may be NULL.
+//   Show: 0 (having stored the WindowHandle and state 1 in the record) or 1
+//         with the reason in tGlobalError. openMode is the Ucc_OpenChild mode;
+//         pending is the Pending list's record for the Out Tray, else NULL.
+//   Hide, Raise: no result looked at.
+//   Update: the record, the entry (NULL for a deletion and a raise), its
+//           1-based position (0: at the end) and the WindowUpdateKind; 0 or 1.
+struct UccWindowModule {
+    int (*Show)(WindowRecord* win, int openMode, WindowRecord* pending);
+    void (*Hide)(WindowRecord* win);
+    int (*Update)(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+    void (*Raise)(WindowRecord* win);
+};
+
+// Registration keys besides the item types of uwinlist.h:
+//  - the root (its record has type 0): the control panel (Scw_ShowContrlWindow);
+//  - a message or report with a send mark: the send window, whose Hide and
+//    Update (its parts pane) are used instead of the message window's.
+// The Pending list (-30) has no module of its own: its updates go to the Out
+// Tray's (-20). Types -8, -102 and -400 never have a window.
+constexpr ObjectType UCC_KIND_ROOT = 0;
+constexpr ObjectType UCC_KIND_SENDWINDOW = -100000;
+
+// Registers (or, with all pointers NULL, removes) the module of a kind.
+void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoints);
+// Removes every registration.
+void Ucc_ClearWindowModules();
+
+// The entry commands' check before an entry of the Pending list is deleted: 1 lets
+// the deletion go ahead. Until a check is installed every deletion goes ahead.
+typedef int (*UccPendingDeleteCheck)(int position);
+void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check);
+
+// Module records, NULL when not open: the root, the Out Tray, the Pending
+// list and the open Waste Basket (status 0x20000000).
+extern WindowRecord* gptFolderWin;
+extern WindowRecord* gptOutTrayWin;
+extern WindowRecord* gptPendingWin;
+extern WindowRecord* gptWasteBasketWin;
+
 // Builds the root object for the root list reference that the logon gave,
-// with its four children, shows the control panel and opens the Pending
-// list. 0 on success; 1 on failure, with the reason in the low-level slot of
-// tGlobalError.
-//
-// For now the control panel and the objects behind it do not exist: the
-// function reports 1299 ("The control panel is not available in this
-// version of the Amberlin Client.") and returns 1, so that a login ends in
-// the login's own failure path (message 1802, disconnect).
+// shows the control panel, adds the four children (In Tray, Out Tray, Pending
+// list, Filing Cabinet) and opens the Pending list without a window. 0, or 1
+// when a record could not be made or the control panel could not be shown
+// (1299 when no control panel is registered). A failed call undoes nothing;
+// the next call first removes every record a failed call left behind.
 int Ucc_OpenFirstObject(int rootRef);
+
+// Opens the entry at the 1-based position of the container in openMode.
+// 0, or 1 with the reason in tGlobalError.
+int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
+
+// Hides the object's window; without open children releases it at the server
+// and deletes its record (and, with deleteItem 1, the item), then closes a
+// half-open parent. 0, or 1 with the reason in tGlobalError.
+int Ucc_CloseObject(WindowRecord* win, int deleteItem);
+
+// Lists the entries newer than the container's newest and shows them. 0, or
+// 1 when the listing failed.
+int Ucc_UpdateWinNewItems(WindowRecord* win);
+// Ucc_UpdateWinNewItems on the Pending list; 0 when it is not open.
+int Ucc_UpdatePending();
+
+// Lists the object's entry in its parent again and redraws its line; the
+// entry's position, or 0 when it is not found.
+int Ucc_NotifyChange(WindowRecord* win);
+// Lists the container's entry at the position again and redraws its line.
+void Ucc_NotifyChildChange(WindowRecord* container, int position);
+
+// Internals, open to the tests.
+WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry);
+WindowRecord* lUcc_OpenBasicItem(WindowRecord* parent, ChildRecord* entry);
+int lUcc_OpenWindow(WindowRecord* win, int openMode);
+void lUcc_CloseWindow(WindowRecord* win);
+void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
