@@ -7,9 +7,9 @@
 //
 // Set 1 (interface texts): 4-5 server shutdown warning, 101-105 system
 // services, 201-253 configuration keywords and texts, 301-302 About box,
-// 1902-1904 error box titles, 3001 question box title. Set 10 (error texts):
-// 1003-1046 mail-server interface, 1102-1110 system services, 1201-1264
-// configuration files.
+// 1801-1805 control panel, 1902-1904 error box titles, 3001 question box
+// title. Set 10 (error texts): 1003-1046 mail-server interface, 1102-1110
+// system services, 1201-1264 configuration files, 2850-2854 control panel.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
@@ -119,6 +119,13 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 1336, "    "},
     {1, 1337, "      "},
     {1, 1338, "  "},
+
+    // --- set 1: control panel ---
+    {1, 1801, ""},
+    {1, 1802, "New : %d"},
+    {1, 1803, "Exiting the Amberlin Client will lose any unsaved changes.\n Do you still want to exit?"},
+    {1, 1804, "No"},
+    {1, 1805, "Yes"},
 
     // --- set 1: error and warning box titles (user-level, low-level number) ---
     {1, 1902, "Error No. %d-%d"},
@@ -236,7 +243,11 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2604, "Not enough memory to perform sort.\nClose an unused application and try again."},
     {10, 2605, "Not enough memory to perform sort.\nClose an unused application and try again."},
 
-    // --- set 10: end of the session ---
+    // --- set 10: control panel and end of the session ---
+    {10, 2850, "Unable to open the In Tray."},
+    {10, 2851, "Unable to open the Out Tray."},
+    {10, 2852, "Unable to open the Filing Cabinet."},
+    {10, 2853, "Unable to prepare a new message for mailing."},
     {10, 2854, "Unable to save the current settings."},
     {10, 3001, "Saved configuration details may be lost."},
     {10, 3002, "You are not configured as an Amberlin Client user on\nthis system. Contact your system administrator."},

@@ -143,20 +143,24 @@ xdotool windowfocus --sync "$login"
 xdotool type --delay 30 amberlin
 import -window root "$demo/login.png"
 xdotool key Return
-if box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Error No\." | head -n1); then
-  say "after the login: $(xdotool getwindowname "$box")"
+if panel=$(timeout 20 xdotool search --sync --onlyvisible --name "^Amberlin$" | head -n1); then
+  say "after the login: the control panel \"$(xdotool getwindowname "$panel")\""
+  # The first poll has run; let the window manager finish drawing.
+  wait_for_text "$demo/sim.log" $'command\t110' 10 || say "no poll in the emulator's log yet"
+  sleep 0.5
 else
-  say "no message box appeared after the login"
+  say "no control panel appeared after the login; the client said: $(cat "$demo/client.out")"
 fi
 import -window root "$demo/shot.png"
 
 cat <<EOT
 
 The client logged in as DEMO/ORG with the password amberlin: the emulator's
-log ($demo/sim.log) shows the logon, and the client then reports that the
-control panel is not available in this version yet.
+log ($demo/sim.log) shows the logon and the first In Tray poll (command 110),
+and the control panel is up. Its tray buttons report that their windows are
+not available in this version yet; Action > Exit ends the client.
 
-Screenshots:     $demo/login.png (the password typed), $demo/shot.png (after Return)
+Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel)
 Another one:     DISPLAY=$DISPLAY xwd -root -out $demo/shot.xwd
 Watch it live:   x11vnc -display $DISPLAY   (then connect a VNC viewer to port 5900)
 Client output:   $demo/client.out

@@ -1,28 +1,167 @@
-// The control panel's logic: the end of the session.
+// The control panel's logic: the commands of the panel, the In Tray poll and
+// the end of the session.
 #include "scontrl.h"
 
+#include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
+#include "globals.h"
 #include "iserver.h"
 #include "sconfig.h"
+#include "sdialogs.h"
 #include "serror.h"
+#include "ucontain.h"
 #include "utrace.h"
+#include "vglobals.h"
+#include "wcontrl.h"
 
 #include <cstdlib>
 
+WindowRecord* gptRootWin = nullptr;
+int GlobalOpenEditCount = 0;
+int NumLinkedAppsRunning = 0;
+
 namespace {
 
+constexpr int TXT_NOCOUNT = 1801;
+constexpr int TXT_NEWCOUNT = 1802;
+constexpr int TXT_EXITQUESTION = 1803;
+constexpr int TXT_EXITNO = 1804;
+constexpr int TXT_EXITYES = 1805;
+
+constexpr int ERR_INTRAY = 2850;
+constexpr int ERR_OUTTRAY = 2851;
+constexpr int ERR_FILINGCABINET = 2852;
+constexpr int ERR_MAILMESSAGE = 2853;
 constexpr int ERR_SETTINGSNOTSAVED = 2854;
+// No window for a new message in this version (the object layer's text).
+constexpr int ERR_NOWINDOW = 1298;
+
+// The root's children: In Tray 1, Out Tray 2, Filing Cabinet 4.
+constexpr int POS_INTRAY = 1;
+constexpr int POS_OUTTRAY = 2;
+constexpr int POS_FILINGCABINET = 4;
+
+// Runs the command's action; 0, or the user-level message of its failure.
+int lScw_RunCommand(int code)
+{
+    switch (code) {
+    case SCW_CMD_INTRAY:
+        return Ucc_OpenChild(gptRootWin, POS_INTRAY, UCC_MODE_READONLY) != 0 ? ERR_INTRAY : 0;
+    case SCW_CMD_FILINGCABINET:
+        return Ucc_OpenChild(gptRootWin, POS_FILINGCABINET, UCC_MODE_EDIT) != 0 ? ERR_FILINGCABINET
+                                                                                 : 0;
+    case SCW_CMD_OUTTRAY:
+        return Ucc_OpenChild(gptRootWin, POS_OUTTRAY, UCC_MODE_EDIT) != 0 ? ERR_OUTTRAY : 0;
+    case SCW_CMD_EXIT:
+        if (lScw_QueryEndSession() == 1) {
+            GlobalInCallbackLoop = 0;
+            Scw_EndSession();
+        }
+        return 0;
+    case SCW_CMD_SENDMESSAGE:
+        // The send window comes in a later version.
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return ERR_MAILMESSAGE;
+    case SCW_CMD_CONFIGURE:
+        Sco_ShowConfigDialog();
+        return 0;
+    default:
+        Utr_Msgf("unknown command from control panel");
+        return 0;
+    }
+}
 
 }  // namespace
+
+void Scw_RegisterControlPanel()
+{
+    UccWindowModule panel{};
+    panel.Show = Scw_ShowContrlWindow;
+    Ucc_RegisterWindowModule(UCC_KIND_ROOT, panel);
+}
+
+int Scw_ShowContrlWindow(WindowRecord* root, int, WindowRecord*)
+{
+    UTR_FUNC("Scw_ShowContrlWindow");
+    gptRootWin = root;
+    const WindowPos& at = tGlobalConfig.ControlPos;
+    root->Handle = Wcw_ShowContrlWindow(at.x, at.y, at.width, at.height,
+                                        tGlobalConfig.IntrayPollInterval,
+                                        tGlobalConfig.NewMessageBeep);
+    root->State = UWL_STATE_SHOWN;
+    return 0;
+}
+
+int Scw_UserCommand(int code)
+{
+    UTR_FUNC("Scw_UserCommand");
+    if (GlobalInCallbackLoop != 0) {
+        Utr_Msgf("command %d ignored: another command runs", code);
+        return 0;
+    }
+    GlobalInCallbackLoop = 1;
+    const int failure = lScw_RunCommand(code);
+    if (failure != 0) {
+        Err_SetUserLevel(failure);
+        Ser_DisplayError();
+    }
+    GlobalInCallbackLoop = 0;
+    return 0;
+}
+
+int Scw_PollIntray()
+{
+    UTR_FUNC("Scw_PollIntray");
+    if (GlobalInCallbackLoop != 0 || Wgl_ModalLoopsOpen() != 0) {
+        Utr_Msgf("poll skipped: a command runs or a modal loop is open");
+        return 0;
+    }
+    const int count = Imi_NewMessageCount();
+    // No In Tray window in this version: the count is always shown.
+    Scw_UpdateNewMsgCount(count);
+    return count;
+}
+
+void Scw_UpdateNewMsgCount(int count)
+{
+    char text[100];
+    if (count == -1) {
+        Cat_Format(text, sizeof text, CAT_SET_UI, TXT_NOCOUNT);
+    } else {
+        Cat_Format(text, sizeof text, CAT_SET_UI, TXT_NEWCOUNT, count);
+    }
+    Wcw_UpdateNewMsgs(text);
+}
+
+int lScw_QueryEndSession()
+{
+    UTR_FUNC("lScw_QueryEndSession");
+    if (GlobalOpenEditCount < 1 && NumLinkedAppsRunning < 1) return 1;
+    char question[300];
+    char no[50];
+    char yes[50];
+    Cat_Format(question, sizeof question, CAT_SET_UI, TXT_EXITQUESTION);
+    Cat_Format(no, sizeof no, CAT_SET_UI, TXT_EXITNO);
+    Cat_Format(yes, sizeof yes, CAT_SET_UI, TXT_EXITYES);
+    return Sdg_StandardDialog(question, no, yes, "") == 2 ? 1 : 0;
+}
 
 void Scw_EndSession()
 {
     {
         UTR_FUNC("Scw_EndSession");
-        // The control panel, the objects open at the server and the linked
-        // applications are closed here first once they exist; this version
-        // has none of them.
+        if (gptRootWin != nullptr) {
+            WindowPos& at = tGlobalConfig.ControlPos;
+            Wcw_CloseContrlWindow(&at.x, &at.y, &at.width, &at.height);
+        }
+        // Every open object but the root; nothing is saved for open editors.
+        WindowRecord* win = Uwl_GetFirstWindow();
+        while (win != nullptr) {
+            WindowRecord* next = win->Next;
+            if (win->RootMark == 0 && win != gptRootWin) (void)Ucc_CloseObject(win, 0);
+            win = next;
+        }
         Imi_Disconnect();
         if (tGlobalConfig.UserName[0] != '\0' && tGlobalConfig.ServerName[0] != '\0') {
             if (Sco_WriteConfiguration() != 0) {
@@ -31,6 +170,7 @@ void Scw_EndSession()
             }
         }
         if (tGlobalConfig.FileTypes != nullptr) Sco_ReleaseTypes();
+        // No linked applications in this version: none to leave running.
     }
     Utr_TermTrace();
     std::exit(0);

@@ -2,6 +2,7 @@
 #include "sstartup.h"
 
 #include "errrec.h"
+#include "scontrl.h"
 #include "sconfig.h"
 #include "serror.h"
 #include "slogin.h"
@@ -46,5 +47,7 @@ void Sst_Startup()
     // applications exist; this version has none.
     Utr_Msgf("no linked applications in this version: nothing to initialise");
 
+    // A successful login shows the control panel.
+    Scw_RegisterControlPanel();
     Slo_ShowLoginWindow();
 }

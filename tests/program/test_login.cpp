@@ -283,7 +283,9 @@ TEST_F(LoginTest, FailedLoginsLeaveNoPasswordNoTraceOfItAndNothingHalfBuilt) {
     std::string outcome;  // the emulator's logon event
   };
   const Attempt attempts[] = {
-      // Logged on, then the start fails: 1802, connection closed.
+      // Logged on, then the start fails: no control panel is registered in
+      // this test (the program registers it at start-up), so 1802-1299 and
+      // the connection closed.
       {"amberlin", "Error No. 1802-1299", "logon-ok"},
       // A second attempt starts clean: the server sees this password only.
       {"zq7Kx9Pw", "Error No. 1801-", "logon-failed"},

@@ -9,7 +9,9 @@
 #include "programrun.h"
 #include "xenv.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -108,7 +110,29 @@ class ProgramUnderX : public ::testing::Test {
   }
 };
 
-TEST_F(ProgramUnderX, LoginReachesTheServerThenTheStartFailsAndAnotherAttemptStartsClean) {
+// The commands the emulator logged, and the logon outcomes, in order.
+std::vector<std::string> commandSequence(const testsupport::Emulator& sim) {
+  std::vector<std::string> sequence;
+  for (const auto& line : sim.log()) {
+    if (line[0] == "command" && line.size() > 1) sequence.push_back("command " + line[1]);
+    if (line[0] == "logon-ok" || line[0] == "logon-failed") sequence.push_back(line[0]);
+  }
+  return sequence;
+}
+
+size_t countOf(const std::vector<std::string>& sequence, const std::string& entry) {
+  size_t n = 0;
+  for (const std::string& s : sequence) n += (s == entry) ? 1 : 0;
+  return n;
+}
+
+// The In Tray button: the first button of the panel's work area, below the
+// menu bar.
+void clickInTrayButton(unsigned long panel) {
+  programtest::clickIn(panel, 50, 54);
+}
+
+TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithStatusZero) {
   testsupport::Emulator sim;
   ASSERT_TRUE(sim.ok());
   TempDir home;
@@ -120,76 +144,125 @@ TEST_F(ProgramUnderX, LoginReachesTheServerThenTheStartFailsAndAnotherAttemptSta
   ASSERT_NE(login, 0u) << program.describe();
   EXPECT_EQ(programtest::windowName(login), kDemoTitle);
 
-  programtest::typeInto(login, "amberlin");
+  // A wrong password is refused by the server; the window stays.
+  programtest::typeInto(login, "wrongpw");
   programtest::keyInto(login, "Return");
-  const unsigned long box = programtest::waitForWindow("^Error No\\.");
+  const unsigned long box = programtest::waitForWindow("^Error No\\. 1801-");
   ASSERT_NE(box, 0u) << program.describe();
-  EXPECT_EQ(programtest::windowName(box), "Error No. 1802-1299");
-
-  // The server saw the logon with the scrambled password, then the client
-  // closed the session again (logoff 103, close 101).
-  std::vector<std::string> sequence;
-  for (const auto& line : sim.log()) {
-    if (line[0] == "command" && line.size() > 1) sequence.push_back("command " + line[1]);
-    if (line[0] == "logon-ok" || line[0] == "logon-failed") sequence.push_back(line[0]);
-  }
-  // Between logon and logoff the server's newer file-types table was
-  // downloaded into the empty home folder.
-  ASSERT_GE(sequence.size(), 5u);
-  const std::vector<std::string> opening = {"command 100", "command 102", "logon-ok"};
-  const std::vector<std::string> closing = {"command 103", "command 101"};
-  EXPECT_EQ(std::vector<std::string>(sequence.begin(), sequence.begin() + 3), opening);
-  EXPECT_EQ(std::vector<std::string>(sequence.end() - 2, sequence.end()), closing);
-  EXPECT_EQ(sim.events("get").size(), 1u);
-  EXPECT_EQ(home.read(".amlintypes").substr(0, 2), "1\n");
-  const auto logons = sim.events("command");
-  ASSERT_GE(logons.size(), 2u);
-  ASSERT_GT(logons[1].size(), 5u);
-  EXPECT_EQ(logons[1][1], "102");
-  EXPECT_NE(logons[1][5], "amberlin");
-  EXPECT_FALSE(logons[1][5].empty());
-
-  // The login window stays for another attempt; the box goes with OK.
   EXPECT_TRUE(programtest::windowShown("^Amberlin user"));
   programtest::keyInto(box, "Return");
   ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
 
-  // The second attempt starts from an empty field: a wrong password now is
-  // refused by the server (the first one would have logged on again).
-  programtest::typeInto(login, "wrongpw");
+  // The second attempt starts from an empty field: the right password logs
+  // on, the control panel appears and the login window goes.
+  programtest::typeInto(login, "amberlin");
   programtest::keyInto(login, "Return");
-  const unsigned long second = programtest::waitForWindow("^Error No\\. 1801-");
-  ASSERT_NE(second, 0u) << program.describe();
+  const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+  ASSERT_NE(panel, 0u) << program.describe();
+  ASSERT_TRUE(waitForWindowGone("^Amberlin user")) << program.describe();
+  EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+
   std::vector<std::string> outcomes;
   for (const auto& line : sim.log()) {
     if (line[0] == "logon-ok" || line[0] == "logon-failed") {
       outcomes.push_back(line[0] + (line.size() > 1 ? " " + line[1] : ""));
     }
   }
-  const std::vector<std::string> expectedOutcomes = {"logon-ok demo",
-                                                     "logon-failed wrong-password"};
+  const std::vector<std::string> expectedOutcomes = {"logon-failed wrong-password",
+                                                     "logon-ok demo"};
   EXPECT_EQ(outcomes, expectedOutcomes);
+  // After the logon the server's newer file-types table was downloaded into
+  // the empty home folder, then the first poll asked for the new messages.
+  std::vector<std::string> sequence = commandSequence(sim);
+  const auto logonOk = std::find(sequence.begin(), sequence.end(), "logon-ok");
+  ASSERT_NE(logonOk, sequence.end());
+  EXPECT_NE(std::find(logonOk, sequence.end(), "command 110"), sequence.end());
+  EXPECT_EQ(sim.events("get").size(), 1u);
+  EXPECT_EQ(home.read(".amlintypes").substr(0, 2), "1\n");
+  const auto logons = sim.events("command");
+  ASSERT_GE(logons.size(), 2u);
+  ASSERT_GT(logons[1].size(), 5u);
+  EXPECT_EQ(logons[1][1], "102");
+  EXPECT_NE(logons[1][5], "wrongpw");
+  EXPECT_FALSE(logons[1][5].empty());
 
-  // Neither password turns up in the clear: not in what the server got, not
-  // in the trace (paths that may hold the word aside).
+  // The In Tray button: no In Tray window in this version, so the object
+  // layer refuses and the command shows its own message over that reason.
+  clickInTrayButton(panel);
+  const unsigned long trayBox = programtest::waitForWindow("^Error No\\.");
+  ASSERT_NE(trayBox, 0u) << program.describe();
+  EXPECT_EQ(programtest::windowName(trayBox), "Error No. 2850-1298");
+  programtest::keyInto(trayBox, "Return");
+  ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
+  EXPECT_TRUE(programtest::windowShown("^Amberlin$"));
+
+  // Neither password turns up in the clear in what the server got.
   for (const auto& line : sim.log()) {
     for (const std::string& field : line) {
       EXPECT_EQ(field.find("amberlin"), std::string::npos) << field;
       EXPECT_EQ(field.find("wrongpw"), std::string::npos) << field;
     }
   }
-  programtest::keyInto(second, "Return");
-  ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
-  programtest::sendDeleteWindow(login);
+
+  // The window manager's Close on the panel is Exit: nothing is being
+  // edited, so no question; the session ends at the server (logoff 103,
+  // close 101), the save file gets the panel's place and the status is 0.
+  programtest::sendDeleteWindow(panel);
   expectExitStatus(program, 0);
+  sequence = commandSequence(sim);
+  ASSERT_GE(sequence.size(), 2u);
+  const std::vector<std::string> closing = {"command 103", "command 101"};
+  EXPECT_EQ(std::vector<std::string>(sequence.end() - 2, sequence.end()), closing);
+  const std::string saved = home.read(".amlinsave");
+  EXPECT_NE(saved.find("UserName:\t\tDEMO/ORG\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("ControlPos:"), std::string::npos) << saved;
 
   std::string trace = program.out();
   EXPECT_NE(trace.find("--> Slo_LoginCmd"), std::string::npos) << "no trace was written";
+  EXPECT_NE(trace.find("--> Scw_EndSession"), std::string::npos) << trace;
   removeAll(trace, AMBERLIN_SOURCE_DIR);
   removeAll(trace, AMBERLIN_CATALOGUE_DIR);
   removeAll(trace, home.path());
   EXPECT_EQ(trace.find("amberlin"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("wrongpw"), std::string::npos) << trace;
+}
+
+TEST_F(ProgramUnderX, TheInTrayPollRunsOnItsTimerAndEveryPollAsksTheServer) {
+  // A mailbox copy with three new In Tray messages.
+  TempDir mailbox;
+  std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", mailbox.path(),
+                        std::filesystem::copy_options::recursive |
+                            std::filesystem::copy_options::overwrite_existing);
+  mailbox.write("intray-new", "3\n");
+  testsupport::EmulatorOptions options;
+  options.mailbox = mailbox.path();
+  testsupport::Emulator sim(options);
+  ASSERT_TRUE(sim.ok());
+  TempDir home;
+  home.write(".amlinsave", kSaveFile);
+  // One second: the "-1 N" form allows an interval below 30.
+  home.write(".amlinconfig", "TraceLevel:\t3\nIntrayPollInterval:\t-1 1\n");
+  Program program(programtest::programOptions(home.path()));
+
+  const unsigned long login = programtest::waitForWindow("^Amberlin user");
+  ASSERT_NE(login, 0u) << program.describe();
+  programtest::typeInto(login, "amberlin");
+  programtest::keyInto(login, "Return");
+  const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+  ASSERT_NE(panel, 0u) << program.describe();
+
+  // At least three polls (the first at login, then one a second), each a
+  // command 110 answered with the count; bounded wait.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (countOf(commandSequence(sim), "command 110") < 3 &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_GE(countOf(commandSequence(sim), "command 110"), 3u) << program.describe();
+  EXPECT_TRUE(waitForOutput(program, "--> Scw_PollIntray")) << program.describe();
+
+  programtest::sendDeleteWindow(panel);
+  expectExitStatus(program, 0);
 }
 
 TEST_F(ProgramUnderX, FirstStartAsksForTheNamesAndOKTitlesTheNewLoginWindow) {

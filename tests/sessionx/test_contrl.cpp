@@ -1,0 +1,297 @@
+// The control panel in the test process: a login against the emulator shows
+// the "wcontrl" window with its buttons and the count of new messages, the
+// tray buttons report that their windows are not available, the poll makes
+// no server call while a command runs or a modal loop is open, and the Exit
+// question's "No" leaves everything as it was.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xtoolkit.h"
+
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "sconfig.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "slogin.h"
+#include "ucontain.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "vdrag.h"
+#include "vglobals.h"
+#include "wcontrl.h"
+#include "wlogin.h"
+#include "xmwrap.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testsupport::compoundText;
+using testsupport::pressButton;
+using testsupport::toolkit;
+
+std::vector<std::string> gErrorTitles;
+void recordingErrorBox(const char*, const char* title, int) { gErrorTitles.push_back(title); }
+
+struct Question {
+  std::string text, label1, label2, label3;
+};
+std::vector<Question> gQuestions;
+int gAnswer = 1;
+int answeringQuestion(const char* q, const char* l1, const char* l2, const char* l3) {
+  gQuestions.push_back({q, l1, l2, l3});
+  return gAnswer;
+}
+
+Widget child(Widget top, const char* name) {
+  Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
+  EXPECT_NE(w, nullptr) << "no widget " << name;
+  return w;
+}
+
+size_t pollsLogged(const testsupport::Emulator& sim) {
+  size_t n = 0;
+  for (const auto& line : sim.events("command")) n += (line.size() > 1 && line[1] == "110") ? 1 : 0;
+  return n;
+}
+
+// A copy of the sample mailbox whose In Tray reports `count` new messages.
+class MailboxCopy {
+ public:
+  explicit MailboxCopy(int count) {
+    char pattern[] = "/tmp/amlin-contrl-XXXXXX";
+    path_ = mkdtemp(pattern);
+    std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", path_,
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(path_ + "/intray-new") << count << "\n";
+  }
+  ~MailboxCopy() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class ControlPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UxTopLevel = toolkit().topLevel;
+    GlobalCurrentWindow = UxTopLevel;
+    tGlobalConfig = Sco_DefaultConfiguration();
+    tGlobalConfig.NotConfigured = 0;
+    tGlobalConfig.FileTypeVersion = 1;  // as new as the server's: no download
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    Err_Clear();
+    gErrorTitles.clear();
+    gQuestions.clear();
+    previousBox_ = Ser_SetErrorBoxHook(recordingErrorBox);
+    previousQuestion_ = Sdg_SetQuestionHook(answeringQuestion);
+    Scw_RegisterControlPanel();
+  }
+  void TearDown() override {
+    if (Wcw_GetContrlWindow() != nullptr) Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
+    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
+    Imi_Disconnect();
+    while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
+    gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+    gptRootWin = nullptr;
+    Ucc_ClearWindowModules();
+    testsupport::processPending();
+    Ser_SetErrorBoxHook(previousBox_);
+    Sdg_SetQuestionHook(previousQuestion_);
+    tGlobalConfig = Sco_DefaultConfiguration();
+    GlobalInCallbackLoop = 0;
+    GlobalOpenEditCount = 0;
+    Err_Clear();
+    GlobalCurrentWindow = UxTopLevel;
+  }
+
+  // Logs in through the login window; the panel's shell.
+  Widget login() {
+    Slo_ShowLoginWindow();
+    Widget shell = Wlo_GetLoginWindow();
+    EXPECT_NE(shell, nullptr);
+    if (shell == nullptr) return nullptr;
+    Widget field = child(shell, "loPasswdText");
+    for (char c : std::string("amberlin")) {
+      const char one[2] = {c, '\0'};
+      XmTextInsert(field, XmTextFieldGetLastPosition(field), const_cast<char*>(one));
+    }
+    pressButton(child(shell, "loLoginButtonGgt"));
+    return Wcw_GetContrlWindow();
+  }
+
+  SerErrorBoxHook previousBox_ = nullptr;
+  SdgQuestionHook previousQuestion_ = nullptr;
+};
+
+TEST_F(ControlPanelTest, LoginShowsThePanelWithItsButtonsAndTheCountOfTheFirstPoll) {
+  MailboxCopy mailbox(4);
+  testsupport::EmulatorOptions options;
+  options.mailbox = mailbox.path();
+  testsupport::Emulator sim(options);
+  ASSERT_TRUE(sim.ok());
+
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+  // The login window went; the panel is the root's window.
+  EXPECT_EQ(Wlo_GetLoginWindow(), nullptr);
+  EXPECT_STREQ(XtName(panel), "wcontrl");
+  ASSERT_NE(gptRootWin, nullptr);
+  EXPECT_EQ(gptRootWin->Handle, WCW_HANDLE);
+  EXPECT_EQ(gptRootWin->State, UWL_STATE_SHOWN);
+  const char* title = nullptr;
+  XtVaGetValues(panel, XmNtitle, &title, nullptr);
+  EXPECT_STREQ(title, "Amberlin");
+  EXPECT_EQ(compoundText(child(panel, "cmIntrayBtnGgt"), XmNlabelString), "In Tray");
+  EXPECT_EQ(compoundText(child(panel, "cmOuttrayBtnGgt"), XmNlabelString), "Out Tray");
+  EXPECT_EQ(compoundText(child(panel, "cmFileBtnGgt"), XmNlabelString), "Filing Cabinet");
+  EXPECT_EQ(compoundText(child(panel, "menu1_p2_b4"), XmNlabelString), "Exit");
+  // The first poll ran at login and its count is shown.
+  EXPECT_EQ(pollsLogged(sim), 1u);
+  EXPECT_EQ(compoundText(child(panel, "cmCountLabel"), XmNlabelString), "New : 4");
+  EXPECT_EQ(Wcw_OldNewMessages(), 4);
+
+  // Another poll from the timer's procedure asks again.
+  lWcw_CallPoll(nullptr, nullptr);
+  EXPECT_EQ(pollsLogged(sim), 2u);
+  // A failed count shows the empty text.
+  Scw_UpdateNewMsgCount(-1);
+  EXPECT_EQ(compoundText(child(panel, "cmCountLabel"), XmNlabelString), "");
+}
+
+TEST_F(ControlPanelTest, TheTrayButtonsReportThatTheirWindowsAreNotAvailable) {
+  testsupport::Emulator sim;
+  ASSERT_TRUE(sim.ok());
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  struct Case {
+    const char* button;
+    const char* title;
+  };
+  const Case cases[] = {{"cmIntrayBtnGgt", "Error No. 2850-1298"},
+                        {"cmOuttrayBtnGgt", "Error No. 2851-1298"},
+                        {"cmFileBtnGgt", "Error No. 2852-1298"},
+                        {"menu1_p2_b1", "Error No. 2853-1298"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    gErrorTitles.clear();
+    pressButton(child(panel, c.button));
+    ASSERT_EQ(gErrorTitles.size(), 1u);
+    EXPECT_EQ(gErrorTitles[0], c.title);
+    EXPECT_EQ(GlobalInCallbackLoop, 0);
+    EXPECT_EQ(Wcw_GetContrlWindow(), panel);
+  }
+  // A command arriving while another runs is dropped.
+  gErrorTitles.clear();
+  GlobalInCallbackLoop = 1;
+  pressButton(child(panel, "cmIntrayBtnGgt"));
+  EXPECT_TRUE(gErrorTitles.empty());
+  EXPECT_EQ(GlobalInCallbackLoop, 1);
+}
+
+TEST_F(ControlPanelTest, ThePollMakesNoServerCallWhileACommandRunsOrAModalLoopIsOpen) {
+  testsupport::Emulator sim;
+  ASSERT_TRUE(sim.ok());
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  const size_t before = pollsLogged(sim);
+  ASSERT_EQ(before, 1u);
+
+  // A command runs: skipped, 0, no server call.
+  GlobalInCallbackLoop = 1;
+  EXPECT_EQ(Scw_PollIntray(), 0);
+  GlobalInCallbackLoop = 0;
+  EXPECT_EQ(pollsLogged(sim), before);
+
+  // A modal loop is open (a question box without the guard): skipped too.
+  ModalLoop loop{};
+  int inLoop = -1;
+  testsupport::runFromTimer([&] {
+    inLoop = Scw_PollIntray();
+    Wgl_EndModalLoop(&loop, 1);
+  });
+  Wgl_RunModalLoop(panel, &loop);
+  EXPECT_EQ(inLoop, 0);
+  EXPECT_EQ(pollsLogged(sim), before);
+
+  // The timer's procedure re-arms even after a skipped poll; once nothing
+  // runs the server is asked again.
+  GlobalInCallbackLoop = 1;
+  lWcw_CallPoll(nullptr, nullptr);
+  GlobalInCallbackLoop = 0;
+  EXPECT_EQ(pollsLogged(sim), before);
+  EXPECT_EQ(Scw_PollIntray(), 0);
+  EXPECT_EQ(pollsLogged(sim), before + 1);
+}
+
+TEST_F(ControlPanelTest, ExitAsksWhenAnEditorIsOpenAndNoLeavesEverythingAsItWas) {
+  testsupport::Emulator sim;
+  ASSERT_TRUE(sim.ok());
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  GlobalOpenEditCount = 1;
+  gAnswer = 1;  // "No"
+  const size_t commands = sim.events("command").size();
+  pressButton(child(panel, "menu1_p2_b4"));
+  ASSERT_EQ(gQuestions.size(), 1u);
+  EXPECT_EQ(gQuestions[0].text,
+            "Exiting the Amberlin Client will lose any unsaved changes.\n Do you still want to exit?");
+  EXPECT_EQ(gQuestions[0].label1, "No");
+  EXPECT_EQ(gQuestions[0].label2, "Yes");
+  EXPECT_EQ(gQuestions[0].label3, "");
+  EXPECT_EQ(Wcw_GetContrlWindow(), panel);
+  EXPECT_EQ(sim.events("command").size(), commands);  // no logoff
+  EXPECT_EQ(GlobalInCallbackLoop, 0);
+  // Without an editor no question is asked.
+  GlobalOpenEditCount = 0;
+  EXPECT_EQ(lScw_QueryEndSession(), 1);
+  EXPECT_EQ(gQuestions.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlPanelTest, IconifyingThePanelHidesTheRegisteredWindowsAndDeiconifyingRestoresThem) {
+  testsupport::Emulator sim;
+  ASSERT_TRUE(sim.ok());
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  // Another window of the program, registered as the list windows are.
+  Widget other = XtCreatePopupShell("otherWindow", topLevelShellWidgetClass, UxTopLevel, nullptr, 0);
+  Widget form = XmCreateForm(other, const_cast<char*>("otherForm"), nullptr, 0);
+  XtManageChild(form);
+  XtRealizeWidget(other);
+  Vdd_RegisterWin(77, form, nullptr);
+  ASSERT_TRUE(XtIsManaged(form));
+
+  // Iconifying: the window manager unmaps the panel's window.
+  Display* display = XtDisplay(panel);
+  testsupport::processUntil([&] { return false; }, 5);
+  XUnmapWindow(display, XtWindow(panel));
+  EXPECT_TRUE(testsupport::processUntil([&] { return !XtIsManaged(form); }));
+  // De-iconifying maps it again.
+  XMapWindow(display, XtWindow(panel));
+  EXPECT_TRUE(testsupport::processUntil([&] { return XtIsManaged(form); }));
+
+  // Closing the panel at the end of the session hides nothing.
+  Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Wcw_GetContrlWindow(), nullptr);
+  EXPECT_TRUE(XtIsManaged(form));
+  Vdd_UnRegisterWin(77);
+  XtDestroyWidget(other);
+}
+
+}  // namespace
