@@ -91,7 +91,9 @@ void close_session(CommandContext& ctx, const Command& cmd, std::vector<Reply>& 
 // 131: read lines.  Field 6 the number of lines N; one reply per line:
 // r7 position marker (1 on the last line), r9 "line K of N".  Anything
 // below 1 reads as an empty item: one empty line with the last-line marker.
+// A 131 on a read started by 130 is answered from the store instead.
 void read_lines(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  if (read_lines_of_read(ctx, cmd, out)) return;
   std::optional<long> asked = parse_long(cmd.field(6));
   long n = asked ? std::min(*asked, kMaxLinesPerRead) : 0;
   if (n < 1) {
@@ -147,7 +149,9 @@ const CommandEntry kCommands[] = {
     {111, kOpen, shutdown_time},
     {120, kLogon, prepare_list},
     {121, kLogon, list_children},
+    {122, kLogon, update_intray},
     {125, kLogon, cancel_item},
+    {130, kLogon, start_read},
     {131, kLogon, read_lines},
     {132, kLogon, print_item},
     {140, kLogon, check_dl},

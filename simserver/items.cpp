@@ -447,7 +447,128 @@ void cancel_item(CommandContext& ctx, const Command& cmd, ReplyList& out) {
   std::optional<long> ref = parse_long(cmd.field(3));
   if (!ref || !ctx.state.lists.count(*ref)) return fail(ctx, cmd, out, kErrBadList);
   if (*ref != ctx.state.user_folder_ref) ctx.state.lists.erase(*ref);
+  ctx.state.reads.erase(*ref);
   out.push_back(make(ctx, cmd));
+}
+
+// ---- reading: 122, 130, 131 ----
+
+namespace {
+
+constexpr long kReadWhole = 0x20;
+constexpr long kReadHeaders = 0x04;
+constexpr long kMaxReadLines = 10000;
+
+void text_lines(const std::string& text, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+// An ORName in wire form shown with " / " between its non-empty fields.
+std::string shown_name(const std::string& wire) {
+  std::string out, field;
+  auto flush = [&] {
+    if (field.empty()) return;
+    if (!out.empty()) out += " / ";
+    out += field;
+    field.clear();
+  };
+  for (char c : wire) {
+    if (c == '\x1d') flush();
+    else field += c;
+  }
+  flush();
+  return out;
+}
+
+void dl_lines(const std::string& file, std::vector<std::string>& out) {
+  for (const auto& [category, name] : dl_names(file)) {
+    const char* label = category == 22000 ? "From: " : category == 22100 ? "To: " : category == 22200 ? "Cc: " : "Bcc: ";
+    out.push_back(label + shown_name(name));
+  }
+}
+
+// The lines of an object: a text's lines, a list's names, a message's
+// texts (and, with the headers bit, its distribution list first).
+void object_lines(UserStore& u, const Object& o, long mode, std::vector<std::string>& out) {
+  if (o.type == kTypeText) return text_lines(o.content, out);
+  if (o.type == kTypeDL) return dl_lines(o.content, out);
+  for (const Entry& e : o.entries) {
+    const Object* part = u.find(e.id);
+    if (!part) continue;
+    if (part->type == kTypeDL && !(mode & kReadHeaders)) continue;
+    object_lines(u, *part, mode, out);
+  }
+}
+
+}  // namespace
+
+// 122: the store lists every In Tray item at once, so there is nothing to
+// bring up to date; the list reference must be one this session holds.
+void update_intray(CommandContext& ctx, const Command& cmd, ReplyList& out) {
+  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool&, Reply&) {
+    long id = 0;
+    return list_object(ctx, u, cmd, 3, id);
+  });
+}
+
+// 130: field 3 list, 4 item, 5 read mode.  r7 the read's list reference.
+// Reading an unread message of the In Tray clears its unread status.
+void start_read(CommandContext& ctx, const Command& cmd, ReplyList& out) {
+  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool& changed, Reply& r) {
+    long id = 0;
+    if (long err = resolve(ctx, u, cmd, 3, 4, id)) return err;
+    Object* o = u.find(id);
+    if (o->type != kTypeText && o->type != kTypeDL && o->type != kTypeMessage) return kErrBadArgument;
+    long mode = number(cmd, 5, 0);
+    ReadCursor cursor;
+    object_lines(u, *o, mode, cursor.lines);
+    if (cursor.lines.empty()) cursor.lines.push_back(std::string());
+    const Object* parent = u.find(o->parent);
+    if (parent && parent->type == kTypeInTray && (o->status & kStatusUnread)) {
+      o->status &= ~kStatusUnread;
+      changed = true;
+    }
+    long ref = new_list(ctx, id);
+    ctx.state.reads[ref] = std::move(cursor);
+    r.set(7, ref);
+    return 0L;
+  });
+}
+
+// 131 on a read: field 6 the number of lines N.  One reply per line, r9 the
+// text, r7 the marker: 0 another line follows in this step, 1 the step's
+// last line (the item goes on), 2 the item's last line.
+bool read_lines_of_read(CommandContext& ctx, const Command& cmd, ReplyList& out) {
+  std::optional<long> ref = parse_long(cmd.field(3));
+  if (!ref) return false;
+  auto it = ctx.state.reads.find(*ref);
+  if (it == ctx.state.reads.end()) return false;
+  ReadCursor& c = it->second;
+  long n = std::min(std::max(1L, number(cmd, 6, 1)), kMaxReadLines);
+  if (c.pos >= c.lines.size()) {
+    Reply r = make(ctx, cmd);
+    r.set(7, 2L);
+    r.set(9, std::string());
+    out.push_back(std::move(r));
+    return true;
+  }
+  for (long k = 0; k < n && c.pos < c.lines.size(); ++k) {
+    const std::string& line = c.lines[c.pos++];
+    bool end = c.pos == c.lines.size();
+    bool step_end = end || k + 1 == n;
+    Reply r = make(ctx, cmd);
+    r.set_flags(step_end ? 0 : kFlagMoreReplies);
+    r.set(7, end ? 2L : step_end ? 1L : 0L);
+    r.set(9, line);
+    out.push_back(std::move(r));
+  }
+  return true;
 }
 
 // ---- 132 print ----

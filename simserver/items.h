@@ -43,6 +43,10 @@ void user_config(CommandContext&, const Command&, ReplyList&);       // 105
 void prepare_list(CommandContext&, const Command&, ReplyList&);      // 120
 void list_children(CommandContext&, const Command&, ReplyList&);     // 121
 void cancel_item(CommandContext&, const Command&, ReplyList&);       // 125
+void update_intray(CommandContext&, const Command&, ReplyList&);     // 122
+void start_read(CommandContext&, const Command&, ReplyList&);        // 130
+// 131 on a read from 130; false (nothing sent) when field 3 names no read.
+bool read_lines_of_read(CommandContext&, const Command&, ReplyList&);
 void print_item(CommandContext&, const Command&, ReplyList&);        // 132
 void check_dl(CommandContext&, const Command&, ReplyList&);          // 140
 void check_name(CommandContext&, const Command&, ReplyList&);        // 141

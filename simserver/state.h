@@ -5,11 +5,18 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "scramble.h"
 
 namespace sim {
+
+// A read in progress (command 130): the lines to send and how many went.
+struct ReadCursor {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+};
 
 struct SessionState {
   long ref = 0;                 // session reference issued by command 100 (0 before)
@@ -23,6 +30,7 @@ struct SessionState {
   std::map<std::string, std::string> files;  // uploaded content by token
   std::uint32_t next_transfer = 1;           // transfer number of the next download
   std::map<long, long> lists;  // list reference -> object id in the user's store
+  std::map<long, ReadCursor> reads;  // read list reference -> its lines (also in `lists`)
   long commands = 0;            // commands received so far on this connection
   long reply_messages = 0;      // reply messages sent so far on this connection
 };

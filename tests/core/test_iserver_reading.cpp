@@ -1,0 +1,185 @@
+// Reading messages and their parts against the mail-server emulator: the
+// client's reads (130, 131) of the sample mailbox's In Tray, the In Tray
+// update (122) and the new-message count (110) as reading changes it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "emulator.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+
+namespace {
+
+using testsupport::Emulator;
+
+// The texts of the sample's first In Tray message ("Quarterly figures"),
+// as Imi_ReadLines hands them back: two blanks, the line, a newline.
+const char* const kMessageText[] = {
+    "Hello,", "", "the quarterly figures are attached as a second text part.",
+    "Please read them before Friday's meeting.", "", "John"};
+const char* const kFiguresText[] = {
+    "Region      Q3      Q4", "North      120     135", "South       98     101", "East        77      90"};
+
+template <std::size_t N>
+std::string asRead(const char* const (&lines)[N])
+{
+    std::string out;
+    for (const char* l : lines) out += std::string("  ") + l + "\n";
+    return out;
+}
+
+class ImiReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedConfig_ = tGlobalConfig;
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+        std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
+        tGlobalConfig.HostTraceLevel = 0;
+        tGlobalConfig.ShowX400MsgHeaders = 0;
+        tGlobalConfig.IntrayPollInterval = 120;
+        Imi_Disconnect();
+        Err_Clear();
+    }
+    void TearDown() override
+    {
+        Imi_Disconnect();
+        tGlobalConfig = savedConfig_;
+        Err_Clear();
+    }
+    void login()
+    {
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
+    }
+    // The In Tray's list (entry 1 of the root).
+    int inTray()
+    {
+        int list = -1, count = -1;
+        EXPECT_EQ(0, Imi_PrepareList(gUserFolderRef, 1, &list, &count)) << tGlobalError.lowText;
+        EXPECT_EQ(3, count);
+        return list;
+    }
+    // Reads a started read to its end, `step` lines a call; the text of all
+    // calls, the number of calls, and the result of the last call.
+    std::string readAll(int read, int step, int& calls, int& last)
+    {
+        std::string all;
+        calls = 0;
+        last = 0;
+        while (last == 0 && calls < 100) {
+            char* text = nullptr;
+            last = Imi_ReadLines(read, step, &text);
+            ++calls;
+            if (last < 0) break;
+            EXPECT_NE(nullptr, text);
+            if (text) {
+                all += text;
+                std::free(text);
+            }
+        }
+        return all;
+    }
+
+    GlobalConfigRecord savedConfig_{};
+};
+
+TEST_F(ImiReading, AWholeMessageReadsItsTextsToTheEndInSteps)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    const int tray = inTray();
+    ASSERT_GT(tray, 0);
+    const int read = Imi_StartRead(tray, 1, 1, 0, 0);
+    ASSERT_GT(read, 0) << tGlobalError.lowText;
+    int calls = 0, last = 0;
+    const std::string text = readAll(read, 4, calls, last);
+    EXPECT_EQ(1, last) << tGlobalError.lowText;
+    EXPECT_EQ(asRead(kMessageText) + asRead(kFiguresText), text);
+    EXPECT_EQ(3, calls);  // 10 lines, 4 a call
+    // The command went with the read mode of a whole message (0xA0).
+    bool sawMode = false;
+    for (const auto& line : sim.events("command")) {
+        if (line.size() > 6 && line[1] == "130") sawMode = line[6] == "160";
+    }
+    EXPECT_TRUE(sawMode);
+}
+
+TEST_F(ImiReading, OnePartReadsAloneAndAStepEndsExactlyAtTheEnd)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    const int tray = inTray();
+    int message = -1, parts = -1;
+    ASSERT_EQ(0, Imi_PrepareList(tray, 1, &message, &parts)) << tGlobalError.lowText;
+    EXPECT_EQ(3, parts);
+    const int read = Imi_StartRead(message, 3, 0, 0, 0);
+    ASSERT_GT(read, 0) << tGlobalError.lowText;
+    int calls = 0, last = 0;
+    const std::string text = readAll(read, 4, calls, last);
+    EXPECT_EQ(1, last);
+    EXPECT_EQ(1, calls);  // four lines asked, four lines there: the end comes with them
+    EXPECT_EQ(asRead(kFiguresText), text);
+}
+
+TEST_F(ImiReading, TheInTrayUpdateSucceedsAndAReleasedReadStartsAgainAtTheTop)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    const int tray = inTray();
+    EXPECT_EQ(0, Imi_UpdateIntrayList(tray)) << tGlobalError.lowText;
+    // A read stopped after its first step, released, and started afresh
+    // begins again at the first line.
+    int read = Imi_StartRead(tray, 1, 1, 0, 0);
+    ASSERT_GT(read, 0);
+    char* text = nullptr;
+    ASSERT_EQ(0, Imi_ReadLines(read, 1, &text));
+    EXPECT_EQ(std::string("  Hello,\n"), text);
+    std::free(text);
+    EXPECT_EQ(0, Imi_CancelItem(read));
+    read = Imi_StartRead(tray, 1, 1, 0, 0);
+    ASSERT_GT(read, 0);
+    int calls = 0, last = 0;
+    EXPECT_EQ(asRead(kMessageText) + asRead(kFiguresText), readAll(read, 60, calls, last));
+    EXPECT_EQ(1, last);
+    EXPECT_EQ(1, calls);
+}
+
+TEST_F(ImiReading, AnUnknownListIsAFailure)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    EXPECT_EQ(-1, Imi_StartRead(999, 1, 1, 0, 0));
+    EXPECT_EQ(1, Imi_UpdateIntrayList(999));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImiReading, WithX400HeadersTheDistributionListComesFirst)
+{
+    tGlobalConfig.ShowX400MsgHeaders = 1;
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    const int tray = inTray();
+    const int read = Imi_StartRead(tray, 1, 1, 0, 0);
+    ASSERT_GT(read, 0) << tGlobalError.lowText;
+    int calls = 0, last = 0;
+    const char* const header[] = {"From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
+                                  "Cc: Brown / Alice / Research / Globex / GB"};
+    EXPECT_EQ(asRead(header) + asRead(kMessageText) + asRead(kFiguresText), readAll(read, 60, calls, last));
+    EXPECT_EQ(1, last);
+}
+
+}  // namespace
