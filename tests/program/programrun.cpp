@@ -207,9 +207,18 @@ CommandResult xdotool(const std::vector<std::string>& args, int seconds) {
 }
 
 unsigned long waitForWindow(const std::string& namePattern) {
-  CommandResult found = xdotool({"search", "--sync", "--onlyvisible", "--name", namePattern});
-  if (!found.ok() || found.out.empty()) return 0;
-  return std::strtoul(found.out.substr(0, found.out.find('\n')).c_str(), nullptr, 10);
+  // A window that goes away while xdotool walks the tree (another program's,
+  // closing) makes that search fail with BadWindow: search again until the
+  // deadline rather than give up.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    CommandResult found = xdotool({"search", "--onlyvisible", "--name", namePattern}, 5);
+    if (found.ok() && !found.out.empty()) {
+      return std::strtoul(found.out.substr(0, found.out.find('\n')).c_str(), nullptr, 10);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return 0;
 }
 
 bool windowShown(const std::string& namePattern) {
