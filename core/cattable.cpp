@@ -7,9 +7,11 @@
 //
 // Set 1 (interface texts): 4-5 server shutdown warning, 101-105 system
 // services, 201-253 configuration keywords and texts, 301-302 About box,
-// 1801-1805 control panel, 1902-1904 error box titles, 3001 question box
-// title. Set 10 (error texts): 1003-1046 mail-server interface, 1102-1110
-// system services, 1201-1264 configuration files, 2850-2854 control panel.
+// 701-704 In Tray headings, 901-902 message window, 1801-1805 control panel,
+// 1902-1904 error box titles, 3001 question box title. Set 10 (error
+// texts): 1003-1046 mail-server interface, 1102-1110 system services,
+// 1201-1264 configuration files, 1701-1759 In Tray, 1901-1970 message
+// window, 2201-2250 object layer, 2850-2854 control panel.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
@@ -80,7 +82,17 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 302, "Amberlin Client\nVersion %s\n\nCopyright (c) Amberlin Software.\nAll rights reserved."},
 
     // --- set 1: login window title (user name, server name) ---
+    // --- set 1: In Tray window headings ---
+    {1, 701, "Title"},
+    {1, 702, "Sender"},
+    {1, 703, "Type"},
+    {1, 704, "Received"},
+
     {1, 801, "Amberlin user '%s' on server '%s'"},
+
+    // --- set 1: message window ---
+    {1, 901, "Message - %s"},
+    {1, 902, "Item %d - %s (%s)\n\n"},
 
     // --- set 1: list-line layout (flag words, Out Tray and Pending list states) ---
     {1, 1303, "{"},
@@ -221,6 +233,20 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1609, "The help index file %s is damaged.\nYou need to reinstall the Amberlin Client."},
     {10, 1650, "Unable to display help."},
 
+    // --- set 10: In Tray window ---
+    {10, 1701, "Internal error occurred."},
+    {10, 1702, "Out of memory while updating In Tray window.\nClose an unused application and  open the In Tray again."},
+    {10, 1703, "In Tray window error."},
+    {10, 1750, "Warning: Unable to display all messages in In Tray.\nOnly the first %d will be shown.\nTo see the remaining messages, delete some items."},
+    {10, 1751, "You can only select one item when using this command."},
+    {10, 1752, "Unable to open the message."},
+    {10, 1753, "Unable to delete the message."},
+    {10, 1754, "Unable to close the In Tray."},
+    {10, 1755, "Unable to forward the message."},
+    {10, 1756, "Unable to prepare a message for mailing."},
+    {10, 1757, "Unable to prepare a reply to the message."},
+    {10, 1759, "You must select an item before using this command."},
+
     // --- set 10: start-up, login and end of the session ---
     {10, 1801, "Login failed."},
     {10, 1802, "Startup of Amberlin Client failed."},
@@ -228,12 +254,37 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1804, "Amberlin Client startup failed when reading\nthe FileTypes file."},
     {10, 1805, "Configuration options are not available.\n\nContact your system administrator\nto change your user or server name."},
 
+    // --- set 10: message window ---
+    {10, 1901, "The maximum number of message windows are open."},
+    {10, 1902, "Unable to open the message window."},
+    {10, 1950, "Unable to read the message."},
+    {10, 1951, "Unable to complete reading the message."},
+    {10, 1953, "Unable to open the item."},
+    {10, 1954, "Unable to close the message."},
+    {10, 1955, "Unable to forward the message."},
+    {10, 1956, "Unable to prepare a reply to the message."},
+    {10, 1957, "You must select an item before using this command."},
+    {10, 1958, "You can only select one item when using this command."},
+    {10, 1959, "Unable to complete delete operation."},
+    {10, 1961, "Unable to open dialog box."},
+    {10, 1964, "Unable to complete message window update,\nout of memory."},
+    {10, 1965, "Unable to copy the item to a file."},
+    {10, 1966, "Unable to mail the message."},
+    {10, 1967, "Unable to print the item."},
+    {10, 1968, "Unable to complete Close and Delete."},
+    {10, 1969, "Warning: Unable to display all parts of message.\nOnly the first %d will be shown.\nTo see the remaining parts, delete some items."},
+    {10, 1970, "Warning: Message is too large to display.\nMove or delete some items, then close and open it again."},
+
     // --- set 10: object layer: open, close and update ---
+    {10, 2201, "Internal Error: unable to find object"},
+    {10, 2202, "You can only forward or reply to messages."},
     {10, 2203, "There is no linked application for this type of item.\nSee the Amberlin Client Technical Guide."},
+    {10, 2204, "You cannot delete items which are open or\ncontain open items. Close open items and try again."},
     {10, 2206, "Internal error: unable to find item to delete."},
     {10, 2207, "You cannot delete items which contain open items. Close open items and try again."},
     {10, 2212, "Internal error: unable to find the child to open."},
     {10, 2220, "Warning: Unable to update a window."},
+    {10, 2221, "Internal error: unable to find item to print."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
 
     // --- set 10: object registry ---

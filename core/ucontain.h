@@ -101,6 +101,26 @@ int Ucc_NotifyChange(WindowRecord* win);
 // Lists the container's entry at the position again and redraws its line.
 void Ucc_NotifyChildChange(WindowRecord* container, int position);
 
+// ---- Commands on the entries of a container (ucontain_cmds.cpp) ----
+
+// Prints the entries at the positions, in the order given, as the server
+// holds them; after a print from the In Tray the entry is listed again and
+// its line redrawn. Stops at the first failure: 1 with its message.
+int Ucc_PrintItems(WindowRecord* container, const int* positions, int count);
+// Deletes the entry at the position at the server and from the container's
+// window; when the Waste Basket is open elsewhere it is listed again so that
+// the item shows there. 1 when the entry is missing (no message), open
+// (2204) or the server refused (its message).
+int Ucc_DeleteChild(WindowRecord* container, int position);
+// Kinds of Ucc_MailMessage.
+constexpr int UCC_MAIL_NEW = 1;
+constexpr int UCC_MAIL_REPLY = 2;
+constexpr int UCC_MAIL_FORWARD = 3;
+// A new message, a reply to or a forward of the entry at the position (0:
+// the container is the message itself), opened in the send window. Without
+// a send window nothing is made at the server: 1 with 1298.
+int Ucc_MailMessage(int kind, WindowRecord* container, int position);
+
 // Internals, open to the tests.
 WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry);
 WindowRecord* lUcc_OpenBasicItem(WindowRecord* parent, ChildRecord* entry);

@@ -23,6 +23,8 @@ int NumLinkedAppsRunning = 0;
 
 namespace {
 
+ScwNewMessagesProc gNewMessagesProc = nullptr;
+
 constexpr int TXT_NOCOUNT = 1801;
 constexpr int TXT_NEWCOUNT = 1802;
 constexpr int TXT_EXITQUESTION = 1803;
@@ -81,6 +83,8 @@ void Scw_RegisterControlPanel()
     Ucc_RegisterWindowModule(UCC_KIND_ROOT, panel);
 }
 
+void Scw_SetNewMessagesProc(ScwNewMessagesProc proc) { gNewMessagesProc = proc; }
+
 int Scw_ShowContrlWindow(WindowRecord* root, int, WindowRecord*)
 {
     UTR_FUNC("Scw_ShowContrlWindow");
@@ -118,8 +122,11 @@ int Scw_PollIntray()
         return 0;
     }
     const int count = Imi_NewMessageCount();
-    // No In Tray window in this version: the count is always shown.
-    Scw_UpdateNewMsgCount(count);
+    if (gNewMessagesProc == nullptr || gNewMessagesProc(count) != 0) {
+        Scw_UpdateNewMsgCount(count);
+    } else {
+        Scw_UpdateNewMsgCount(-1);
+    }
     return count;
 }
 

@@ -35,6 +35,11 @@ int Scw_UserCommand(int code);
 // One poll: the server's count of new messages, 0 when skipped (a command
 // runs or a modal loop is open: no server call), -1 when the call failed.
 int Scw_PollIntray();
+// The In Tray window's handler of a poll's count: 0 when its window is shown
+// (it has taken the new entries, the count text is then made empty), 1 when
+// not (the count is shown). Until one is set the count is always shown.
+typedef int (*ScwNewMessagesProc)(int count);
+void Scw_SetNewMessagesProc(ScwNewMessagesProc proc);
 // Sets the count text: empty for -1, otherwise "New : %d".
 void Scw_UpdateNewMsgCount(int count);
 // 1 when the session may end (asks when an editor or linked application is

@@ -9,6 +9,9 @@
 #include "utrace.h"
 #include "uxruntime.h"
 #include "vglobals.h"
+#include "sintray.h"
+#include "smesage.h"
+#include "wmesage.h"
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
@@ -30,9 +33,9 @@ namespace {
 constexpr const char* APP_CLASS = "XAmberlinGUI";
 constexpr int X_ERRORTEXT_MAX = 1024;
 
-// The actions whose procedures belong to windows that this version does not
-// have yet (dragging between windows, the message lists): each is registered
-// under its name, so that resource files may bind it, and only traces.
+// The actions whose procedures belong to what this version does not have yet
+// (dragging between windows): each is registered under its name, so that
+// resource files may bind it, and only traces.
 void lWst_NoProcedure(const char* action)
 {
     Utr_Msgf("action %s has no procedure yet", action);
@@ -41,23 +44,6 @@ void lWst_NoProcedure(const char* action)
 void lWst_DragStart(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStart"); }
 void lWst_DragStop(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStop"); }
 void lWst_DragMove(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragMove"); }
-void lWst_MsgMouseClick(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgMouseClick"); }
-void lWst_MsgMouseDoubleClick(Widget, XEvent*, String*, Cardinal*)
-{
-    lWst_NoProcedure("MsgMouseDoubleClick");
-}
-void lWst_ShiftMsgMouseClick(Widget, XEvent*, String*, Cardinal*)
-{
-    lWst_NoProcedure("ShiftMsgMouseClick");
-}
-void lWst_CntrlMsgMouseClick(Widget, XEvent*, String*, Cardinal*)
-{
-    lWst_NoProcedure("CntrlMsgMouseClick");
-}
-void lWst_MsgDeslectAll(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgDeslectAll"); }
-void lWst_MsgSelectPrev(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgSelectPrev"); }
-void lWst_MsgSelectNext(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgSelectNext"); }
-void lWst_MsgOpen(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("MsgOpen"); }
 
 // The program's 14 actions, in the order they are registered.
 XtActionsRec gActions[] = {
@@ -67,14 +53,14 @@ XtActionsRec gActions[] = {
     {"DragStart", lWst_DragStart},
     {"DragStop", lWst_DragStop},
     {"DragMove", lWst_DragMove},
-    {"MsgMouseClick", lWst_MsgMouseClick},
-    {"MsgMouseDoubleClick", lWst_MsgMouseDoubleClick},
-    {"ShiftMsgMouseClick", lWst_ShiftMsgMouseClick},
-    {"CntrlMsgMouseClick", lWst_CntrlMsgMouseClick},
-    {"MsgDeslectAll", lWst_MsgDeslectAll},
-    {"MsgSelectPrev", lWst_MsgSelectPrev},
-    {"MsgSelectNext", lWst_MsgSelectNext},
-    {"MsgOpen", lWst_MsgOpen},
+    {"MsgMouseClick", Wms_MsgMouseClick},
+    {"MsgMouseDoubleClick", Wms_MsgMouseDoubleClick},
+    {"ShiftMsgMouseClick", Wms_ShiftMsgMouseClick},
+    {"CntrlMsgMouseClick", Wms_CntrlMsgMouseClick},
+    {"MsgDeslectAll", Wms_MsgDeslectAll},
+    {"MsgSelectPrev", Wms_MsgSelectPrev},
+    {"MsgSelectNext", Wms_MsgSelectNext},
+    {"MsgOpen", Wms_MsgOpen},
 };
 
 // The program's name: what follows the last single-byte "/" of the path it
@@ -162,6 +148,10 @@ int main(int argc, char** argv)
     GlobalCurrentWindow = UxTopLevel;
 
     XtAppAddActions(mg_app_context, gActions, XtNumber(gActions));
+
+    // The windows of the mail views, reached through the object layer.
+    Sin_RegisterIntray();
+    Sms_RegisterMessage();
 
     Sst_Startup();
 

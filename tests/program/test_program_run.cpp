@@ -126,10 +126,13 @@ size_t countOf(const std::vector<std::string>& sequence, const std::string& entr
   return n;
 }
 
-// The In Tray button: the first button of the panel's work area, below the
-// menu bar.
+// The In Tray and Out Tray buttons: the first two buttons of the panel's
+// work area, below the menu bar.
 void clickInTrayButton(unsigned long panel) {
   programtest::clickIn(panel, 50, 54);
+}
+void clickOutTrayButton(unsigned long panel) {
+  programtest::clickIn(panel, 50, 82);
 }
 
 TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithStatusZero) {
@@ -186,12 +189,12 @@ TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithS
   EXPECT_NE(logons[1][5], "wrongpw");
   EXPECT_FALSE(logons[1][5].empty());
 
-  // The In Tray button: no In Tray window in this version, so the object
+  // The Out Tray button: no Out Tray window in this version, so the object
   // layer refuses and the command shows its own message over that reason.
-  clickInTrayButton(panel);
+  clickOutTrayButton(panel);
   const unsigned long trayBox = programtest::waitForWindow("^Error No\\.");
   ASSERT_NE(trayBox, 0u) << program.describe();
-  EXPECT_EQ(programtest::windowName(trayBox), "Error No. 2850-1298");
+  EXPECT_EQ(programtest::windowName(trayBox), "Error No. 2851-1298");
   programtest::keyInto(trayBox, "Return");
   ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
   EXPECT_TRUE(programtest::windowShown("^Amberlin$"));
