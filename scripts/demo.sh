@@ -153,14 +153,39 @@ else
 fi
 import -window root "$demo/shot.png"
 
+# ---- The In Tray and a message ----
+if [[ -n ${panel:-} ]]; then
+  # The In Tray button is the first button of the panel.
+  xdotool mousemove --window "$panel" 50 54 click 1
+  if intray=$(timeout 20 xdotool search --sync --onlyvisible --name "^In Tray$" | head -n1); then
+    say "the In Tray window is open"
+    sleep 0.5
+    import -window root "$demo/intray.png"
+    # Double-click the first line (below the column heading) to read it.
+    xdotool mousemove --window "$intray" 60 80 click --repeat 2 --delay 80 1
+    if message=$(timeout 20 xdotool search --sync --onlyvisible --name "^Message - " | head -n1); then
+      say "reading \"$(xdotool getwindowname "$message")\""
+      sleep 1.5
+      import -window root "$demo/message.png"
+    else
+      say "no message window appeared; the client said: $(cat "$demo/client.out")"
+    fi
+  else
+    say "no In Tray window appeared; the client said: $(cat "$demo/client.out")"
+  fi
+fi
+
 cat <<EOT
 
 The client logged in as DEMO/ORG with the password amberlin: the emulator's
-log ($demo/sim.log) shows the logon and the first In Tray poll (command 110),
-and the control panel is up. Its tray buttons report that their windows are
-not available in this version yet; Action > Exit ends the client.
+log ($demo/sim.log) shows the logon and the first In Tray poll (command 110).
+The demo then opened the In Tray from the control panel and the first
+message from the In Tray (a double-click), which was read from the server
+part by part (commands 130 and 131 in the log). Action > Exit on the control
+panel ends the client.
 
-Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel)
+Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel),
+                 $demo/intray.png (the In Tray), $demo/message.png (the message read)
 Another one:     DISPLAY=$DISPLAY xwd -root -out $demo/shot.xwd
 Watch it live:   x11vnc -display $DISPLAY   (then connect a VNC viewer to port 5900)
 Client output:   $demo/client.out

@@ -112,10 +112,16 @@ void read_lines(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out
   }
 }
 
-// 110: new In Tray messages.  r8 the count (DIR/intray-new).
+// 110: new In Tray messages.  r8 the count: DIR/intray-new plus the
+// messages delivered to the user during this run since the user's last
+// In Tray update (122).
 void new_message_count(CommandContext& ctx, const Command& cmd, std::vector<Reply>& out) {
+  long delivered = 0;
+  ctx.fixture.store().with([&](Store& s, bool&) {
+    if (UserStore* u = s.user(ctx.state.user->login)) delivered = u->new_mail;
+  });
   Reply r(cmd.code, ctx.state.ref);
-  r.set(8, ctx.fixture.intray_new());
+  r.set(8, ctx.fixture.intray_new() + delivered);
   out.push_back(std::move(r));
 }
 

@@ -52,6 +52,9 @@ class Fixture {
   // file that the server's processes share; false with an error.
   bool open_store(std::string& error);
   const StoreFile& store() const { return store_; }
+  // The delivery directory of --deliver ("" none); see deliver.h.
+  void set_deliver_dir(const std::string& dir) { deliver_dir_ = dir; }
+  const std::string& deliver_dir() const { return deliver_dir_; }
   void remove_store() const { store_.remove(); }
 
  private:
@@ -61,6 +64,7 @@ class Fixture {
   std::vector<User> users_;
   long intray_new_ = 0;
   StoreFile store_;
+  std::string deliver_dir_;
 };
 
 constexpr std::string_view kFixturePrefix = "fixture:";

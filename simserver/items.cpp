@@ -510,10 +510,14 @@ void object_lines(UserStore& u, const Object& o, long mode, std::vector<std::str
 
 // 122: the store lists every In Tray item at once, so there is nothing to
 // bring up to date; the list reference must be one this session holds.
+// The user's count of new deliveries (110) starts again from 0.
 void update_intray(CommandContext& ctx, const Command& cmd, ReplyList& out) {
-  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool&, Reply&) {
+  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool& changed, Reply&) {
     long id = 0;
-    return list_object(ctx, u, cmd, 3, id);
+    if (long err = list_object(ctx, u, cmd, 3, id)) return err;
+    changed = u.new_mail != 0;
+    u.new_mail = 0;
+    return 0L;
   });
 }
 
@@ -720,6 +724,7 @@ void mail_message(CommandContext& ctx, const Command& cmd, ReplyList& out) {
       c->creator = ctx.state.user->orname;
       c->deferral.clear();
       dst->place(dst->find_by_type(kTypeInTray), copy);
+      ++dst->new_mail;
       delivered.emplace_back(to->login, msg->title);
     }
     u->unplace(id);

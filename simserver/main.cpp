@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <sys/stat.h>
 
 #include "eventlog.h"
 #include "fixture.h"
@@ -18,7 +19,15 @@ int start(int argc, char** argv) {
     std::fprintf(stderr, "simserver: %s\n%s", error.c_str(), sim::usage_text());
     return 2;
   }
+  if (!options.deliver_dir.empty()) {
+    struct stat st {};
+    if (stat(options.deliver_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "simserver: --deliver %s: not a directory\n", options.deliver_dir.c_str());
+      return 2;
+    }
+  }
   sim::Fixture fixture;
+  fixture.set_deliver_dir(options.deliver_dir);
   if (!fixture.load(options.mailbox, error)) {
     std::fprintf(stderr, "simserver: %s\n", error.c_str());
     return 2;

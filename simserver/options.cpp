@@ -8,7 +8,7 @@ namespace sim {
 
 const char* usage_text() {
   return "usage: simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE] [--fault SPEC]...\n"
-         "                 [--shutdown-in SECONDS] [--once]\n";
+         "                 [--shutdown-in SECONDS] [--deliver DIR] [--once]\n";
 }
 
 static bool apply_value(std::string_view name, const std::string& value, Options& o, std::string& error) {
@@ -32,6 +32,12 @@ static bool apply_value(std::string_view name, const std::string& value, Options
       return false;
     }
     o.shutdown_in = *seconds;
+  } else if (name == "--deliver") {
+    if (value.empty()) {
+      error = "empty --deliver directory";
+      return false;
+    }
+    o.deliver_dir = value;
   } else if (name == "--fault") {
     return parse_fault(value, o.faults, error);
   } else {

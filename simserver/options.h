@@ -1,6 +1,6 @@
 // Command line:
 //   simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE]
-//             [--fault SPEC]... [--shutdown-in SECONDS] [--once]
+//             [--fault SPEC]... [--shutdown-in SECONDS] [--deliver DIR] [--once]
 #pragma once
 
 #include <string>
@@ -17,6 +17,7 @@ struct Options {
   Faults faults;
   long shutdown_in = 0;  // seconds from start-up to a scheduled shutdown; 0 none
   bool once = false;
+  std::string deliver_dir;  // mail delivered while running (deliver.h); "" none
 };
 
 // False with a message on a bad command line.

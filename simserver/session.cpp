@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "commands.h"
+#include "deliver.h"
 #include "transfer.h"
 #include "util.h"
 
@@ -153,6 +154,7 @@ bool Session::handle_command(Link& link, const std::string& message) {
   }
   ++state_.commands;
   log_.event("command", command.fields);
+  take_deliveries(fixture_, log_);
   if (state_.commands == faults_.close_after_command) {
     link.fault("close-after-command");
     return false;

@@ -273,11 +273,17 @@ struct DlBuild {
   std::vector<std::pair<long, std::string>> names;
 };
 
-bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
-  std::ifstream in(path);
-  if (!in) return true;  // no file: the skeleton only
+// What a delivery may hold and what it added; nullptr for a fixture file.
+struct DeliveryLines {
+  std::vector<long> messages;
+  std::vector<long> status_given;
+};
+
+// Reads object lines from `in`; `name` and `number` (the line before the
+// first) place errors.
+bool parse_object_lines(std::istream& in, const std::string& name, int number, UserStore& u, std::string& error,
+                        DeliveryLines* delivery) {
   std::string line;
-  int number = 0;
   long current = 0;       // last object line's object
   long last_message = 0;  // for "part"
   long text_target = 0;   // receives "|" lines
@@ -285,7 +291,7 @@ bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string where = path + " line " + std::to_string(number) + ": ";
+    const std::string where = name + "line " + std::to_string(number) + ": ";
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '|') {
       if (!text_target) return error = where + "text line without a text", false;
@@ -303,12 +309,15 @@ bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
     const std::string& key = f[0];
     if (key == "folder" || key == "message" || key == "text" || key == "dl") {
       if (f.size() != 3) return error = where + "expected: KIND<TAB>CONTAINER<TAB>TITLE", false;
+      if (delivery && (key != "message" || f[1] != "In Tray"))
+        return error = where + "only messages into the In Tray can be delivered", false;
       long container = find_container(u, f[1]);
       if (!container) return error = where + "no container '" + f[1] + "'", false;
       long type = key == "folder" ? kTypeFolder : key == "message" ? kTypeMessage : key == "text" ? kTypeText : kTypeDL;
       current = u.add(type, f[2], container).id;
       text_target = type == kTypeText ? current : 0;
       if (type == kTypeMessage) last_message = current;
+      if (delivery && type == kTypeMessage) delivery->messages.push_back(current);
       if (type == kTypeDL) dls.push_back({current, {}});
     } else if (key == "part") {
       if (f.size() != 3 || !last_message || current == 0) return error = where + "expected: part<TAB>text|dl<TAB>TITLE after a message", false;
@@ -333,13 +342,18 @@ bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
         std::optional<long> v = parse_long(f[1]);
         if (!v) return error = where + "not a number", false;
         if (key == "created") o->created = o->attached = *v;
-        else if (key == "status") o->status = *v;
+        else if (key == "status") {
+          o->status = *v;
+          if (delivery && o->type == kTypeMessage) delivery->status_given.push_back(o->id);
+        }
         else if (key == "flags") o->flags = *v;
         else o->deferred = *v;
       }
       if (o->type == kTypeMessage) {
         for (const Entry& e : o->entries) u.find(e.id)->creator = o->creator;
       }
+    } else if (delivery && (key == "readonly" || key == "setting")) {
+      return error = where + "a delivery holds messages only", false;
     } else if (f.size() == 2 && key == "readonly") {
       Object* o = u.find(current);
       if (!o || o->type != kTypeFolder) return error = where + "readonly without a folder", false;
@@ -357,7 +371,23 @@ bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
   return true;
 }
 
+bool load_user_file(const std::string& path, UserStore& u, std::string& error) {
+  std::ifstream in(path);
+  if (!in) return true;  // no file: the skeleton only
+  return parse_object_lines(in, path + " ", 0, u, error, nullptr);
+}
+
 }  // namespace
+
+bool add_delivery_lines(const std::string& text, int first_line, UserStore& u, std::vector<long>& messages,
+                        std::vector<long>& status_given, std::string& error) {
+  std::istringstream in(text);
+  DeliveryLines d;
+  if (!parse_object_lines(in, "", first_line - 1, u, error, &d)) return false;
+  messages = d.messages;
+  status_given = d.status_given;
+  return true;
+}
 
 bool load_store_fixture(const std::string& dir, const std::vector<std::string>& logins, Store& out,
                         std::string& error) {
@@ -405,6 +435,7 @@ std::string serialize_store(const Store& store) {
            "\t" + escape_field(u.password) + "\n";
     for (const auto& [k, v] : u.files) out += "F\t" + escape_field(login) + "\t" + k + "\t" + escape_field(v) + "\n";
     for (const auto& p : u.printed) out += "P\t" + escape_field(login) + "\t" + escape_field(p) + "\n";
+    if (u.new_mail) out += "N\t" + escape_field(login) + "\t" + std::to_string(u.new_mail) + "\n";
     for (const auto& [id, o] : u.objects) {
       std::string entries;
       for (const Entry& e : o.entries) {
@@ -446,6 +477,8 @@ bool parse_store(const std::string& text, Store& out) {
       u.password = v[7];
     } else if (v[0] == "F" && v.size() == 4) {
       out.users[v[1]].files[v[2]] = v[3];
+    } else if (v[0] == "N" && v.size() == 3) {
+      out.users[v[1]].new_mail = to_long(v[2]);
     } else if (v[0] == "P" && v.size() == 3) {
       out.users[v[1]].printed.push_back(v[2]);
     } else if (v[0] == "O" && v.size() == 17) {

@@ -68,6 +68,9 @@ struct UserStore {
   // Server files by "number:action" (109 to 112).
   std::map<std::string, std::string> files;
   std::vector<std::string> printed;  // print commands stored, never run
+  // Messages delivered to the In Tray during this run (mailing, the
+  // delivery directory) since the user's last In Tray update (122).
+  long new_mail = 0;
 
   Object* find(long id);
   Object& add(long type, const std::string& title, long parent_id);
@@ -96,6 +99,15 @@ std::string alternatives_file(const std::vector<std::string>& names);
 // Fixture parsing: DIR/store/<login> for every login given.  False with an error.
 bool load_store_fixture(const std::string& dir, const std::vector<std::string>& logins, Store& out,
                         std::string& error);
+
+// A delivery's object lines (the format of DIR/store/<login>) added to `u`:
+// only messages into the In Tray, each placed there with a new ItemRef.
+// `first_line` numbers the first line of `text` in messages.  Fills
+// `messages` with the new messages' ids and `status_given` with those whose
+// status the text sets.  False with an error; `u` may then be half changed,
+// so callers work on a copy.
+bool add_delivery_lines(const std::string& text, int first_line, UserStore& u, std::vector<long>& messages,
+                        std::vector<long>& status_given, std::string& error);
 
 std::string serialize_store(const Store& store);
 bool parse_store(const std::string& text, Store& out);

@@ -126,11 +126,8 @@ size_t countOf(const std::vector<std::string>& sequence, const std::string& entr
   return n;
 }
 
-// The In Tray and Out Tray buttons: the first two buttons of the panel's
-// work area, below the menu bar.
-void clickInTrayButton(unsigned long panel) {
-  programtest::clickIn(panel, 50, 54);
-}
+// The Out Tray button: the second button of the panel's work area, below
+// the menu bar.
 void clickOutTrayButton(unsigned long panel) {
   programtest::clickIn(panel, 50, 82);
 }
@@ -323,13 +320,18 @@ TEST_F(ProgramUnderX, FirstStartCancelKeepsTheNamesAndCloseEndsWithStatusZero) {
 TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   TempDir home;
   home.write(".amlinsave", kSaveFile);
-  home.write(".amlinconfig", "TraceLevel:\t1\n");
-  const std::vector<std::string> pending = {
-      "DragStart",          "DragStop",      "DragMove",      "MsgMouseClick",
-      "MsgMouseDoubleClick", "ShiftMsgMouseClick", "CntrlMsgMouseClick", "MsgDeslectAll",
-      "MsgSelectPrev",      "MsgSelectNext", "MsgOpen"};
+  home.write(".amlinconfig", "TraceLevel:\t3\n");
+  const std::vector<std::string> dragging = {"DragStart", "DragStop", "DragMove"};
+  // The message window's actions, bound here to a widget of no message
+  // window: each looks for its window, finds none and does nothing (the
+  // Shift click does nothing anywhere).
+  const std::vector<std::string> message = {"MsgMouseClick", "MsgMouseDoubleClick",
+                                            "ShiftMsgMouseClick", "CntrlMsgMouseClick",
+                                            "MsgDeslectAll", "MsgSelectPrev",
+                                            "MsgSelectNext", "MsgOpen"};
   std::string actions;
-  for (const std::string& name : pending) actions += " " + name + "()";
+  for (const std::string& name : dragging) actions += " " + name + "()";
+  for (const std::string& name : message) actions += " " + name + "()";
   programtest::RunOptions options = programtest::programOptions(home.path());
   options.args.push_back("-xrm");
   options.args.push_back("*loPasswdText.translations: #override <Key>F5:" + actions +
@@ -339,11 +341,23 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   const unsigned long login = programtest::waitForWindow("^Amberlin user");
   ASSERT_NE(login, 0u) << program.describe();
   programtest::keyInto(login, "F5");
-  ASSERT_TRUE(waitForOutput(program, "action MsgOpen has no procedure yet")) << program.describe();
-  // Each ran, in the order bound.
+  ASSERT_TRUE(waitForOutput(program, "action DragMove has no procedure yet")) << program.describe();
+  const std::string notFound = "Found message widget store Entry -1";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto lookups = [&] {
+    const std::string out = program.out();
+    size_t n = 0;
+    for (size_t at = out.find(notFound); at != std::string::npos; at = out.find(notFound, at + 1)) ++n;
+    return n;
+  };
+  while (lookups() < message.size() - 1 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(lookups(), message.size() - 1) << program.out();
+  // The dragging actions ran, in the order bound.
   const std::string out = program.out();
   size_t at = 0;
-  for (const std::string& name : pending) {
+  for (const std::string& name : dragging) {
     const size_t found = out.find("action " + name + " has no procedure yet", at);
     EXPECT_NE(found, std::string::npos) << name << "\n" << out;
     if (found != std::string::npos) at = found;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -110,6 +112,11 @@ Emulator::Emulator(EmulatorOptions options) {
   dir_ = templ;
   logPath_ = dir_ + "/sim.log";
   stdoutPath_ = dir_ + "/stdout.txt";
+  deliverDir_ = dir_ + "/deliver";
+  if (mkdir(deliverDir_.c_str(), 0700) != 0) {
+    ADD_FAILURE() << "Emulator: cannot create " << deliverDir_ << ": " << std::strerror(errno);
+    return;
+  }
 
   const int out = open(stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) {
@@ -120,7 +127,8 @@ Emulator::Emulator(EmulatorOptions options) {
   std::vector<std::string> argv = {SIMSERVER_PATH, "--host", "127.0.0.1",
                                    "--port", std::to_string(options.port),
                                    "--mailbox", options.mailbox,
-                                   "--log", logPath_};
+                                   "--log", logPath_,
+                                   "--deliver", deliverDir_};
   for (const std::string& f : options.faults) {
     argv.push_back("--fault");
     argv.push_back(f);
@@ -177,6 +185,32 @@ void Emulator::stop() {
     pid_ = -1;
   }
   ok_ = false;
+}
+
+bool Emulator::deliver(const std::string& login, const std::string& storeLines) {
+  if (deliverDir_.empty()) return false;
+  char number[16];
+  std::snprintf(number, sizeof number, "%06u", ++deliveries_);
+  const std::string temp = deliverDir_ + "/.tmp" + number;
+  const std::string finalPath = deliverDir_ + "/" + number + ".msg";
+  const std::string text = "user\t" + login + "\n" + storeLines;
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), finalPath.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
 }
 
 std::string Emulator::output() const { return stdoutPath_.empty() ? "" : readFile(stdoutPath_); }

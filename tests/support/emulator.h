@@ -7,7 +7,7 @@
 //
 // The constructor starts SIMSERVER_PATH with
 //   --host 127.0.0.1 --port P --mailbox DIR --log <tmpdir>/sim.log
-//   [--fault F]... [extraArgs...]
+//   --deliver <tmpdir>/deliver [--fault F]... [extraArgs...]
 // and returns once the emulator has printed
 //   "simserver: listening on 127.0.0.1:P"
 // (at most 10 s; otherwise ok() is false and a test failure quotes what it
@@ -16,6 +16,10 @@
 //
 // With port 0 the emulator picks a free port (if it supports that) and port()
 // returns the one it announced.
+//
+// deliver() drops new mail into the running emulator: it takes the file
+// before the next command of any client (simserver/README.md, "Delivering
+// mail while running").
 //
 // Tests that use the default port run one at a time: the test groups take the
 // ctest resource lock "amberlin_port".
@@ -66,6 +70,17 @@ class Emulator {
   // Everything the emulator printed on its standard output so far.
   std::string output() const;
 
+  // The directory the emulator takes deliveries from (<tmpdir>/deliver).
+  std::string deliverDir() const { return deliverDir_; }
+
+  // Writes a delivery for the store login `login`: the line
+  // "user<TAB>LOGIN", then `storeLines` (object lines in the format of
+  // DIR/store/LOGIN) as they are. The file appears at once under its final
+  // name (written as ".tmpNNNNNN", then renamed to "NNNNNN.msg", numbered
+  // upwards so that deliveries are taken in the order made). False when it
+  // could not be written.
+  bool deliver(const std::string& login, const std::string& storeLines);
+
  private:
   bool ok_ = false;
   int port_ = 0;
@@ -74,6 +89,8 @@ class Emulator {
   std::string dir_;
   std::string logPath_;
   std::string stdoutPath_;
+  std::string deliverDir_;
+  unsigned deliveries_ = 0;
 };
 
 // Splits one log line (without its newline) into unescaped fields.

@@ -1,0 +1,503 @@
+// The mail views with their real windows against the emulator over loopback:
+//  (a) opening an In Tray of 1000 entries until its list is shown, beside
+//      the listing alone (Imi_PrepareList + Imi_ListChildren);
+//  (b) reading a long message (80-character lines, window total near the
+//      1,000,000-character limit) and
+//  (c) a message of 500 one-line parts,
+// with the read steps driven here one after the other instead of by the
+// window's 50 ms timer, timing each step (wall and the client's own CPU).
+// Prints its figures; peak memory after each scenario.
+//
+//   bench_mailviews [--big-lines N] [--runs N]
+//
+// Uses $DISPLAY when set, else starts its own Xvfb. The emulator listens on
+// port 5150: run it inside a private network namespace, e.g.
+//   unshare -n sh -c 'ip link set lo up; bench_mailviews'
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "catalog.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "sintray.h"
+#include "smesage.h"
+#include "ucontain.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "wintray.h"
+#include "wmesage.h"
+#include "wstartup.h"
+
+#include <Xm/Xm.h>
+#include <Xm/List.h>
+#include <Xm/Text.h>
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+
+// What the program's main (session/wstartup.cpp) defines.
+XtAppContext mg_app_context = nullptr;
+char* mg_prog_name = nullptr;
+Display* UxDisplay = nullptr;
+int UxScreen = 0;
+int x_error(Display*, XErrorEvent*) { return 0; }
+void xt_error(String) {}
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+pid_t gServer = -1;
+pid_t gXvfb = -1;
+
+// ---- processes ----------------------------------------------------------
+
+bool startXvfb()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    gXvfb = fork();
+    if (gXvfb == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+bool startEmulator(const std::string& mailbox)
+{
+    int out[2];
+    if (pipe(out) != 0) return false;
+    gServer = fork();
+    if (gServer == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        close(out[0]);
+        execl(SIMSERVER_PATH, SIMSERVER_PATH, "--host", "127.0.0.1", "--mailbox", mailbox.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    return line.rfind("simserver: listening", 0) == 0;
+}
+
+void stop(pid_t& pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+// ---- the mailbox ----------------------------------------------------------
+
+const char* const kBigTitle = "Long message";
+const char* const kPartsTitle = "Five hundred parts";
+constexpr int kTrayEntries = 1000;
+constexpr int kParts = 500;
+constexpr int kLineChars = 79;  // + newline: 80-character lines
+
+const char* const kSender = "Smith\\x1dJohn\\x1dJ\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS";
+
+std::string bigLine(int i)
+{
+    char head[32];
+    std::snprintf(head, sizeof head, "Line %06d ", i);
+    std::string line = head;
+    while (line.size() < static_cast<size_t>(kLineChars)) line += static_cast<char>('a' + (line.size() + i) % 26);
+    return line;
+}
+
+// The sample mailbox with the demo user's store replaced: kTrayEntries In
+// Tray messages, the long one and the one of many parts among them.
+bool writeMailbox(const std::string& dir, int bigLines)
+{
+    std::error_code ec;
+    fs::copy(AMBERLIN_MAILBOX, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    std::ofstream s(dir + "/store/demo", std::ios::trunc);
+    s << "setting\twaste-days\t7\nsetting\tprint-command\tlpr\nsetting\tread-size\t100\n\n";
+    const long base = 1765180800;
+    // The two measured messages are the newest, so that they sort first.
+    for (int i = 0; i < kTrayEntries - 2; ++i) {
+        s << "message\tIn Tray\tStatus report " << i + 1 << "\ncreator\t" << kSender << "\ncreated\t" << base + i * 60
+          << "\nstatus\t" << (i % 3 == 0 ? 131072 : 0) << "\npart\tdl\tDistribution\nfrom\t" << kSender
+          << "\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| Report " << i + 1 << ": nothing new.\n";
+    }
+    s << "message\tIn Tray\t" << kBigTitle << "\ncreator\t" << kSender << "\ncreated\t" << base + 100000
+      << "\nstatus\t131072\npart\tdl\tDistribution\nfrom\t" << kSender
+      << "\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n";
+    for (int i = 1; i <= bigLines; ++i) s << "| " << bigLine(i) << "\n";
+    s << "message\tIn Tray\t" << kPartsTitle << "\ncreator\t" << kSender << "\ncreated\t" << base + 100060
+      << "\nstatus\t131072\n";
+    for (int p = 1; p <= kParts; ++p) s << "part\ttext\tPart " << p << "\n| The one line of part " << p << ".\n";
+    return static_cast<bool>(s);
+}
+
+// ---- measuring --------------------------------------------------------------
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long peakKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::vector<std::string> gBoxes;
+
+void recordBox(const char* message, const char* title, int)
+{
+    gBoxes.push_back(std::string(title ? title : "") + ": " + (message ? message : ""));
+}
+
+int answerQuestion(const char* question, const char*, const char*, const char*)
+{
+    gBoxes.push_back(std::string("question: ") + (question ? question : ""));
+    return 1;
+}
+
+void printBoxes(const char* scenario)
+{
+    if (gBoxes.empty()) {
+        std::printf("  boxes shown: none\n");
+    } else {
+        std::printf("  boxes shown during %s: %zu\n", scenario, gBoxes.size());
+        for (const std::string& b : gBoxes) std::printf("    %s\n", b.c_str());
+    }
+    gBoxes.clear();
+}
+
+void settle()
+{
+    XSync(UxDisplay, False);
+    XmUpdateDisplay(UxTopLevel);
+}
+
+// Dispatches what is pending (after a close), timers included.
+void drain()
+{
+    XSync(UxDisplay, False);
+    while (XtAppPending(mg_app_context) != 0) XtAppProcessEvent(mg_app_context, XtIMAll);
+}
+
+ChildRecord* intrayEntry()
+{
+    return gptFolderWin != nullptr ? Uwl_FindChildByNo(gptFolderWin, 1) : nullptr;
+}
+
+int listItemCount()
+{
+    Widget shell = Win_GetIntrayShell();
+    Widget list = shell != nullptr ? XtNameToWidget(shell, "*itScrolledList") : nullptr;
+    int count = -1;
+    if (list != nullptr) XtVaGetValues(list, XmNitemCount, &count, nullptr);
+    return count;
+}
+
+// (a) ---------------------------------------------------------------------------
+
+bool scenarioIntray(int runs)
+{
+    std::printf("(a) opening the In Tray of %d entries\n", kTrayEntries);
+    ChildRecord* tray = intrayEntry();
+    if (tray == nullptr) return false;
+
+    // The listing alone, on a scratch record as the object layer makes one.
+    std::vector<double> listWall, listCpu;
+    for (int r = 0; r < runs; ++r) {
+        const auto t0 = Clock::now();
+        const double c0 = cpuNow();
+        int list = -1, count = -1;
+        if (Imi_PrepareList(gptFolderWin->ListRef, tray->Attr.ItemRef, &list, &count) != 0) return false;
+        WindowRecord* scratch = Uwl_CopyChildToNewWin(tray);
+        scratch->ListRef = list;
+        const int failed = Imi_ListChildren(scratch, nullptr);
+        const int listed = Uwl_CountChildren(scratch);
+        listWall.push_back(since(t0));
+        listCpu.push_back(cpuNow() - c0);
+        Imi_CancelItem(list);
+        Uwl_DeleteWin(scratch);
+        if (failed != 0 || listed != kTrayEntries) {
+            std::printf("  listing failed: %d entries\n", listed);
+            return false;
+        }
+    }
+    std::printf("  listing only (120+121): best %.1f ms, median %.1f ms wall; client CPU median %.1f ms\n",
+                *std::min_element(listWall.begin(), listWall.end()) * 1e3, median(listWall) * 1e3,
+                median(listCpu) * 1e3);
+
+    std::vector<double> wall, cpu;
+    double firstWall = 0, firstCpu = 0;
+    for (int r = 0; r <= runs; ++r) {
+        const auto t0 = Clock::now();
+        const double c0 = cpuNow();
+        const int failed = Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY);
+        settle();
+        const double w = since(t0), c = cpuNow() - c0;
+        const int shown = listItemCount();
+        if (failed != 0 || gptIntrayWin == nullptr || shown != kTrayEntries) {
+            std::printf("  open %d failed: result %d, %d lines shown (%d %s)\n", r, failed, shown,
+                        tGlobalError.lowNumber, tGlobalError.lowText);
+            return false;
+        }
+        if (r == 0) {
+            firstWall = w;
+            firstCpu = c;
+        } else {
+            wall.push_back(w);
+            cpu.push_back(c);
+        }
+        if (Ucc_CloseObject(gptIntrayWin, 0) != 0) return false;
+        drain();
+    }
+    std::printf("  first open (builds the widgets): %.1f ms wall, client CPU %.1f ms\n", firstWall * 1e3,
+                firstCpu * 1e3);
+    std::printf("  later opens (%d): best %.1f ms, median %.1f ms wall; client CPU best %.1f, median %.1f ms\n",
+                runs, *std::min_element(wall.begin(), wall.end()) * 1e3, median(wall) * 1e3,
+                *std::min_element(cpu.begin(), cpu.end()) * 1e3, median(cpu) * 1e3);
+    std::printf("  listing share of a median open: %.0f%%\n", 100.0 * median(listWall) / median(wall));
+    std::printf("  peak memory: %ld KiB\n", peakKiB());
+    printBoxes("(a)");
+    return true;
+}
+
+// (b), (c) -------------------------------------------------------------------------
+
+int positionOf(const char* title)
+{
+    int pos = 1;
+    for (ChildRecord* c = gptIntrayWin->FirstChild; c != nullptr; c = c->Next, ++pos)
+        if (std::strcmp(c->Attr.Title, title) == 0) return pos;
+    return 0;
+}
+
+bool scenarioRead(const char* label, const char* title, long expectedTotal)
+{
+    std::printf("%s reading \"%s\"\n", label, title);
+    const int pos = positionOf(title);
+    if (pos == 0) return false;
+    const std::uint32_t itemRef = Uwl_FindChildByNo(gptIntrayWin, pos)->Attr.ItemRef;
+
+    std::vector<double> stepCpu, stepWall;
+    const auto start = Clock::now();
+    double c0 = cpuNow();
+    auto t0 = Clock::now();
+    // The open lists the parts, shows the window and runs the first step.
+    const int failed = Ucc_OpenChild(gptIntrayWin, pos, UCC_MODE_READONLY);
+    settle();
+    const double openWall = since(t0), openCpu = cpuNow() - c0;
+    WindowRecord* win = Uwl_FindOpenWindow(gptIntrayWin, itemRef);
+    if (failed != 0 || win == nullptr) {
+        std::printf("  open failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
+        return false;
+    }
+    int result = gptCurrentUpdateWin == win ? 0 : 1;
+    while (result == 0) {
+        t0 = Clock::now();
+        c0 = cpuNow();
+        result = Sms_ReadChildren(0, -1);
+        const double c = cpuNow() - c0;
+        settle();
+        stepWall.push_back(since(t0));
+        stepCpu.push_back(c);
+    }
+    const double total = since(start);
+    double work = 0, cpuSum = openCpu;
+    for (double w : stepWall) work += w;
+    for (double c : stepCpu) cpuSum += c;
+    const int steps = static_cast<int>(stepWall.size()) + 1;
+
+    Widget text = Wms_GetText(win->Handle);
+    const long shown = text != nullptr ? static_cast<long>(XmTextGetLastPosition(text)) : -1;
+    std::printf("  read ended with %d; items %d; window text %ld characters (counted %ld, expected %ld)\n", result,
+                Wms_GetItemCount(win->Handle), shown, gMsgsSize[win->Slot], expectedTotal);
+    std::printf("  steps %d (the first inside the open: %.1f ms wall, %.1f ms CPU)\n", steps, openWall * 1e3,
+                openCpu * 1e3);
+    std::printf("  total wall %.1f ms, total client CPU %.1f ms\n", total * 1e3, cpuSum * 1e3);
+    if (!stepCpu.empty()) {
+        std::printf("  later steps: client CPU max %.2f ms, median %.2f ms; wall max %.2f ms, median %.2f ms\n",
+                    *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3, median(stepCpu) * 1e3,
+                    *std::max_element(stepWall.begin(), stepWall.end()) * 1e3, median(stepWall) * 1e3);
+    }
+    std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
+                (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,
+                (openWall + work) * 1e3);
+    if (Ucc_CloseObject(win, 0) != 0) return false;
+    drain();
+    std::printf("  peak memory: %ld KiB\n", peakKiB());
+    printBoxes(label);
+    return result == 1;
+}
+
+// The characters the window gets for a part's heading.
+long headingLength(int item, const char* title, int type)
+{
+    char heading[600];
+    Cat_Format(heading, sizeof heading, CAT_SET_UI, 902, item, title, Sco_GetTypeText(type));
+    return static_cast<long>(std::strlen(heading));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int bigLines = -1, runs = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--big-lines") == 0) bigLines = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::setbuf(stdout, nullptr);
+
+    tGlobalConfig = Sco_DefaultConfiguration();
+
+    // What the window gets from the long message: the whole-message read
+    // (its texts, the distribution list left out), then each part again
+    // under its heading: the list's two lines, then the text. Every line
+    // comes as two blanks, the line and a newline.
+    const long perLine = 2 + kLineChars + 1;
+    const long dlPart = headingLength(1, "Distribution", OBJ_DISTLIST) +
+                        static_cast<long>(std::strlen("  From: Smith / John / J / Sales / Acme / US\n")) +
+                        static_cast<long>(std::strlen("  To: DEMO / ORG\n"));
+    const long textHeading = headingLength(2, "Message text", OBJ_TEXT);
+    if (bigLines < 0) bigLines = static_cast<int>((SMS_MAXCHARS - dlPart - textHeading) / (2 * perLine));
+    const long bigExpected = 2 * perLine * bigLines + dlPart + textHeading;
+    long partsExpected = 0;
+    for (int p = 1; p <= kParts; ++p) {
+        const long line = static_cast<long>(std::strlen("  The one line of part .\n") + std::to_string(p).size());
+        partsExpected += 2 * line + headingLength(p, ("Part " + std::to_string(p)).c_str(), OBJ_TEXT);
+    }
+
+    char dir[] = "/tmp/amlmailviewsXXXXXX";
+    if (mkdtemp(dir) == nullptr) return 2;
+    const std::string mailbox = std::string(dir) + "/mailbox";
+    if (!writeMailbox(mailbox, bigLines)) {
+        std::fprintf(stderr, "bench_mailviews: cannot write the mailbox\n");
+        return 2;
+    }
+    std::printf("long message: %d lines of %d characters + newline = %ld characters of text; "
+                "the window should hold %ld of at most %ld\n",
+                bigLines, kLineChars, static_cast<long>(bigLines) * (kLineChars + 1), bigExpected, SMS_MAXCHARS);
+    if (!startXvfb() || !startEmulator(mailbox)) {
+        std::fprintf(stderr, "bench_mailviews: the X server or the emulator did not start\n");
+        stop(gServer);
+        stop(gXvfb);
+        return 2;
+    }
+
+    XtToolkitInitialize();
+    mg_prog_name = XtNewString("bench_mailviews");
+    mg_app_context = XtCreateApplicationContext();
+    UxDisplay = XtOpenDisplay(mg_app_context, nullptr, mg_prog_name, "XAmberlinGUI", nullptr, 0, &argc, argv);
+    if (UxDisplay == nullptr) {
+        std::fprintf(stderr, "bench_mailviews: cannot open the display\n");
+        stop(gServer);
+        stop(gXvfb);
+        return 2;
+    }
+    UxScreen = DefaultScreen(UxDisplay);
+    UxTopLevel = XtVaAppCreateShell(mg_prog_name, "XAmberlinGUI", applicationShellWidgetClass, UxDisplay, XtNwidth,
+                                    DisplayWidth(UxDisplay, UxScreen), XtNheight, DisplayHeight(UxDisplay, UxScreen),
+                                    nullptr);
+    GlobalCurrentWindow = UxTopLevel;
+    XtAppSetWarningHandler(mg_app_context, xt_error);
+    XSetErrorHandler(x_error);
+
+    Ser_InstallSessionServices();
+    Ser_SetErrorBoxHook(recordBox);
+    Sdg_SetQuestionHook(answerQuestion);
+    Scw_RegisterControlPanel();
+    Sin_RegisterIntray();
+    Sms_RegisterMessage();
+
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
+    tGlobalConfig.HostTraceLevel = 0;
+    tGlobalConfig.ShowX400MsgHeaders = 0;
+    tGlobalConfig.IntrayPollInterval = 3600;
+
+    bool ok = false;
+    int stamp = 0;
+    const int root = Imi_Login("amberlin", &stamp);
+    if (root <= 0) {
+        std::fprintf(stderr, "bench_mailviews: login failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
+    } else if (Ucc_OpenFirstObject(root) != 0) {
+        std::fprintf(stderr, "bench_mailviews: no control panel: %d %s\n", tGlobalError.lowNumber,
+                     tGlobalError.lowText);
+    } else {
+        drain();
+        printBoxes("the start");
+        ok = scenarioIntray(runs);
+        if (ok) {
+            // The In Tray stays shown while the messages are read.
+            ok = Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY) == 0;
+            settle();
+            ok = ok && scenarioRead("(b)", kBigTitle, bigExpected);
+            ok = scenarioRead("(c)", kPartsTitle, partsExpected) && ok;
+        }
+    }
+    Imi_Disconnect();
+    stop(gServer);
+    stop(gXvfb);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    if (!ok) std::fprintf(stderr, "bench_mailviews: a scenario failed\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,349 @@
+// Mail delivered into a running emulator (--deliver DIR, Emulator::deliver):
+// the new-message count (110) and its reset by the In Tray update (122), the
+// In Tray listing (120/121), reading a delivered message (130/131), and
+// malformed deliveries that are dropped without a trace in the store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "exuak.h"
+
+namespace {
+
+using testsupport::Emulator;
+using Replies = std::vector<std::vector<std::string>>;
+
+constexpr long kUnread = 0x20000;
+
+// A small mailbox: demo with two read In Tray messages and an Out Tray draft
+// addressed to itself, jsmith with nothing; DIR/intray-new says 3.
+class Mailbox {
+public:
+    Mailbox()
+    {
+        char pattern[] = "/tmp/amldeliver.XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        dir_ = made != nullptr ? made : "/nonexistent";
+        std::filesystem::create_directories(dir_ + "/store");
+        write("users",
+              "demo\tDEMO\\x1d\\x1d\\x1d\\x1dORG\tamberlin\tDemo User\n"
+              "jsmith\tSmith\\x1dJohn\tsecret99\tJohn Smith\n");
+        write("intray-new", "3\n");
+        write("store/demo",
+              "message\tIn Tray\tOld one\n"
+              "status\t0\n"
+              "part\ttext\tMessage text\n"
+              "| old text one\n"
+              "message\tIn Tray\tOld two\n"
+              "status\t0\n"
+              "message\tOut Tray\tNote to self\n"
+              "part\tdl\tDistribution\n"
+              "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+              "part\ttext\tMessage text\n"
+              "| remember the milk\n");
+    }
+    ~Mailbox()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::string& dir() const { return dir_; }
+
+private:
+    void write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    std::string dir_;
+};
+
+// One In Tray entry as 121 lists it.
+struct Entry {
+    long ref;
+    std::string title;
+    long attached;
+    long status;
+};
+
+// The raw protocol through the client's access library, as in
+// test_emulator.cpp, with the root list kept from the logon.
+struct Client {
+    UalStatus st{};
+    int ref = 0;
+    long root = 0;
+
+    int connect()
+    {
+        ual_setdefaults(&gDataBlock);
+        initialisedData = 1;
+        if (ual_initialise(&st) != 0) return -1;
+        ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, "1024", -1);
+        return ual_connect(&st, 7, "127.0.0.1");
+    }
+    Replies exchange(std::initializer_list<UalField> fields)
+    {
+        Replies replies;
+        char buf[UAL_MSGSIZE];
+        std::vector<UalField> all{{0 | UAL_INT, 0}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}};
+        all.insert(all.end(), fields.begin(), fields.end());
+        if (ual_packcommand(&st, buf, all.data(), all.size()) != 0) return replies;
+        if (ual_sendcommand(&st, buf) != 0) return replies;
+        do {
+            if (ual_recvreply(&st, buf) != 0) return {};
+            char* f[UAL_MAXFIELDS];
+            if (ual_unpackreply(&st, buf, f, UAL_MAXFIELDS) != 0) return {};
+            replies.emplace_back(f, f + UAL_MAXFIELDS);
+        } while (gDataBlock.replyExpected);
+        return replies;
+    }
+    // Connects, opens (100) and logs on (102); true when logged on.
+    bool login(const char* user, const char* password)
+    {
+        if (connect() != 0) return false;
+        auto open = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
+                              {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
+                              {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
+        if (open.size() != 1 || open[0][4] != "0") return false;
+        ref = std::atoi(open[0][1].c_str());
+        auto logon = exchange({{0 | UAL_INT, 102}, {3 | UAL_ULONG, 1ul}, {4 | UAL_TEXT, user}, {5 | UAL_TEXT, password},
+                               {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""}, {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});
+        if (logon.size() != 1 || logon[0][4] != "0") return false;
+        root = std::atol(logon[0][8].c_str());
+        return true;
+    }
+    // 110: r8, or -1 on an error.
+    long newCount()
+    {
+        auto r = exchange({{0 | UAL_INT, 110}});
+        return r.size() == 1 && r[0][4] == "0" ? std::atol(r[0][8].c_str()) : -1;
+    }
+    // 120 on a root entry (1 In Tray, 2 Out Tray): its list reference, 0 on an error.
+    long openRootEntry(int item)
+    {
+        auto r = exchange({{0 | UAL_INT, 120}, {3 | UAL_INT, static_cast<int>(root)}, {4 | UAL_INT, item}});
+        return r.size() == 1 && r[0][4] == "0" ? std::atol(r[0][7].c_str()) : 0;
+    }
+    // 121 from the first entry on.
+    std::vector<Entry> entries(long list)
+    {
+        std::vector<Entry> out;
+        auto r = exchange({{0 | UAL_INT, 121}, {3 | UAL_INT, static_cast<int>(list)}, {5 | UAL_INT, 1}, {6 | UAL_INT, 100}});
+        for (const auto& e : r) {
+            if (e[4] != "0") break;
+            out.push_back({std::atol(e[8].c_str()), e[10], std::atol(e[13].c_str()), std::atol(e[16].c_str())});
+        }
+        return out;
+    }
+    // 122: the server error.
+    int updateInTray(long list)
+    {
+        auto r = exchange({{0 | UAL_INT, 122}, {3 | UAL_INT, static_cast<int>(list)}});
+        return r.size() == 1 ? std::atoi(r[0][4].c_str()) : -1;
+    }
+    ~Client()
+    {
+        UalStatus s{};
+        ual_disconnect(&s);
+    }
+};
+
+long maxRef(const std::vector<Entry>& entries)
+{
+    long m = 0;
+    for (const auto& e : entries) m = std::max(m, e.ref);
+    return m;
+}
+
+std::vector<std::string> titles(const std::vector<Entry>& entries)
+{
+    std::vector<std::string> t;
+    for (const auto& e : entries) t.push_back(e.title);
+    return t;
+}
+
+// Files still waiting in the delivery directory (temporary ones included).
+std::vector<std::string> waiting(const Emulator& sim)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(sim.deliverDir()))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST(EmulatorDelivery, DeliveredMailIsCountedListedUnreadAndTheUpdateResetsTheCount)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    EXPECT_EQ(3, c.newCount()) << "nothing delivered yet: the intray-new file alone";
+    const long tray = c.openRootEntry(1);
+    ASSERT_NE(0, tray);
+    const auto before = c.entries(tray);
+    ASSERT_EQ((std::vector<std::string>{"Old one", "Old two"}), titles(before));
+
+    const long deliveredAfter = static_cast<long>(std::time(nullptr));
+    ASSERT_TRUE(sim.deliver("demo",
+                            "message\tIn Tray\tFirst news\n"
+                            "created\t1000000000\n"
+                            "part\ttext\tMessage text\n"
+                            "| one\n"));
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tSecond news\n"));
+
+    EXPECT_EQ(5, c.newCount()) << "two delivered on top of intray-new's 3";
+    EXPECT_TRUE(waiting(sim).empty()) << "taken deliveries are removed";
+    const auto after = c.entries(tray);
+    ASSERT_EQ((std::vector<std::string>{"Old one", "Old two", "First news", "Second news"}), titles(after));
+    EXPECT_GT(after[2].ref, maxRef(before));
+    EXPECT_GT(after[3].ref, after[2].ref);
+    for (int i : {2, 3}) {
+        SCOPED_TRACE(after[i].title);
+        EXPECT_EQ(kUnread, after[i].status & kUnread);
+        EXPECT_GE(after[i].attached, deliveredAfter) << "attached when delivered, whatever its created date";
+    }
+    for (int i : {0, 1}) EXPECT_EQ(0, after[i].status & kUnread) << after[i].title;
+
+    const auto delivered = sim.events("deliver");
+    ASSERT_EQ(2u, delivered.size());
+    EXPECT_EQ((std::vector<std::string>{"deliver", "demo", "First news"}), delivered[0]);
+    EXPECT_EQ((std::vector<std::string>{"deliver", "demo", "Second news"}), delivered[1]);
+
+    // A repeated 110 counts the same; the update brings it back to intray-new.
+    EXPECT_EQ(5, c.newCount());
+    EXPECT_EQ(0, c.updateInTray(tray));
+    EXPECT_EQ(3, c.newCount());
+
+    // Mailing (155) to oneself counts as a delivery too, until the next update.
+    const long outTray = c.openRootEntry(2);
+    ASSERT_NE(0, outTray);
+    auto mailed = c.exchange({{0 | UAL_INT, 155}, {3 | UAL_INT, static_cast<int>(outTray)}, {4 | UAL_INT, 1},
+                              {5 | UAL_INT, 0}});
+    ASSERT_EQ(1u, mailed.size());
+    ASSERT_EQ("0", mailed[0][4]);
+    EXPECT_EQ(4, c.newCount());
+    EXPECT_EQ(0, c.updateInTray(tray));
+    EXPECT_EQ(3, c.newCount());
+}
+
+TEST(EmulatorDelivery, AStatusInTheDeliveryIsKeptAndOtherUsersCountOnlyTheirOwn)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(sim.deliver("jsmith", "message\tIn Tray\tFor John\n"));
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tAlready read\nstatus\t0\n"));
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));  // the first command takes both
+    EXPECT_EQ(4, c.newCount()) << "demo's one delivery, not John's";
+    const auto tray = c.entries(c.openRootEntry(1));
+    ASSERT_EQ(3u, tray.size());
+    EXPECT_EQ("Already read", tray[2].title);
+    EXPECT_EQ(0, tray[2].status & kUnread) << "the file's status replaces the unread default";
+    const auto delivered = sim.events("deliver");
+    ASSERT_EQ(2u, delivered.size());
+    EXPECT_EQ((std::vector<std::string>{"deliver", "jsmith", "For John"}), delivered[0]) << "taken in name order";
+}
+
+TEST(EmulatorDelivery, MalformedDeliveriesAreRemovedAndChangeNothing)
+{
+    const struct {
+        const char* what;
+        const char* text;  // the whole file
+    } cases[] = {
+        {"no user line", "message\tIn Tray\tX\n"},
+        {"an unknown user", "user\tnobody\nmessage\tIn Tray\tX\n"},
+        {"a message into the Out Tray", "user\tdemo\nmessage\tOut Tray\tX\n"},
+        {"a folder into the In Tray", "user\tdemo\nfolder\tIn Tray\tX\n"},
+        {"a text item into the In Tray", "user\tdemo\ntext\tIn Tray\tX\n"},
+        {"a setting", "user\tdemo\nmessage\tIn Tray\tX\nsetting\tprint-command\trm -rf\n"},
+        {"a bad line after a good message", "user\tdemo\nmessage\tIn Tray\tX\nbogus\t1\n"},
+        {"a bad status", "user\tdemo\nmessage\tIn Tray\tX\nstatus\tlots\n"},
+        {"no message at all", "user\tdemo\n"},
+        {"an empty file", ""},
+        {"a text line without a text", "user\tdemo\nmessage\tIn Tray\tX\n| stray\n"},
+    };
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    const long tray = c.openRootEntry(1);
+    ASSERT_NE(0, tray);
+    const auto before = titles(c.entries(tray));
+    size_t failures = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string name = std::string("bad-") + std::to_string(failures) + ".msg";
+        std::ofstream(sim.deliverDir() + "/" + name, std::ios::binary) << k.text;
+        EXPECT_EQ(3, c.newCount());
+        EXPECT_TRUE(waiting(sim).empty());
+        EXPECT_EQ(before, titles(c.entries(tray)));
+        const auto failed = sim.events("deliver-failed");
+        ASSERT_EQ(++failures, failed.size());
+        ASSERT_EQ(3u, failed.back().size());
+        EXPECT_EQ(name, failed.back()[1]);
+        EXPECT_FALSE(failed.back()[2].empty()) << "a reason";
+    }
+    EXPECT_TRUE(sim.events("deliver").empty());
+    const auto settings = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_INT, 0}});
+    ASSERT_EQ(1u, settings.size());
+    EXPECT_EQ("lpr", settings[0][8]) << "the setting line changed nothing";
+
+    // A bad file does not hold up a good one taken with it; files starting
+    // with "." are left alone.
+    std::ofstream(sim.deliverDir() + "/a-bad.msg") << "user\tdemo\nfolder\tIn Tray\tX\n";
+    std::ofstream(sim.deliverDir() + "/.partial") << "user\tdemo\nmessage\tIn Tray\tHidden\n";
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tGood one\n"));
+    EXPECT_EQ(4, c.newCount());
+    EXPECT_EQ((std::vector<std::string>{".partial"}), waiting(sim));
+    auto expected = before;
+    expected.push_back("Good one");
+    EXPECT_EQ(expected, titles(c.entries(tray)));
+}
+
+TEST(EmulatorDelivery, AMessageDeliveredDuringASessionReadsItsText)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    const long tray = c.openRootEntry(1);
+    ASSERT_NE(0, tray);
+    ASSERT_TRUE(sim.deliver("demo",
+                            "message\tIn Tray\tLunch\n"
+                            "creator\tSmith\\x1dJohn\n"
+                            "part\tdl\tDistribution\n"
+                            "from\tSmith\\x1dJohn\n"
+                            "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+                            "part\ttext\tMessage text\n"
+                            "| Lunch at noon?\n"
+                            "|\n"
+                            "| John\n"));
+    const auto tray1 = c.entries(tray);
+    ASSERT_EQ(3u, tray1.size());
+    ASSERT_EQ("Lunch", tray1[2].title);
+    auto start = c.exchange({{0 | UAL_INT, 130}, {3 | UAL_INT, static_cast<int>(tray)},
+                             {4 | UAL_INT, static_cast<int>(tray1[2].ref)}, {5 | UAL_INT, 0}});
+    ASSERT_EQ(1u, start.size());
+    ASSERT_EQ("0", start[0][4]);
+    const int read = std::atoi(start[0][7].c_str());
+    auto lines = c.exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, read}, {6 | UAL_INT, 10}});
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("Lunch at noon?", lines[0][9]);
+    EXPECT_EQ("", lines[1][9]);
+    EXPECT_EQ("John", lines[2][9]);
+    EXPECT_EQ("2", lines[2][7]) << "the item's last line";
+    EXPECT_EQ(0, c.entries(tray)[2].status & kUnread) << "reading clears the unread status";
+}
+
+}  // namespace

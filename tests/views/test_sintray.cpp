@@ -1,0 +1,362 @@
+// The In Tray window's logic against the recording fake of its view and the
+// emulator: how the list reaches the view, sorting, the selection rules,
+// deletion, dropped commands and closing.
+#include "viewsfixture.h"
+
+#include <cstring>
+
+namespace {
+
+using testsupport::Emulator;
+using namespace viewstest;
+
+// The batches of the last refill: for each "add 0 N" after the last "clear",
+// its lines taken from the fake's list in order.
+std::vector<std::vector<std::string>> lastRefillBatches()
+{
+    const auto& calls = fakeview::gIntray.calls;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == "clear") start = i;
+    std::vector<std::vector<std::string>> batches;
+    std::size_t next = 0;
+    for (std::size_t i = start; i < calls.size(); ++i) {
+        int pos = -1, n = -1;
+        if (std::sscanf(calls[i].c_str(), "add %d %d", &pos, &n) != 2) continue;
+        EXPECT_EQ(0, pos);
+        std::vector<std::string> b;
+        for (int k = 0; k < n && next < fakeview::gIntray.lines.size(); ++k) b.push_back(fakeview::gIntray.lines[next++]);
+        batches.push_back(b);
+    }
+    return batches;
+}
+
+void expectBatchLimits(const std::vector<std::vector<std::string>>& batches)
+{
+    for (const auto& b : batches) {
+        EXPECT_LE(b.size(), 100u);
+        std::size_t bytes = 0;
+        for (const auto& l : b) bytes += l.size() + 1;
+        EXPECT_LT(bytes, 4000u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+struct LayoutCase {
+    const char* name;
+    int layout[4];
+    int entries;
+    int expectBatches;  // -1: not fixed by the layout
+};
+
+class IntrayShow : public ViewLogic, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(IntrayShow, ListsEveryEntryInOrderInBoundedBatches)
+{
+    const LayoutCase& c = GetParam();
+    std::memcpy(tGlobalConfig.IntrayLayout, c.layout, sizeof c.layout);
+    Mailbox box(manyMessages(c.entries));
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+
+    const auto& calls = fakeview::gIntray.calls;
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ("show", calls[0]);
+    EXPECT_EQ("sortmenu 1 0", calls[1]);  // sorted by date
+    EXPECT_EQ("clear", calls[2]);
+    EXPECT_EQ("showchildren", calls.back());
+    // The entries in ItemRef order, all of them on the view.
+    std::uint32_t last = 0;
+    for (const ChildRecord* ch = gptIntrayWin->FirstChild; ch != nullptr; ch = ch->Next) {
+        EXPECT_LT(last, ch->Attr.ItemRef);
+        last = ch->Attr.ItemRef;
+    }
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_EQ(static_cast<std::size_t>(c.entries), fakeview::gIntray.lines.size());
+    const auto batches = lastRefillBatches();
+    expectBatchLimits(batches);
+    if (c.expectBatches >= 0) EXPECT_EQ(static_cast<std::size_t>(c.expectBatches), batches.size());
+    EXPECT_TRUE(boxes().empty());  // 1000 entries are no reason for a warning
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, IntrayShow,
+                         ::testing::Values(LayoutCase{"AllColumns", {0, 40, 80, 120}, 1000, -1},
+                                           LayoutCase{"TitleOnly", {0, -1, -1, -1}, 1000, 10},
+                                           LayoutCase{"Few", {0, 40, 80, 120}, 3, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ViewLogic, MoreThanAThousandEntriesShowTheFirstThousandAndWarnOnShowAndSort)
+{
+    Mailbox box(manyMessages(1001));
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    EXPECT_EQ(1001, Uwl_CountChildren(gptIntrayWin));
+    EXPECT_EQ(expectedLines(1000), fakeview::gIntray.lines);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_TRUE(boxes()[0].warning);
+    EXPECT_EQ(1750, boxes()[0].user);
+    EXPECT_NE(std::string::npos, boxes()[0].text.find("1000"));
+
+    boxes().clear();
+    const int none = 0;
+    Sin_UserCommand(SIN_CMD_SORTREVERSE, &none, 0);
+    EXPECT_EQ("Msg 1001", fakeview::gIntray.lines.empty() ? "" : titles()[0]);
+    EXPECT_EQ(expectedLines(1000), fakeview::gIntray.lines);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1750, boxes()[0].user);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// ---------------------------------------------------------------------------
+// Sorting.
+
+const char* const kThree =
+    "message\tIn Tray\tBravo\ncreator\tZulu\\x1dZed\n"
+    "message\tIn Tray\tAlpha\ncreator\tMike\\x1dMo\n"
+    "message\tIn Tray\tCharlie\ncreator\tAlfa\\x1dAl\n";
+
+struct SortStep {
+    int command;
+    SortKey key;
+    const char* menu;                // the sort menu call
+    std::vector<std::string> order;  // titles after it (empty: not checked)
+};
+
+TEST_F(ViewLogic, SortCommandsSetTheKeyTheMenuAndTheOrder)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    ASSERT_EQ((std::vector<std::string>{"Bravo", "Alpha", "Charlie"}), titles());
+
+    // Each step starts from the key the one before left.
+    const SortStep steps[] = {
+        {SIN_CMD_SORTTITLE, SORT_TITLE, "sortmenu 3 0", {"Alpha", "Bravo", "Charlie"}},
+        {SIN_CMD_SORTSENDER, SORT_CREATOR, "sortmenu 2 0", {"Charlie", "Alpha", "Bravo"}},
+        {SIN_CMD_SORTREVERSE, -SORT_CREATOR, "sortmenu 2 1", {"Bravo", "Alpha", "Charlie"}},
+        {SIN_CMD_SORTDATE, -SORT_ITEMREF, "sortmenu 1 1", {"Charlie", "Alpha", "Bravo"}},
+        {SIN_CMD_SORTTITLE, -SORT_TITLE, "sortmenu 3 1", {"Charlie", "Bravo", "Alpha"}},
+        {SIN_CMD_SORTREVERSE, SORT_TITLE, "sortmenu 3 0", {"Alpha", "Bravo", "Charlie"}},
+        {SIN_CMD_SORTTYPE, SORT_FLAGS, "sortmenu 4 0", {}},
+        {SIN_CMD_SORTREVERSE, -SORT_FLAGS, "sortmenu 4 1", {}},
+        {SIN_CMD_SORTREVERSE, SORT_FLAGS, "sortmenu 4 0", {}},
+        {SIN_CMD_SORTDATE, SORT_ITEMREF, "sortmenu 1 0", {"Bravo", "Alpha", "Charlie"}},
+    };
+    const int none = 0;
+    for (const SortStep& s : steps) {
+        SCOPED_TRACE(s.menu);
+        fakeview::gIntray.calls.clear();
+        Sin_UserCommand(s.command, &none, 0);
+        EXPECT_EQ(s.key, gptIntrayWin->SortOrder);
+        EXPECT_EQ(s.key, tGlobalConfig.IntraySort);
+        ASSERT_FALSE(fakeview::gIntray.calls.empty());
+        EXPECT_EQ(s.menu, fakeview::gIntray.calls[0]);
+        EXPECT_EQ("clear", fakeview::gIntray.calls[1]);
+        if (!s.order.empty()) EXPECT_EQ(s.order, titles());
+        EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    }
+    EXPECT_TRUE(boxes().empty());
+}
+
+struct RefillFailure {
+    int viewResult;
+    int lowNumber;
+};
+
+class SortRefillFails : public ViewLogic, public ::testing::WithParamInterface<RefillFailure> {};
+
+TEST_P(SortRefillFails, ShowsTheLowLevelReasonAlone)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    fakeview::gIntray.fail["add"] = GetParam().viewResult;
+    fakeview::gIntray.calls.clear();
+    const int none = 0;
+    Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_FALSE(boxes()[0].warning);
+    EXPECT_EQ(0, boxes()[0].user);
+    EXPECT_EQ(GetParam().lowNumber, boxes()[0].low);
+    // The list is shown again with what it holds.
+    EXPECT_EQ("showchildren", fakeview::gIntray.calls.back());
+    EXPECT_EQ(SORT_TITLE, tGlobalConfig.IntraySort);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_EQ(0, tGlobalError.lowNumber);
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewResults, SortRefillFails,
+                         ::testing::Values(RefillFailure{-1, 1702}, RefillFailure{-2, 1703}));
+
+// ---------------------------------------------------------------------------
+// Selection rules.
+
+struct SelectionCase {
+    int command;
+    std::vector<int> positions;
+    int expectUser;  // the box's user-level number
+};
+
+TEST_F(ViewLogic, CommandsCheckTheSelection)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const SelectionCase cases[] = {
+        {SIN_CMD_OPEN, {}, 1759},       {SIN_CMD_OPEN, {1, 2}, 1751},       {SIN_CMD_ATTRIBUTES, {}, 1759},
+        {SIN_CMD_ATTRIBUTES, {1, 3}, 1751}, {SIN_CMD_FORWARD, {}, 1759},    {SIN_CMD_FORWARD, {2, 3}, 1751},
+        {SIN_CMD_REPLY, {}, 1759},      {SIN_CMD_REPLY, {1, 2}, 1751},      {SIN_CMD_PRINT, {}, 1759},
+        {SIN_CMD_DELETE, {}, 1759},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "command " << c.command << " with " << c.positions.size());
+        boxes().clear();
+        const auto before = sim.events("command").size();
+        Sin_UserCommand(c.command, c.positions.data(), static_cast<int>(c.positions.size()));
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_EQ(c.expectUser, boxes()[0].user);
+        EXPECT_EQ(0, boxes()[0].low);
+        EXPECT_EQ(before, sim.events("command").size());  // nothing reached the server
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+    }
+    // Print takes several entries: printed in the order given.
+    boxes().clear();
+    const int both[] = {1, 3};
+    Sin_UserCommand(SIN_CMD_PRINT, both, 2);
+    EXPECT_TRUE(boxes().empty());
+    const auto prints = sim.events("print");
+    ASSERT_EQ(2u, prints.size());
+    EXPECT_EQ("Bravo", prints[0][2]);
+    EXPECT_EQ("Charlie", prints[1][2]);
+}
+
+const char* const kSeven =
+    "message\tIn Tray\tM1\nmessage\tIn Tray\tM2\nmessage\tIn Tray\tM3\nmessage\tIn Tray\tM4\n"
+    "message\tIn Tray\tM5\nmessage\tIn Tray\tM6\nmessage\tIn Tray\tM7\n";
+
+TEST_F(ViewLogic, DeleteRemovesTheSelectedEntriesFromTheLastOne)
+{
+    Mailbox box(kSeven);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int positions[] = {2, 5, 7};
+    std::vector<std::string> refs;
+    for (int p : {7, 5, 2}) refs.push_back(std::to_string(Uwl_FindChildByNo(gptIntrayWin, p)->Attr.ItemRef));
+    Sin_UserCommand(SIN_CMD_DELETE, positions, 3);
+    EXPECT_TRUE(boxes().empty());
+    const auto deletes = commands(sim, "165");
+    ASSERT_EQ(3u, deletes.size());
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(refs[i], deletes[i][5]) << i;
+    EXPECT_EQ((std::vector<std::string>{"M1", "M3", "M4", "M6"}), titles());
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+TEST_F(ViewLogic, OneFailedDeletionLeavesTheOthersAndShowsOneBox)
+{
+    // A first run counts the commands before the deletions, so that the
+    // second run can refuse exactly the middle one (position 5).
+    std::size_t before = 0;
+    {
+        Mailbox box(kSeven);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openIntray();
+        before = sim.events("command").size();
+        TearDown();
+        SetUp();
+    }
+    Mailbox box(kSeven);
+    Emulator sim({.faults = {"server-error=" + std::to_string(before + 2) + ":4002"}, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    ASSERT_EQ(before, sim.events("command").size());
+    const int positions[] = {2, 5, 7};
+    Sin_UserCommand(SIN_CMD_DELETE, positions, 3);
+    ASSERT_EQ(3u, commands(sim, "165").size());
+    EXPECT_EQ((std::vector<std::string>{"M1", "M3", "M4", "M5", "M6"}), titles());
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1753, boxes()[0].user);
+    EXPECT_NE(0, boxes()[0].low);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// ---------------------------------------------------------------------------
+// Dropped commands, closing and showing again.
+
+TEST_F(ViewLogic, CommandsAreDroppedWhileBusyAndAfterClose)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int none = 0;
+    for (int busy : {1, 2}) {
+        GlobalInCallbackLoop = busy;
+        fakeview::gIntray.calls.clear();
+        Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+        Sin_UserCommand(SIN_CMD_OPEN, &none, 0);
+        EXPECT_TRUE(fakeview::gIntray.calls.empty());
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(SORT_ITEMREF, gptIntrayWin->SortOrder);
+        EXPECT_EQ(busy, GlobalInCallbackLoop);
+    }
+    GlobalInCallbackLoop = 0;
+
+    Sin_UserCommand(SIN_CMD_CLOSE, &none, 0);
+    EXPECT_EQ(nullptr, gptIntrayWin);
+    EXPECT_TRUE(boxes().empty());
+    fakeview::gIntray.calls.clear();
+    const auto before = sim.events("command").size();
+    const int one = 1;
+    Sin_UserCommand(SIN_CMD_OPEN, &one, 1);
+    Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+    EXPECT_TRUE(fakeview::gIntray.calls.empty());
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(before, sim.events("command").size());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+TEST_F(ViewLogic, CloseSavesTheGeometryAndAShowAgainUsesIt)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    WindowRecord* tray = gptIntrayWin;
+    const std::string listRef = std::to_string(tray->ListRef);
+    const int none = 0;
+    Sin_UserCommand(SIN_CMD_CLOSE, &none, 0);
+    EXPECT_EQ(nullptr, gptIntrayWin);
+    EXPECT_FALSE(fakeview::gIntray.shown);
+    const WindowPos at = tGlobalConfig.IntrayPos;
+    EXPECT_EQ(11, at.x);
+    EXPECT_EQ(22, at.y);
+    EXPECT_EQ(333, at.width);
+    EXPECT_EQ(444, at.height);
+    // Without open children the list is released at the server.
+    bool released = false;
+    for (const auto& c : commands(sim, "125")) released = released || c[4] == listRef;
+    EXPECT_TRUE(released);
+    EXPECT_EQ(1, Sin_ShowNewMessages(2));  // no window: nothing shown
+
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptIntrayWin);
+    EXPECT_EQ(11, fakeview::gIntray.shownAt[0]);
+    EXPECT_EQ(22, fakeview::gIntray.shownAt[1]);
+    EXPECT_EQ(333, fakeview::gIntray.shownAt[2]);
+    EXPECT_EQ(444, fakeview::gIntray.shownAt[3]);
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_EQ(3u, fakeview::gIntray.lines.size());
+    EXPECT_EQ(0, Sin_ShowNewMessages(0));
+}
+
+}  // namespace
