@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -185,6 +187,38 @@ double since(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// CPU seconds of the emulator: its listener and the session processes it
+// forked (read from /proc while they run).
+double procCpu(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::vector<std::string> f;
+    std::string field;
+    for (size_t i = close + 2; i <= stat.size(); ++i) {
+        if (i == stat.size() || stat[i] == ' ') {
+            f.push_back(field);
+            field.clear();
+        } else {
+            field += stat[i];
+        }
+    }
+    // utime and stime are fields 14 and 15; f[0] is field 3.
+    if (f.size() < 13) return 0;
+    return (std::atof(f[11].c_str()) + std::atof(f[12].c_str())) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double emulatorCpu()
+{
+    double sum = procCpu(gServer);
+    std::ifstream children("/proc/" + std::to_string(gServer) + "/task/" + std::to_string(gServer) + "/children");
+    pid_t child;
+    while (children >> child) sum += procCpu(child);
+    return sum;
+}
+
 long peakKiB()
 {
     rusage u{};
@@ -261,6 +295,7 @@ bool scenarioIntray(int runs)
 
     // The listing alone, on a scratch record as the object layer makes one.
     std::vector<double> listWall, listCpu;
+    double e0 = emulatorCpu();
     for (int r = 0; r < runs; ++r) {
         const auto t0 = Clock::now();
         const double c0 = cpuNow();
@@ -279,9 +314,21 @@ bool scenarioIntray(int runs)
             return false;
         }
     }
-    std::printf("  listing only (120+121): best %.1f ms, median %.1f ms wall; client CPU median %.1f ms\n",
+    std::printf("  listing only (120+121): best %.1f ms, median %.1f ms wall; client CPU median %.1f ms;"
+                " emulator CPU %.0f ms a listing (10 ms ticks)\n",
                 *std::min_element(listWall.begin(), listWall.end()) * 1e3, median(listWall) * 1e3,
-                median(listCpu) * 1e3);
+                median(listCpu) * 1e3, (emulatorCpu() - e0) * 1e3 / runs);
+    // One command with one short reply (110): the emulator's fixed cost.
+    std::vector<double> countWall;
+    e0 = emulatorCpu();
+    for (int r = 0; r < 20; ++r) {
+        const auto t0 = Clock::now();
+        (void)Imi_NewMessageCount();
+        countWall.push_back(since(t0));
+    }
+    std::printf("  one short command (110): median %.2f ms wall, emulator CPU %.2f ms a command\n",
+                median(countWall) * 1e3, (emulatorCpu() - e0) * 1e3 / 20);
+    e0 = emulatorCpu();
 
     std::vector<double> wall, cpu;
     double firstWall = 0, firstCpu = 0;
@@ -312,7 +359,8 @@ bool scenarioIntray(int runs)
     std::printf("  later opens (%d): best %.1f ms, median %.1f ms wall; client CPU best %.1f, median %.1f ms\n",
                 runs, *std::min_element(wall.begin(), wall.end()) * 1e3, median(wall) * 1e3,
                 *std::min_element(cpu.begin(), cpu.end()) * 1e3, median(cpu) * 1e3);
-    std::printf("  listing share of a median open: %.0f%%\n", 100.0 * median(listWall) / median(wall));
+    std::printf("  emulator CPU during the %d opens: %.0f ms an open\n", runs + 1, (emulatorCpu() - e0) * 1e3 / (runs + 1));
+    std::printf("  the listing alone takes %.0f%% of the wall time of a median open\n", 100.0 * median(listWall) / median(wall));
     std::printf("  peak memory: %ld KiB\n", peakKiB());
     printBoxes("(a)");
     return true;
@@ -336,6 +384,7 @@ bool scenarioRead(const char* label, const char* title, long expectedTotal)
     const std::uint32_t itemRef = Uwl_FindChildByNo(gptIntrayWin, pos)->Attr.ItemRef;
 
     std::vector<double> stepCpu, stepWall;
+    const double e0 = emulatorCpu();
     const auto start = Clock::now();
     double c0 = cpuNow();
     auto t0 = Clock::now();
@@ -370,7 +419,8 @@ bool scenarioRead(const char* label, const char* title, long expectedTotal)
                 Wms_GetItemCount(win->Handle), shown, gMsgsSize[win->Slot], expectedTotal);
     std::printf("  steps %d (the first inside the open: %.1f ms wall, %.1f ms CPU)\n", steps, openWall * 1e3,
                 openCpu * 1e3);
-    std::printf("  total wall %.1f ms, total client CPU %.1f ms\n", total * 1e3, cpuSum * 1e3);
+    std::printf("  total wall %.1f ms, total client CPU %.1f ms, emulator CPU %.0f ms\n", total * 1e3, cpuSum * 1e3,
+                (emulatorCpu() - e0) * 1e3);
     if (!stepCpu.empty()) {
         std::printf("  later steps: client CPU max %.2f ms, median %.2f ms; wall max %.2f ms, median %.2f ms\n",
                     *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3, median(stepCpu) * 1e3,

@@ -76,8 +76,11 @@ program="$prefix/bin/xamberlin"
 
 # ---- The emulator ----
 : >"$demo/sim.log"
+# New mail for the running demo: files dropped into $demo/deliver.
+mkdir -p "$demo/deliver"
 setsid nohup "$top/build/simserver/simserver" --host 127.0.0.1 --port "$port" \
-  --mailbox "$top/data/mailbox" --log "$demo/sim.log" >"$demo/sim.out" 2>&1 </dev/null &
+  --mailbox "$top/data/mailbox" --log "$demo/sim.log" --deliver "$demo/deliver" \
+  >"$demo/sim.out" 2>&1 </dev/null &
 echo $! >"$demo/simserver.pid"
 if ! wait_for_text "$demo/sim.out" "listening on 127.0.0.1:$port" 10; then
   cat "$demo/sim.out" >&2

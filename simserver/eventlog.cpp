@@ -10,23 +10,25 @@ namespace sim {
 std::string escape_field(std::string_view field) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
-  out.reserve(field.size());
-  for (char ch : field) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  out.reserve(field.size() + field.size() / 8);
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(field[i]);
+    if (c != '\\' && c >= 0x20 && c < 0x7f) continue;
+    out.append(field.data() + plain, i - plain);
+    plain = i + 1;
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '\t') {
       out += "\\t";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (c < 0x20 || c >= 0x7f) {
-      out += "\\x";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0xf]);
     } else {
-      out.push_back(ch);
+      const char esc[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xf]};
+      out.append(esc, 4);
     }
   }
+  out.append(field.data() + plain, field.size() - plain);
   return out;
 }
 
@@ -39,9 +41,14 @@ static int hex_value(char c) {
 
 bool unescape_field(std::string_view text, std::string& out) {
   out.clear();
+  out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\\') {
-      out.push_back(text[i]);
+      // The run up to the next backslash, as it is.
+      std::size_t end = text.find('\\', i);
+      if (end == std::string_view::npos) end = text.size();
+      out.append(text.data() + i, end - i);
+      i = end - 1;
       continue;
     }
     if (++i >= text.size()) return false;

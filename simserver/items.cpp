@@ -26,13 +26,18 @@ void fail(CommandContext& ctx, const Command& cmd, ReplyList& out, long err) {
 void with_user(CommandContext& ctx, const Command& cmd, ReplyList& out, const UserFn& fn) {
   Reply r = make(ctx, cmd);
   long err = kErrBadArgument;
+  bool discarded = false;
   ctx.fixture.store().with([&](Store& s, bool& changed) {
     UserStore* u = s.user(ctx.state.user->login);
     if (!u) return;
     bool ch = false;
     err = fn(*u, s, ch, r);
     changed = ch && err == 0;
+    discarded = ch && err != 0;
   });
+  // A change followed by an error is not kept: this process's copy of the
+  // store is read afresh.
+  if (discarded) ctx.fixture.store().forget();
   if (err) r.set_error(err);
   out.push_back(std::move(r));
 }
@@ -330,6 +335,15 @@ void fill_entry(Reply& r, UserStore& u, const Entry& e, bool last) {
 
 std::string file_key(long number, long action) { return std::to_string(number) + ":" + std::to_string(action); }
 
+// Clears the unread status of a message of the In Tray; true when it was set.
+bool mark_read(UserStore& u, Object& o) {
+  if (o.type != kTypeMessage || !(o.status & kStatusUnread)) return false;
+  const Object* parent = u.find(o.parent);
+  if (!parent || parent->type != kTypeInTray) return false;
+  o.status &= ~kStatusUnread;
+  return true;
+}
+
 }  // namespace
 
 // ---- logon support ----
@@ -404,11 +418,14 @@ void user_config(CommandContext& ctx, const Command& cmd, ReplyList& out) {
 
 // ---- lists: 120, 121, 125 ----
 
+// Opening an unread message of the In Tray (its own list, to show it) marks
+// it read, as reading it with 130 does.
 void prepare_list(CommandContext& ctx, const Command& cmd, ReplyList& out) {
-  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool&, Reply& r) {
+  with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool& changed, Reply& r) {
     long id = 0;
     if (long err = resolve(ctx, u, cmd, 3, 4, id)) return err;
     Object* o = u.find(id);
+    changed = mark_read(u, *o);
     r.set(7, new_list(ctx, id));
     r.set(8, o->is_container() ? static_cast<long>(o->entries.size()) : 0L);
     return 0L;
@@ -493,6 +510,37 @@ void dl_lines(const std::string& file, std::vector<std::string>& out) {
   }
 }
 
+// The heading block of a whole message (read mode 0x20): its title, the
+// sender (its creator), the TO and CC names of its first distribution list,
+// its creation date; with the headers bit (0x04) also its importance and a
+// message identifier.  The texts are read part by part.
+void heading_lines(UserStore& u, const Object& msg, long mode, std::vector<std::string>& out) {
+  out.push_back("Subject: " + msg.title);
+  if (!msg.creator.empty()) out.push_back("From: " + shown_name(msg.creator));
+  if (long dl = first_part(u, msg, kTypeDL)) {
+    for (const auto& [category, name] : dl_names(u.find(dl)->content)) {
+      if (category == 22100) out.push_back("To: " + shown_name(name));
+      else if (category == 22200) out.push_back("Cc: " + shown_name(name));
+    }
+  }
+  char date[64];
+  const std::time_t created = static_cast<std::time_t>(msg.created);
+  std::tm tm{};
+  gmtime_r(&created, &tm);
+  std::strftime(date, sizeof date, "%d %b %Y %H:%M", &tm);
+  out.push_back(std::string("Date: ") + date);
+  if (mode & kReadHeaders) {
+    long ref = 0;
+    if (const Object* parent = u.find(msg.parent)) {
+      for (const Entry& e : parent->entries) {
+        if (e.id == msg.id) ref = e.ref;
+      }
+    }
+    out.push_back("Importance: normal");
+    out.push_back("Message ID: " + u.login + "." + std::to_string(ref));
+  }
+}
+
 // The lines of an object: a text's lines, a list's names, a message's
 // texts (and, with the headers bit, its distribution list first).
 void object_lines(UserStore& u, const Object& o, long mode, std::vector<std::string>& out) {
@@ -522,7 +570,9 @@ void update_intray(CommandContext& ctx, const Command& cmd, ReplyList& out) {
 }
 
 // 130: field 3 list, 4 item, 5 read mode.  r7 the read's list reference.
-// Reading an unread message of the In Tray clears its unread status.
+// A message read whole (mode 0x20) gives its heading block; otherwise an
+// object's lines (object_lines).  Reading an unread message of the In Tray
+// clears its unread status.
 void start_read(CommandContext& ctx, const Command& cmd, ReplyList& out) {
   with_user(ctx, cmd, out, [&](UserStore& u, Store&, bool& changed, Reply& r) {
     long id = 0;
@@ -531,13 +581,10 @@ void start_read(CommandContext& ctx, const Command& cmd, ReplyList& out) {
     if (o->type != kTypeText && o->type != kTypeDL && o->type != kTypeMessage) return kErrBadArgument;
     long mode = number(cmd, 5, 0);
     ReadCursor cursor;
-    object_lines(u, *o, mode, cursor.lines);
+    if (o->type == kTypeMessage && (mode & kReadWhole)) heading_lines(u, *o, mode, cursor.lines);
+    else object_lines(u, *o, mode, cursor.lines);
     if (cursor.lines.empty()) cursor.lines.push_back(std::string());
-    const Object* parent = u.find(o->parent);
-    if (parent && parent->type == kTypeInTray && (o->status & kStatusUnread)) {
-      o->status &= ~kStatusUnread;
-      changed = true;
-    }
+    changed = mark_read(u, *o);
     long ref = new_list(ctx, id);
     ctx.state.reads[ref] = std::move(cursor);
     r.set(7, ref);

@@ -428,29 +428,72 @@ bool load_store_fixture(const std::string& dir, const std::vector<std::string>& 
 // ---- the state file ----
 
 std::string serialize_store(const Store& store) {
-  std::string out = "S\t" + std::to_string(store.next_deferral) + "\n";
+  std::string out;
+  append_store(store, out);
+  return out;
+}
+
+void append_store(const Store& store, std::string& out) {
+  out += "S\t" + std::to_string(store.next_deferral) + "\n";
+  // Appends TAB and a field (escaped text, or a number).
+  auto text = [&out](std::string_view v) {
+    out += '\t';
+    out += escape_field(v);
+  };
+  auto num = [&out](long v) {
+    out += '\t';
+    out += std::to_string(v);
+  };
   for (const auto& [login, u] : store.users) {
-    out += "U\t" + escape_field(login) + "\t" + std::to_string(u.root) + "\t" + std::to_string(u.next_id) + "\t" +
-           std::to_string(u.waste_days) + "\t" + escape_field(u.print_command) + "\t" + std::to_string(u.read_size) +
-           "\t" + escape_field(u.password) + "\n";
-    for (const auto& [k, v] : u.files) out += "F\t" + escape_field(login) + "\t" + k + "\t" + escape_field(v) + "\n";
-    for (const auto& p : u.printed) out += "P\t" + escape_field(login) + "\t" + escape_field(p) + "\n";
-    if (u.new_mail) out += "N\t" + escape_field(login) + "\t" + std::to_string(u.new_mail) + "\n";
+    const std::string who = escape_field(login);
+    out += "U\t" + who;
+    num(u.root);
+    num(u.next_id);
+    num(u.waste_days);
+    text(u.print_command);
+    num(u.read_size);
+    text(u.password);
+    out += '\n';
+    for (const auto& [k, v] : u.files) {
+      out += "F\t" + who + "\t" + k;
+      text(v);
+      out += '\n';
+    }
+    for (const auto& p : u.printed) {
+      out += "P\t" + who;
+      text(p);
+      out += '\n';
+    }
+    if (u.new_mail) out += "N\t" + who + "\t" + std::to_string(u.new_mail) + "\n";
     for (const auto& [id, o] : u.objects) {
-      std::string entries;
+      out += "O\t";
+      out += who;
+      num(o.id);
+      num(o.type);
+      num(o.parent);
+      text(o.title);
+      num(o.created);
+      num(o.attached);
+      num(o.status);
+      num(o.flags);
+      num(o.companion);
+      text(o.creator);
+      text(o.deferral);
+      num(o.deferred);
+      text(o.content);
+      num(o.next_ref);
+      out += '\t';
+      bool first = true;
       for (const Entry& e : o.entries) {
-        if (!entries.empty()) entries += ",";
-        entries += std::to_string(e.ref) + ":" + std::to_string(e.id);
+        if (!first) out += ',';
+        first = false;
+        out += std::to_string(e.ref);
+        out += ':';
+        out += std::to_string(e.id);
       }
-      out += "O\t" + escape_field(login) + "\t" + std::to_string(o.id) + "\t" + std::to_string(o.type) + "\t" +
-             std::to_string(o.parent) + "\t" + escape_field(o.title) + "\t" + std::to_string(o.created) + "\t" +
-             std::to_string(o.attached) + "\t" + std::to_string(o.status) + "\t" + std::to_string(o.flags) + "\t" +
-             std::to_string(o.companion) + "\t" + escape_field(o.creator) + "\t" + escape_field(o.deferral) + "\t" +
-             std::to_string(o.deferred) + "\t" + escape_field(o.content) + "\t" + std::to_string(o.next_ref) + "\t" +
-             entries + "\n";
+      out += '\n';
     }
   }
-  return out;
 }
 
 bool parse_store(const std::string& text, Store& out) {
@@ -520,8 +563,13 @@ bool StoreFile::create(const Store& store, std::string& error) {
   path_ = "/proc/self/fd/" + std::to_string(fd_);
   int fd = lock();
   if (fd < 0) return error = "cannot open the store: " + std::string(std::strerror(errno)), false;
-  save(fd, store);
+  cache_generation_ = save(fd, store);
   unlock(fd);
+  if (!cache_generation_) return error = "cannot write the store", false;
+  // The server's processes are forked after this: each starts with the store
+  // already parsed.
+  cache_ = store;
+  cached_ = true;
   return true;
 }
 
@@ -541,41 +589,83 @@ void StoreFile::unlock(int fd) const {
   close(fd);
 }
 
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;  // the generation, big-endian
+
+bool read_at(int fd, char* buf, std::size_t size, off_t at) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, buf + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned long long StoreFile::generation(int fd) const {
+  if (fd < 0) return 0;
+  unsigned char h[kHeaderSize];
+  if (!read_at(fd, reinterpret_cast<char*>(h), kHeaderSize, 0)) return 0;
+  unsigned long long g = 0;
+  for (unsigned char b : h) g = (g << 8) | b;
+  return g;
+}
+
 bool StoreFile::load(int fd, Store& store) const {
   if (fd < 0) return false;
-  std::string text;
-  char buf[65536];
-  lseek(fd, 0, SEEK_SET);
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(kHeaderSize)) return false;
+  std::string text(static_cast<std::size_t>(st.st_size) - kHeaderSize, '\0');
+  if (!read_at(fd, text.data(), text.size(), static_cast<off_t>(kHeaderSize))) return false;
   return parse_store(text, store);
 }
 
-void StoreFile::save(int fd, const Store& store) const {
-  if (fd < 0) return;
-  std::string text = serialize_store(store);
-  if (ftruncate(fd, 0) != 0) return;
+unsigned long long StoreFile::save(int fd, const Store& store) const {
+  if (fd < 0) return 0;
+  unsigned long long g = generation(fd) + 1;
+  // One buffer for every write of this process: a store of a megabyte is
+  // written in a few milliseconds when its memory is not fetched afresh each
+  // time.
+  std::string& text = buffer_;
+  text.assign(kHeaderSize, '\0');
+  for (std::size_t i = 0; i < kHeaderSize; ++i) text[i] = static_cast<char>((g >> (8 * (kHeaderSize - 1 - i))) & 0xff);
+  append_store(store, text);
+  if (ftruncate(fd, 0) != 0) return 0;
   lseek(fd, 0, SEEK_SET);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  return write_all(fd, text.data(), text.size()) ? g : 0;
 }
 
 void StoreFile::with(const std::function<void(Store&, bool&)>& fn) const {
-  Store store;
   int fd = lock();
-  load(fd, store);
+  if (fd < 0) return;
+  const unsigned long long g = generation(fd);
+  if (!cached_ || g == 0 || g != cache_generation_) {
+    Store fresh;
+    cached_ = load(fd, fresh);
+    cache_ = cached_ ? std::move(fresh) : Store();
+    cache_generation_ = g;
+  }
   bool changed = false;
-  fn(store, changed);
-  if (changed) save(fd, store);
+  fn(cache_, changed);
+  if (changed) {
+    cache_generation_ = save(fd, cache_);
+    cached_ = cache_generation_ != 0;
+  }
   unlock(fd);
 }
 

@@ -4,8 +4,13 @@
 // Each client is served by a child process of its own, so the store lives
 // in an anonymous in-memory file (memfd) that the server writes at start-up
 // (from the fixture's DIR/store/<login> files) and that every command
-// reading or changing the store locks (flock), loads, and writes back when
-// it changed something.  Nothing of it is on disk.
+// reading or changing the store locks (flock) and writes back when it
+// changed something.  Nothing of it is on disk.
+//
+// The file starts with a generation number that every write raises.  Each
+// process keeps the store it last parsed or wrote, with that generation,
+// and parses the file again only when another process has written it since:
+// a command that only reads costs a lock and an 8-byte read.
 #pragma once
 
 #include <functional>
@@ -110,6 +115,7 @@ bool add_delivery_lines(const std::string& text, int first_line, UserStore& u, s
                         std::vector<long>& status_given, std::string& error);
 
 std::string serialize_store(const Store& store);
+void append_store(const Store& store, std::string& out);  // serialize_store appended to out
 bool parse_store(const std::string& text, Store& out);
 
 // The state file shared by the server's processes.
@@ -119,18 +125,32 @@ class StoreFile {
   bool create(const Store& store, std::string& error);
   void remove() const;
   bool valid() const { return !path_.empty(); }
-  // Locks, loads, runs fn(store, changed), writes back when changed was set.
+  // Locks, brings this process's copy up to date, runs fn(store, changed)
+  // on it, writes back when changed was set.  fn must leave the store as it
+  // found it unless it sets changed (see forget()).
   void with(const std::function<void(Store&, bool&)>& fn) const;
+  // Drops this process's copy: the next `with` parses the file again.  For a
+  // caller whose fn changed the store and then decided not to keep it.
+  void forget() const { cached_ = false; }
 
   // Low-level steps used by `with`.
   int lock() const;
   void unlock(int fd) const;
+  // The generation in the file's header, 0 when unreadable.
+  unsigned long long generation(int fd) const;
   bool load(int fd, Store& store) const;
-  void save(int fd, const Store& store) const;
+  // Writes `store` with the next generation; returns that generation (0 on
+  // failure).
+  unsigned long long save(int fd, const Store& store) const;
 
  private:
   std::string path_;
   int fd_ = -1;
+  // This process's copy and the generation of the file it matches.
+  mutable Store cache_;
+  mutable unsigned long long cache_generation_ = 0;
+  mutable bool cached_ = false;
+  mutable std::string buffer_;  // the text last written
 };
 
 }  // namespace sim

@@ -291,8 +291,9 @@ int lSin_RefreshWindow()
     for (; result == 0 && child != nullptr && listed < SIN_MAXLINES; child = child->Next, ++listed) {
         const char* line = lSin_Line(child);
         std::size_t length = std::strlen(line);
-        if (length >= SIN_BATCHBYTES) length = SIN_BATCHBYTES - 1;
-        if (used + length >= SIN_BATCHBYTES || lines >= SIN_BATCHLINES) {
+        if (length >= SIN_BATCHBYTES - 1) length = SIN_BATCHBYTES - 2;
+        // A batch with its terminators stays below SIN_BATCHBYTES bytes.
+        if (used + length + 1 >= SIN_BATCHBYTES || lines >= SIN_BATCHLINES) {
             result = Win_AddChildrenToIntray(0, lines, batch);
             used = 0;
             lines = 0;

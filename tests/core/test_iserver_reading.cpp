@@ -16,11 +16,15 @@ namespace {
 
 using testsupport::Emulator;
 
-// The texts of the sample's first In Tray message ("Quarterly figures"),
-// as Imi_ReadLines hands them back: two blanks, the line, a newline.
-const char* const kMessageText[] = {
-    "Hello,", "", "the quarterly figures are attached as a second text part.",
-    "Please read them before Friday's meeting.", "", "John"};
+// The sample's first In Tray message ("Quarterly figures") read whole: its
+// heading block (simserver/README.md), built from data/mailbox/store/demo:
+// the title, the creator, the TO and CC names of its distribution list, and
+// the creation date 1765180800 (20430 days and 8 hours after the epoch) in
+// UTC. Imi_ReadLines hands lines back as two blanks, the line, a newline.
+const char* const kHeading[] = {
+    "Subject: Quarterly figures", "From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
+    "Cc: Brown / Alice / Research / Globex / GB", "Date: 08 Dec 2025 08:00"};
+// Its second text part (entry 3).
 const char* const kFiguresText[] = {
     "Region      Q3      Q4", "North      120     135", "South       98     101", "East        77      90"};
 
@@ -89,7 +93,7 @@ protected:
     GlobalConfigRecord savedConfig_{};
 };
 
-TEST_F(ImiReading, AWholeMessageReadsItsTextsToTheEndInSteps)
+TEST_F(ImiReading, AWholeMessageReadsItsHeadingToTheEndInSteps)
 {
     Emulator sim;
     ASSERT_TRUE(sim.ok());
@@ -99,10 +103,10 @@ TEST_F(ImiReading, AWholeMessageReadsItsTextsToTheEndInSteps)
     const int read = Imi_StartRead(tray, 1, 1, 0, 0);
     ASSERT_GT(read, 0) << tGlobalError.lowText;
     int calls = 0, last = 0;
-    const std::string text = readAll(read, 4, calls, last);
+    const std::string text = readAll(read, 2, calls, last);
     EXPECT_EQ(1, last) << tGlobalError.lowText;
-    EXPECT_EQ(asRead(kMessageText) + asRead(kFiguresText), text);
-    EXPECT_EQ(3, calls);  // 10 lines, 4 a call
+    EXPECT_EQ(asRead(kHeading), text) << "the heading only: the texts are read part by part";
+    EXPECT_EQ(3, calls);  // 5 lines, 2 a call
     // The command went with the read mode of a whole message (0xA0).
     bool sawMode = false;
     for (const auto& line : sim.events("command")) {
@@ -142,13 +146,13 @@ TEST_F(ImiReading, TheInTrayUpdateSucceedsAndAReleasedReadStartsAgainAtTheTop)
     ASSERT_GT(read, 0);
     char* text = nullptr;
     ASSERT_EQ(0, Imi_ReadLines(read, 1, &text));
-    EXPECT_EQ(std::string("  Hello,\n"), text);
+    EXPECT_EQ(std::string("  Subject: Quarterly figures\n"), text);
     std::free(text);
     EXPECT_EQ(0, Imi_CancelItem(read));
     read = Imi_StartRead(tray, 1, 1, 0, 0);
     ASSERT_GT(read, 0);
     int calls = 0, last = 0;
-    EXPECT_EQ(asRead(kMessageText) + asRead(kFiguresText), readAll(read, 60, calls, last));
+    EXPECT_EQ(asRead(kHeading), readAll(read, 60, calls, last));
     EXPECT_EQ(1, last);
     EXPECT_EQ(1, calls);
 }
@@ -166,7 +170,7 @@ TEST_F(ImiReading, AnUnknownListIsAFailure)
 
 namespace {
 
-TEST_F(ImiReading, WithX400HeadersTheDistributionListComesFirst)
+TEST_F(ImiReading, WithX400HeadersTheHeadingEndsWithTheX400Lines)
 {
     tGlobalConfig.ShowX400MsgHeaders = 1;
     Emulator sim;
@@ -176,10 +180,15 @@ TEST_F(ImiReading, WithX400HeadersTheDistributionListComesFirst)
     const int read = Imi_StartRead(tray, 1, 1, 0, 0);
     ASSERT_GT(read, 0) << tGlobalError.lowText;
     int calls = 0, last = 0;
-    const char* const header[] = {"From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
-                                  "Cc: Brown / Alice / Research / Globex / GB"};
-    EXPECT_EQ(asRead(header) + asRead(kMessageText) + asRead(kFiguresText), readAll(read, 60, calls, last));
+    // The message is the In Tray's entry 1 of the user demo.
+    const char* const x400[] = {"Importance: normal", "Message ID: demo.1"};
+    EXPECT_EQ(asRead(kHeading) + asRead(x400), readAll(read, 60, calls, last));
     EXPECT_EQ(1, last);
+    bool sawMode = false;
+    for (const auto& line : sim.events("command")) {
+        if (line.size() > 6 && line[1] == "130") sawMode = line[6] == "164";  // 0xA4
+    }
+    EXPECT_TRUE(sawMode);
 }
 
 }  // namespace

@@ -248,6 +248,13 @@ void clickIn(unsigned long window, int x, int y) {
   EXPECT_TRUE(r.ok()) << "xdotool click ended with " << testsupport::describeStatus(r.status);
 }
 
+void doubleClickIn(unsigned long window, int x, int y) {
+  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+                             std::to_string(x), std::to_string(y), "click", "--repeat", "2",
+                             "--delay", "80", "1"});
+  EXPECT_TRUE(r.ok()) << "xdotool double click ended with " << testsupport::describeStatus(r.status);
+}
+
 void typeInto(unsigned long window, const std::string& text) {
   CommandResult focus = xdotool({"windowfocus", "--sync", std::to_string(window)});
   EXPECT_TRUE(focus.ok()) << "xdotool windowfocus ended with "

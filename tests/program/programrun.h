@@ -91,6 +91,8 @@ std::string windowName(unsigned long window);
 std::pair<int, int> windowSize(unsigned long window);
 // Clicks at x, y inside the window (relative to its top-left corner).
 void clickIn(unsigned long window, int x, int y);
+// Double-clicks there: two clicks 80 ms apart.
+void doubleClickIn(unsigned long window, int x, int y);
 // Gives the window the keyboard focus, then types the text or presses the
 // keys.
 void typeInto(unsigned long window, const std::string& text);

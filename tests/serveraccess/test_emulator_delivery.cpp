@@ -1,6 +1,7 @@
 // Mail delivered into a running emulator (--deliver DIR, Emulator::deliver):
 // the new-message count (110) and its reset by the In Tray update (122), the
-// In Tray listing (120/121), reading a delivered message (130/131), and
+// In Tray listing (120/121), reading a delivered message (130/131) whole and
+// part by part, the unread status cleared by opening (120) or reading, and
 // malformed deliveries that are dropped without a trace in the store.
 #include <gtest/gtest.h>
 
@@ -23,7 +24,8 @@ using Replies = std::vector<std::vector<std::string>>;
 constexpr long kUnread = 0x20000;
 
 // A small mailbox: demo with two read In Tray messages and an Out Tray draft
-// addressed to itself, jsmith with nothing; DIR/intray-new says 3.
+// addressed to itself (carrying the unread status, which only In Tray
+// messages lose when opened), jsmith with nothing; DIR/intray-new says 3.
 class Mailbox {
 public:
     Mailbox()
@@ -45,6 +47,7 @@ public:
               "message\tIn Tray\tOld two\n"
               "status\t0\n"
               "message\tOut Tray\tNote to self\n"
+              "status\t131072\n"
               "part\tdl\tDistribution\n"
               "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
               "part\ttext\tMessage text\n"
@@ -141,6 +144,38 @@ struct Client {
             out.push_back({std::atol(e[8].c_str()), e[10], std::atol(e[13].c_str()), std::atol(e[16].c_str())});
         }
         return out;
+    }
+    // 121 of the one entry `item`; its status, or -1 on an error.
+    long statusOf(long list, long item)
+    {
+        auto r = exchange({{0 | UAL_INT, 121}, {3 | UAL_INT, static_cast<int>(list)},
+                           {5 | UAL_INT, static_cast<int>(item)}, {6 | UAL_INT, 1}});
+        return r.size() == 1 && r[0][4] == "0" && std::atol(r[0][8].c_str()) == item ? std::atol(r[0][16].c_str()) : -1;
+    }
+    // 120 on the entry `item` of `list`: the new list reference, 0 on an error.
+    long open(long list, long item)
+    {
+        auto r = exchange({{0 | UAL_INT, 120}, {3 | UAL_INT, static_cast<int>(list)},
+                           {4 | UAL_INT, static_cast<int>(item)}});
+        return r.size() == 1 && r[0][4] == "0" ? std::atol(r[0][7].c_str()) : 0;
+    }
+    // 130 of the entry `item` with read mode `mode`, then 131 to the end: the
+    // lines; {"error E"} when 130 fails.
+    std::vector<std::string> read(long list, long item, int mode)
+    {
+        auto start = exchange({{0 | UAL_INT, 130}, {3 | UAL_INT, static_cast<int>(list)},
+                               {4 | UAL_INT, static_cast<int>(item)}, {5 | UAL_INT, mode}});
+        if (start.size() != 1 || start[0][4] != "0") return {"error " + (start.empty() ? "-" : start[0][4])};
+        const int ref = std::atoi(start[0][7].c_str());
+        std::vector<std::string> lines;
+        for (int step = 0; step < 20; ++step) {
+            auto got = exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, ref}, {6 | UAL_INT, 50}});
+            if (got.empty()) return {"error in 131"};
+            for (const auto& r : got) lines.push_back(r[9]);
+            if (got.back()[7] == "2") break;
+        }
+        exchange({{0 | UAL_INT, 125}, {3 | UAL_INT, ref}});
+        return lines;
     }
     // 122: the server error.
     int updateInTray(long list)
@@ -344,6 +379,114 @@ TEST(EmulatorDelivery, AMessageDeliveredDuringASessionReadsItsText)
     EXPECT_EQ("John", lines[2][9]);
     EXPECT_EQ("2", lines[2][7]) << "the item's last line";
     EXPECT_EQ(0, c.entries(tray)[2].status & kUnread) << "reading clears the unread status";
+}
+
+TEST(EmulatorDelivery, AWholeMessageReadGivesItsHeadingAndAPartReadItsText)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    const long tray = c.openRootEntry(1);
+    ASSERT_NE(0, tray);
+    // 1700000000 is 19675 days and 22:13:20 after the epoch: 14 Nov 2023.
+    ASSERT_TRUE(sim.deliver("demo",
+                            "message\tIn Tray\tBudget\n"
+                            "creator\tSmith\\x1dJohn\\x1d\\x1d\\x1dSales\n"
+                            "created\t1700000000\n"
+                            "part\tdl\tDistribution\n"
+                            "from\tSmith\\x1dJohn\n"
+                            "cc\tBrown\\x1dAlice\n"
+                            "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+                            "bcc\tMiller\\x1dAnn\n"
+                            "part\ttext\tMessage text\n"
+                            "| See the figures.\n"
+                            "message\tIn Tray\tBare\n"
+                            "created\t0\n"));
+    const auto entries = c.entries(tray);
+    ASSERT_EQ(4u, entries.size());
+    const long budget = entries[2].ref;
+    const long bare = entries[3].ref;
+    const std::string budgetId = "Message ID: demo." + std::to_string(budget);
+    const std::vector<std::string> heading = {"Subject: Budget", "From: Smith / John / Sales", "Cc: Brown / Alice",
+                                              "To: DEMO / ORG", "Date: 14 Nov 2023 22:13"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* what;
+        long item;
+        int mode;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"whole (0xA0): the heading only", budget, 0xA0, heading},
+        {"whole (0x20)", budget, 0x20, heading},
+        {"whole with X.400 headers (0xA4)", budget, 0xA4, with(heading, {"Importance: normal", budgetId})},
+        {"no creator and no list: title and date", bare, 0xA0, {"Subject: Bare", "Date: 01 Jan 1970 00:00"}},
+        {"not whole (0): the texts", budget, 0, {"See the figures."}},
+        {"not whole with headers (0x04): the names, then the texts", budget, 0x04,
+         {"From: Smith / John", "Cc: Brown / Alice", "To: DEMO / ORG", "Bcc: Miller / Ann", "See the figures."}},
+        {"not whole, nothing in it: one empty line", bare, 0, {""}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(k.lines, c.read(tray, k.item, k.mode));
+    }
+    // The parts read one by one, as the client reads them after the heading.
+    const long message = c.open(tray, budget);
+    ASSERT_NE(0, message);
+    EXPECT_EQ((std::vector<std::string>{"See the figures."}), c.read(message, 2, 0));
+    EXPECT_EQ((std::vector<std::string>{"From: Smith / John", "Cc: Brown / Alice", "To: DEMO / ORG", "Bcc: Miller / Ann"}),
+              c.read(message, 1, 0x20))
+        << "0x20 on a part that is no message reads the part";
+}
+
+TEST(EmulatorDelivery, OpeningOrReadingAnInTrayMessageClearsItsUnreadStatus)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    long opened = 0, read = 0, alone = 0;
+    {
+        Client c;
+        ASSERT_TRUE(c.login("demo", "amberlin"));
+        const long tray = c.openRootEntry(1);
+        ASSERT_NE(0, tray);
+        ASSERT_TRUE(sim.deliver("demo",
+                                "message\tIn Tray\tOpened\npart\ttext\tMessage text\n| one\n"
+                                "message\tIn Tray\tRead\npart\ttext\tMessage text\n| two\n"
+                                "message\tIn Tray\tLeft alone\n"));
+        const auto entries = c.entries(tray);
+        ASSERT_EQ((std::vector<std::string>{"Old one", "Old two", "Opened", "Read", "Left alone"}), titles(entries));
+        opened = entries[2].ref;
+        read = entries[3].ref;
+        alone = entries[4].ref;
+        for (long item : {opened, read, alone}) EXPECT_EQ(kUnread, c.statusOf(tray, item) & kUnread) << item;
+        // The client's way of showing a message: open it (120), list its In
+        // Tray line again (121), then read it.
+        ASSERT_NE(0, c.open(tray, opened));
+        EXPECT_EQ(0, c.statusOf(tray, opened) & kUnread) << "opened with 120";
+        EXPECT_EQ(kUnread, c.statusOf(tray, read) & kUnread) << "the others stay unread";
+        // Reading without opening first clears it as well.
+        EXPECT_EQ((std::vector<std::string>{"two"}), c.read(tray, read, 0));
+        EXPECT_EQ(0, c.statusOf(tray, read) & kUnread) << "read with 130";
+        EXPECT_EQ(kUnread, c.statusOf(tray, alone) & kUnread);
+        // An unread message outside the In Tray keeps its status when opened.
+        const long outTray = c.openRootEntry(2);
+        ASSERT_NE(0, outTray);
+        ASSERT_NE(0, c.open(outTray, 1));
+        EXPECT_EQ(kUnread, c.statusOf(outTray, 1) & kUnread) << "the Out Tray draft";
+    }
+    // A later session (another process of the emulator) sees the same.
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    const long tray = c.openRootEntry(1);
+    ASSERT_NE(0, tray);
+    EXPECT_EQ(0, c.statusOf(tray, opened) & kUnread);
+    EXPECT_EQ(0, c.statusOf(tray, read) & kUnread);
+    EXPECT_EQ(kUnread, c.statusOf(tray, alone) & kUnread);
 }
 
 }  // namespace

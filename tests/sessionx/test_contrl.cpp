@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "xenv.h"
 #include "xtoolkit.h"
 
 #include "errrec.h"
@@ -25,6 +26,8 @@
 #include "wcontrl.h"
 #include "wlogin.h"
 #include "xmwrap.h"
+
+#include <X11/XKBlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -292,6 +295,112 @@ TEST_F(ControlPanelTest, IconifyingThePanelHidesTheRegisteredWindowsAndDeiconify
   EXPECT_TRUE(XtIsManaged(form));
   Vdd_UnRegisterWin(77);
   XtDestroyWidget(other);
+}
+
+}  // namespace
+
+namespace {
+
+// Bell notifications of the X server, seen by a second connection.
+class BellWatch {
+ public:
+  BellWatch() {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) return;
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    ok_ = XkbQueryExtension(display_, &opcode, &event_, &error, &major, &minor) &&
+          XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(display_, False);
+  }
+  ~BellWatch() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool ok() const { return ok_; }
+  // The bells rung since the last call, waiting up to a second for the first.
+  int rung() {
+    int n = 0;
+    for (int i = 0; i < 20; ++i) {
+      XSync(display_, False);
+      while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == event_) ++n;
+      }
+      if (n > 0) break;
+      usleep(50 * 1000);
+    }
+    return n;
+  }
+
+ private:
+  Display* display_ = nullptr;
+  int event_ = 0;
+  bool ok_ = false;
+};
+
+TEST_F(ControlPanelTest, MailDeliveredWhileRunningIsCountedByTheNextPollWhichRingsTheBellOnce) {
+  MailboxCopy mailbox(0);
+  testsupport::EmulatorOptions options;
+  options.mailbox = mailbox.path();
+  testsupport::Emulator sim(options);
+  ASSERT_TRUE(sim.ok());
+  tGlobalConfig.NewMessageBeep = 50;
+  BellWatch bells;
+  ASSERT_TRUE(bells.ok());
+
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  Widget count = child(panel, "cmCountLabel");
+  EXPECT_EQ(compoundText(count, XmNlabelString), "New : 0");
+  XSync(XtDisplay(panel), False);
+  EXPECT_EQ(bells.rung(), 0);  // the first poll never rings
+
+  ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tFresh news\npart\ttext\tMessage text\n| Hello\n"));
+  ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tMore news\n"));
+  lWcw_CallPoll(nullptr, nullptr);
+  XSync(XtDisplay(panel), False);
+  EXPECT_EQ(compoundText(count, XmNlabelString), "New : 2");
+  EXPECT_EQ(Wcw_OldNewMessages(), 2);
+  EXPECT_EQ(bells.rung(), 1);
+  EXPECT_EQ(sim.events("deliver").size(), 2u);
+
+  // The same count at the next poll does not ring again.
+  lWcw_CallPoll(nullptr, nullptr);
+  XSync(XtDisplay(panel), False);
+  EXPECT_EQ(compoundText(count, XmNlabelString), "New : 2");
+  EXPECT_EQ(bells.rung(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlPanelTest, TheWindowManagersFrameOffsetsAreKeptAndGivenBackWithThePanelsPlace) {
+  ASSERT_TRUE(testsupport::startWindowManager());
+  testsupport::Emulator sim;
+  ASSERT_TRUE(sim.ok());
+  GlobalOffX = 0;
+  GlobalOffY = 0;
+  tGlobalConfig.ControlPos = WindowPos{40, 60, 0, 0};
+  Widget panel = login();
+  ASSERT_NE(panel, nullptr);
+  // mwm tells the frame's offsets with _MOTIF_WM_OFFSET once it manages the
+  // panel: the program keeps them negated.
+  EXPECT_TRUE(testsupport::processUntil([] { return GlobalOffX != 0 || GlobalOffY != 0; }));
+  EXPECT_LT(GlobalOffX, 0);
+  EXPECT_LT(GlobalOffY, 0);
+  // Closing gives back the shell's place plus the offsets, so that the next
+  // start puts the frame where it was.
+  Position x = 0, y = 0;
+  XtVaGetValues(panel, XmNx, &x, XmNy, &y, nullptr);
+  int cx = 0, cy = 0, cw = 0, ch = 0;
+  Wcw_CloseContrlWindow(&cx, &cy, &cw, &ch);
+  EXPECT_EQ(cx, x + GlobalOffX);
+  EXPECT_EQ(cy, y + GlobalOffY);
+  EXPECT_GT(cw, 0);
+  EXPECT_GT(ch, 0);
+  GlobalOffX = 0;
+  GlobalOffY = 0;
 }
 
 }  // namespace

@@ -10,6 +10,12 @@ namespace {
 using testsupport::Emulator;
 using namespace viewstest;
 
+// Three messages whose date, title and sender orders all differ.
+const char* const kThree =
+    "message\tIn Tray\tBravo\ncreator\tZulu\\x1dZed\n"
+    "message\tIn Tray\tAlpha\ncreator\tMike\\x1dMo\n"
+    "message\tIn Tray\tCharlie\ncreator\tAlfa\\x1dAl\n";
+
 // The batches of the last refill: for each "add 0 N" after the last "clear",
 // its lines taken from the fake's list in order.
 std::vector<std::vector<std::string>> lastRefillBatches()
@@ -77,7 +83,9 @@ TEST_P(IntrayShow, ListsEveryEntryInOrderInBoundedBatches)
     EXPECT_EQ(static_cast<std::size_t>(c.entries), fakeview::gIntray.lines.size());
     const auto batches = lastRefillBatches();
     expectBatchLimits(batches);
-    if (c.expectBatches >= 0) EXPECT_EQ(static_cast<std::size_t>(c.expectBatches), batches.size());
+    if (c.expectBatches >= 0) {
+        EXPECT_EQ(static_cast<std::size_t>(c.expectBatches), batches.size());
+    }
     EXPECT_TRUE(boxes().empty());  // 1000 entries are no reason for a warning
 }
 
@@ -103,20 +111,105 @@ TEST_F(ViewLogic, MoreThanAThousandEntriesShowTheFirstThousandAndWarnOnShowAndSo
     boxes().clear();
     const int none = 0;
     Sin_UserCommand(SIN_CMD_SORTREVERSE, &none, 0);
-    EXPECT_EQ("Msg 1001", fakeview::gIntray.lines.empty() ? "" : titles()[0]);
+    EXPECT_EQ("Msg 1001", titles().front());  // newest first now
     EXPECT_EQ(expectedLines(1000), fakeview::gIntray.lines);
     ASSERT_EQ(1u, boxes().size());
     EXPECT_EQ(1750, boxes()[0].user);
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
+
+// Ten lines of 399 characters (the longest line a layout makes): together
+// with their terminators exactly 4000 bytes, one batch too many for a
+// single call.
+TEST_F(ViewLogic, BatchesStayBelowTheByteLimitWithTheTerminatorsCounted)
+{
+    const int titleOnly[4] = {0, -1, -1, -1};
+    std::memcpy(tGlobalConfig.IntrayLayout, titleOnly, sizeof titleOnly);
+    std::string store;
+    for (int i = 0; i < 12; ++i) {
+        std::string title(399, static_cast<char>('a' + i));
+        store += "message\tIn Tray\t" + title + "\n";
+    }
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    ASSERT_EQ(12u, fakeview::gIntray.lines.size());
+    ASSERT_EQ(399u, fakeview::gIntray.lines[0].size());
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    expectBatchLimits(lastRefillBatches());
+}
+
+TEST_F(ViewLogic, NewMessagesAppearInTheirSortedPlace)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    Sin_UserCommand(SIN_CMD_SORTTITLE, nullptr, 0);
+    ASSERT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Charlie"}), titles());
+
+    // No new messages counted: nothing is listed.
+    const auto listings = commands(sim, "121").size();
+    EXPECT_EQ(0, Sin_ShowNewMessages(0));
+    EXPECT_EQ(listings, commands(sim, "121").size());
+
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\nmessage\tIn Tray\tApple\n"));
+    fakeview::gIntray.calls.clear();
+    EXPECT_EQ(0, Sin_ShowNewMessages(2));
+    if (sim.events("deliver").empty()) GTEST_SKIP() << "this emulator does not take deliveries while running";
+    EXPECT_EQ(2u, sim.events("deliver").size());
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Apple", "Bravo", "Bz", "Charlie"}), titles());
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    // Added one by one at their places, without a refill.
+    EXPECT_EQ((std::vector<std::string>{"add 3 1", "add 2 1"}), fakeview::gIntray.calls);
+    EXPECT_TRUE(boxes().empty());
+}
+
+
+// A view that fails while the In Tray is shown: the open fails with the
+// view's reason and leaves neither a window nor a record behind.
+struct ShowFailure {
+    const char* call;
+    int viewResult;
+    int lowNumber;
+};
+
+class IntrayShowFails : public ViewLogic, public ::testing::WithParamInterface<ShowFailure> {};
+
+TEST_P(IntrayShowFails, LeavesNoWindowBehind)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    int stamp = 0;
+    ASSERT_GT(Imi_Login("amberlin", &stamp), 0);
+    ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef));
+    fakeview::gIntray.fail[GetParam().call] = GetParam().viewResult;
+    EXPECT_EQ(1, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY));
+    EXPECT_EQ(GetParam().lowNumber, tGlobalError.lowNumber);
+    EXPECT_EQ(nullptr, gptIntrayWin);
+    EXPECT_EQ(nullptr, Uwl_FindOpenWindow(gptFolderWin, 1));
+    EXPECT_EQ("show", fakeview::gIntray.calls.at(0));
+    EXPECT_FALSE(fakeview::gIntray.shown);  // never shown, or closed again
+    EXPECT_TRUE(boxes().empty());
+    Err_Clear();
+    // Nothing is left that a command could reach.
+    const int one = 1;
+    fakeview::gIntray.calls.clear();
+    Sin_UserCommand(SIN_CMD_OPEN, &one, 1);
+    EXPECT_TRUE(fakeview::gIntray.calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ViewResults, IntrayShowFails,
+                         ::testing::Values(ShowFailure{"show", 0, 1702}, ShowFailure{"clear", -1, 1702},
+                                           ShowFailure{"clear", -2, 1703}, ShowFailure{"add", -2, 1703},
+                                           ShowFailure{"showchildren", -1, 1702}));
+
 // ---------------------------------------------------------------------------
 // Sorting.
 
-const char* const kThree =
-    "message\tIn Tray\tBravo\ncreator\tZulu\\x1dZed\n"
-    "message\tIn Tray\tAlpha\ncreator\tMike\\x1dMo\n"
-    "message\tIn Tray\tCharlie\ncreator\tAlfa\\x1dAl\n";
 
 struct SortStep {
     int command;
@@ -141,8 +234,12 @@ TEST_F(ViewLogic, SortCommandsSetTheKeyTheMenuAndTheOrder)
         {SIN_CMD_SORTDATE, -SORT_ITEMREF, "sortmenu 1 1", {"Charlie", "Alpha", "Bravo"}},
         {SIN_CMD_SORTTITLE, -SORT_TITLE, "sortmenu 3 1", {"Charlie", "Bravo", "Alpha"}},
         {SIN_CMD_SORTREVERSE, SORT_TITLE, "sortmenu 3 0", {"Alpha", "Bravo", "Charlie"}},
-        {SIN_CMD_SORTTYPE, SORT_FLAGS, "sortmenu 4 0", {}},
+        {SIN_CMD_SORTREVERSE, -SORT_TITLE, "sortmenu 3 1", {"Charlie", "Bravo", "Alpha"}},
+        {SIN_CMD_SORTSENDER, -SORT_CREATOR, "sortmenu 2 1", {"Bravo", "Alpha", "Charlie"}},
+        {SIN_CMD_SORTTYPE, -SORT_FLAGS, "sortmenu 4 1", {}},
+        {SIN_CMD_SORTREVERSE, SORT_FLAGS, "sortmenu 4 0", {}},
         {SIN_CMD_SORTREVERSE, -SORT_FLAGS, "sortmenu 4 1", {}},
+        {SIN_CMD_SORTTYPE, -SORT_FLAGS, "sortmenu 4 1", {}},
         {SIN_CMD_SORTREVERSE, SORT_FLAGS, "sortmenu 4 0", {}},
         {SIN_CMD_SORTDATE, SORT_ITEMREF, "sortmenu 1 0", {"Bravo", "Alpha", "Charlie"}},
     };
@@ -156,7 +253,9 @@ TEST_F(ViewLogic, SortCommandsSetTheKeyTheMenuAndTheOrder)
         ASSERT_FALSE(fakeview::gIntray.calls.empty());
         EXPECT_EQ(s.menu, fakeview::gIntray.calls[0]);
         EXPECT_EQ("clear", fakeview::gIntray.calls[1]);
-        if (!s.order.empty()) EXPECT_EQ(s.order, titles());
+        if (!s.order.empty()) {
+            EXPECT_EQ(s.order, titles());
+        }
         EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
     }
     EXPECT_TRUE(boxes().empty());
@@ -357,6 +456,56 @@ TEST_F(ViewLogic, CloseSavesTheGeometryAndAShowAgainUsesIt)
     EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
     EXPECT_EQ(3u, fakeview::gIntray.lines.size());
     EXPECT_EQ(0, Sin_ShowNewMessages(0));
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::Emulator;
+using namespace viewstest;
+
+// With a message open, closing the In Tray only hides it: shown again it
+// lists the same entries once, and closing the message last releases it.
+TEST_F(ViewLogic, AnInTrayWithAnOpenMessageIsOnlyHidden)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    WindowRecord* tray = gptIntrayWin;
+    const std::string listRef = std::to_string(tray->ListRef);
+    const int one = 1;
+    Sin_UserCommand(SIN_CMD_OPEN, &one, 1);
+    const int handle = gptCurrentUpdateWin != nullptr ? gptCurrentUpdateWin->Handle : 0;
+    ASSERT_NE(0, handle);
+    while (Sms_ReadChildren(0, -1) == 0) {
+    }
+
+    auto released = [&] {
+        for (const auto& c : commands(sim, "125"))
+            if (c[4] == listRef) return true;
+        return false;
+    };
+    Sin_UserCommand(SIN_CMD_CLOSE, nullptr, 0);
+    EXPECT_EQ(nullptr, gptIntrayWin);
+    EXPECT_FALSE(fakeview::gIntray.shown);
+    EXPECT_EQ(tray, Uwl_FindOpenWindow(gptFolderWin, 1));
+    EXPECT_EQ(UWL_STATE_HALFOPEN, tray->State);
+    EXPECT_FALSE(released());
+
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+    EXPECT_EQ(tray, gptIntrayWin);
+    EXPECT_EQ(3, Uwl_CountChildren(tray));
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_EQ(3u, fakeview::gIntray.lines.size());
+
+    Sin_UserCommand(SIN_CMD_CLOSE, nullptr, 0);
+    EXPECT_FALSE(released());
+    Sms_UserCommand(handle, SMS_CMD_CLOSE, nullptr, 0);
+    EXPECT_TRUE(released());
+    EXPECT_EQ(nullptr, Uwl_FindOpenWindow(gptFolderWin, 1));
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
 }  // namespace

@@ -1,0 +1,748 @@
+// The In Tray and message windows in the test process, logged in against
+// the emulator with the sample mailbox: the In Tray's heading and lines,
+// sorting from the View menu, closing and reopening; the message window's
+// text read body and parts, selecting parts with the text's actions,
+// opening a part, closing and reusing the window; closing a window while
+// its message is still being read.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xenv.h"
+#include "xtoolkit.h"
+
+#include "catalog.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "sconfig.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "sintray.h"
+#include "slogin.h"
+#include "smesage.h"
+#include "ucontain.h"
+#include "ulayout.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "vglobals.h"
+#include "wcontrl.h"
+#include "wintray.h"
+#include "wlogin.h"
+#include "wmesage.h"
+#include "xmwrap.h"
+
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testsupport::compoundText;
+using testsupport::pressButton;
+using testsupport::toolkit;
+
+std::vector<std::string> gErrorTitles;
+void recordingErrorBox(const char*, const char* title, int) { gErrorTitles.push_back(title); }
+int answeringQuestion(const char*, const char*, const char*, const char*) { return 1; }
+
+XtActionsRec gActions[] = {
+    {const_cast<char*>("MsgMouseClick"), Wms_MsgMouseClick},
+    {const_cast<char*>("MsgMouseDoubleClick"), Wms_MsgMouseDoubleClick},
+    {const_cast<char*>("ShiftMsgMouseClick"), Wms_ShiftMsgMouseClick},
+    {const_cast<char*>("CntrlMsgMouseClick"), Wms_CntrlMsgMouseClick},
+    {const_cast<char*>("MsgDeslectAll"), Wms_MsgDeslectAll},
+    {const_cast<char*>("MsgSelectPrev"), Wms_MsgSelectPrev},
+    {const_cast<char*>("MsgSelectNext"), Wms_MsgSelectNext},
+    {const_cast<char*>("MsgOpen"), Wms_MsgOpen},
+};
+
+Widget child(Widget top, const char* name) {
+  Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
+  EXPECT_NE(w, nullptr) << "no widget " << name;
+  return w;
+}
+
+std::string shellTitle(Widget shell) {
+  const char* title = nullptr;
+  XtVaGetValues(shell, XmNtitle, &title, nullptr);
+  return title != nullptr ? title : "";
+}
+
+// Dispatches events and timers until done() holds or 20 s have passed.
+bool pumpUntil(const std::function<bool()>& done) {
+  const testsupport::Toolkit& tk = toolkit();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  XSync(tk.display, False);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    if (XtAppPending(tk.app) != 0) {
+      XtAppProcessEvent(tk.app, XtIMAll);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      XSync(tk.display, False);
+    }
+  }
+  return true;
+}
+
+bool readEnded() { return GlobalInCallbackLoop == 0 && gptCurrentUpdateWin == nullptr; }
+
+bool isMapped(Widget shell) {
+  XSync(XtDisplay(shell), False);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
+  return attributes.map_state != IsUnmapped;
+}
+
+// What the window manager's Close sends.
+void sendDeleteWindow(Widget shell) {
+  Display* display = XtDisplay(shell);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.display = display;
+  event.xclient.window = XtWindow(shell);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+  XFlush(display);
+}
+
+std::vector<std::string> listItems(Widget list) {
+  XmStringTable items = nullptr;
+  int count = 0;
+  XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) {
+    char* text = nullptr;
+    text = static_cast<char*>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
+                                              nullptr, 0, XmOUTPUT_ALL));
+    out.push_back(text != nullptr ? text : "");
+    XtFree(text);
+  }
+  return out;
+}
+
+std::string textOf(Widget text) {
+  char* value = XmTextGetString(text);
+  std::string out = value != nullptr ? value : "";
+  XtFree(value);
+  return out;
+}
+
+// A text as the reader shows it: every line two blanks, the line, newline.
+std::string shown(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += "  " + line + "\n";
+  return out;
+}
+
+// The sample mailbox's texts (data/mailbox/store/demo).
+const std::vector<std::string> kQuarterlyText = {
+    "Hello,", "", "the quarterly figures are attached as a second text part.",
+    "Please read them before Friday's meeting.", "", "John"};
+const std::vector<std::string> kQuarterlyFigures = {
+    "Region      Q3      Q4", "North      120     135", "South       98     101",
+    "East        77      90"};
+const std::vector<std::string> kQuarterlyList = {
+    "From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
+    "Cc: Brown / Alice / Research / Globex / GB"};
+const std::vector<std::string> kLieferungText = {"Guten Tag,", "die Lieferung kommt am Montag.",
+                                                 "Hans Mueller"};
+const std::vector<std::string> kLieferungList = {"From: Mueller / Hans / Einkauf / Initech / DE",
+                                                 "To: DEMO / ORG"};
+
+struct ExpectedPart {
+  std::string title;
+  std::vector<std::string> lines;
+};
+
+// A copy of the sample mailbox (reading clears unread flags in the store).
+class MailboxCopy {
+ public:
+  MailboxCopy() {
+    char pattern[] = "/tmp/amlin-views-XXXXXX";
+    path_ = mkdtemp(pattern);
+    std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", path_,
+                          std::filesystem::copy_options::recursive);
+  }
+  ~MailboxCopy() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class MailWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UxTopLevel = toolkit().topLevel;
+    GlobalCurrentWindow = UxTopLevel;
+    static bool actionsAdded = false;
+    if (!actionsAdded) {
+      XtAppAddActions(toolkit().app, gActions, XtNumber(gActions));
+      actionsAdded = true;
+    }
+    tGlobalConfig = Sco_DefaultConfiguration();
+    tGlobalConfig.NotConfigured = 0;
+    tGlobalConfig.FileTypeVersion = 1;
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    Err_Clear();
+    gErrorTitles.clear();
+    previousBox_ = Ser_SetErrorBoxHook(recordingErrorBox);
+    previousQuestion_ = Sdg_SetQuestionHook(answeringQuestion);
+    Scw_RegisterControlPanel();
+    Sin_RegisterIntray();
+    Sms_RegisterMessage();
+    testsupport::EmulatorOptions options;
+    options.mailbox = mailbox_.path();
+    sim_ = std::make_unique<testsupport::Emulator>(options);
+  }
+  void TearDown() override {
+    for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+      if ((w->Attr.Type == OBJ_MESSAGE || w->Attr.Type == OBJ_REPORT) && w->State == UWL_STATE_SHOWN) {
+        Sms_HideMesageWindow(w);
+      }
+    }
+    Sin_HideIntrayWindow();
+    if (Wcw_GetContrlWindow() != nullptr) Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
+    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
+    Imi_Disconnect();
+    while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
+    gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+    gptRootWin = nullptr;
+    Ucc_ClearWindowModules();
+    testsupport::processPending();
+    Ser_SetErrorBoxHook(previousBox_);
+    Sdg_SetQuestionHook(previousQuestion_);
+    tGlobalConfig = Sco_DefaultConfiguration();
+    GlobalInCallbackLoop = 0;
+    GlobalOpenEditCount = 0;
+    Err_Clear();
+    GlobalCurrentWindow = UxTopLevel;
+    sim_.reset();
+  }
+
+  // Logs in through the login window; the panel's shell.
+  Widget login() {
+    Slo_ShowLoginWindow();
+    Widget shell = Wlo_GetLoginWindow();
+    EXPECT_NE(shell, nullptr);
+    if (shell == nullptr) return nullptr;
+    Widget field = child(shell, "loPasswdText");
+    for (char c : std::string("amberlin")) {
+      const char one[2] = {c, '\0'};
+      XmTextInsert(field, XmTextFieldGetLastPosition(field), const_cast<char*>(one));
+    }
+    pressButton(child(shell, "loLoginButtonGgt"));
+    return Wcw_GetContrlWindow();
+  }
+
+  // Opens the In Tray as its panel button does; its shell.
+  Widget openIntray() {
+    EXPECT_NE(gptFolderWin, nullptr);
+    if (gptFolderWin == nullptr) return nullptr;
+    EXPECT_EQ(Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY), 0);
+    EXPECT_NE(gptIntrayWin, nullptr);
+    return Win_GetIntrayShell();
+  }
+
+  // The lines the In Tray's record stands for, laid out as the window
+  // lays its lines out.
+  static std::vector<std::string> recordLines() {
+    ColumnStops stops{};
+    Ula_SortLayoutColumns(tGlobalConfig.IntrayLayout, stops);
+    std::vector<std::string> out;
+    for (const ChildRecord* c = gptIntrayWin->FirstChild; c != nullptr; c = c->Next) {
+      out.push_back(Vgl_FormatString(
+          Ula_FormatChildString(&c->Attr, tGlobalConfig.IntrayLayout, ULA_KIND_INTRAY), stops));
+    }
+    return out;
+  }
+
+  // The list position of the line of the message, 0 when none.
+  static int positionOf(Widget list, const std::string& title) {
+    const std::vector<std::string> items = listItems(list);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].rfind(title, 0) == 0) return static_cast<int>(i) + 1;
+    }
+    return 0;
+  }
+
+  // Opens the message by the list's default action; its handle.
+  WindowHandle openMessage(Widget list, const std::string& title) {
+    const int position = positionOf(list, title);
+    EXPECT_GT(position, 0) << title;
+    if (position == 0) return 0;
+    XmListDeselectAllItems(list);
+    XmListSelectPos(list, position, False);
+    XmListCallbackStruct cbs{};
+    cbs.reason = XmCR_DEFAULT_ACTION;
+    cbs.item_position = position;
+    XtCallCallbacks(list, XmNdefaultActionCallback, &cbs);
+    for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+      if (w->Attr.Type == OBJ_MESSAGE && w->State == UWL_STATE_SHOWN && w->Attr.Title != nullptr &&
+          title == w->Attr.Title) {
+        return w->Handle;
+      }
+    }
+    ADD_FAILURE() << "no message window shown for " << title;
+    return 0;
+  }
+
+  // The whole text of a message: body, then every part under its heading.
+  static std::string expectedText(WindowHandle handle, const std::vector<std::string>& body,
+                                  const std::vector<ExpectedPart>& parts) {
+    std::string out = shown(body);
+    const WindowRecord* win = Uwl_FindWinByWHandle(handle);
+    EXPECT_NE(win, nullptr);
+    if (win == nullptr) return out;
+    const ChildRecord* c = win->FirstChild;
+    for (size_t i = 0; i < parts.size(); ++i, c = c->Next) {
+      EXPECT_NE(c, nullptr);
+      if (c == nullptr) break;
+      EXPECT_STREQ(c->Attr.Title, parts[i].title.c_str());
+      out += "Item " + std::to_string(i + 1) + " - " + parts[i].title + " (" +
+             Sco_GetTypeText(c->Attr.Type) + ")\n\n" + shown(parts[i].lines);
+    }
+    return out;
+  }
+
+  MailboxCopy mailbox_;
+  std::unique_ptr<testsupport::Emulator> sim_;
+  SerErrorBoxHook previousBox_ = nullptr;
+  SdgQuestionHook previousQuestion_ = nullptr;
+};
+
+// ---- The In Tray ----
+
+TEST_F(MailWindowsTest, TheInTrayShowsItsHeadingAndLinesSortsFromTheViewMenuAndClosesAndReopens) {
+  ASSERT_TRUE(testsupport::startWindowManager());
+  ASSERT_TRUE(sim_->ok());
+  ASSERT_NE(login(), nullptr);
+  const WindowPos configured = tGlobalConfig.IntrayPos;
+  Widget shell = openIntray();
+  ASSERT_NE(shell, nullptr);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+  EXPECT_STREQ(XtName(shell), "wintray");
+  EXPECT_EQ(shellTitle(shell), "In Tray");
+  ASSERT_TRUE(pumpUntil([&] { return isMapped(shell); }));
+
+  // The heading: the four column names, each starting on its column.
+  const std::string heading = compoundText(child(shell, "itHeadingLabel"), XmNlabelString);
+  struct Column {
+    const char* name;
+    int layoutIndex;
+  };
+  const Column columns[] = {{"Title", 0}, {"Sender", 1}, {"Type", 2}, {"Received", 3}};
+  for (const Column& c : columns) {
+    SCOPED_TRACE(c.name);
+    const int start = tGlobalConfig.IntrayLayout[c.layoutIndex];
+    if (start < 0) {
+      EXPECT_EQ(heading.find(c.name), std::string::npos);
+      continue;
+    }
+    ASSERT_GE(heading.size(), static_cast<size_t>(start) + std::strlen(c.name)) << heading;
+    EXPECT_EQ(heading.substr(static_cast<size_t>(start), std::strlen(c.name)), c.name) << heading;
+    if (start > 0) {
+      EXPECT_EQ(heading[static_cast<size_t>(start) - 1], ' ') << heading;
+    }
+  }
+
+  // The three messages of the sample In Tray, as laid out lines.
+  Widget list = child(shell, "itScrolledList");
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> items = listItems(list);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items, recordLines());
+  for (const char* title : {"Quarterly figures", "Research report (l", "Lieferung"}) {
+    EXPECT_GT(positionOf(list, title), 0) << title;
+  }
+  // The configured order is by date of arrival.
+  EXPECT_EQ(positionOf(list, "Quarterly figures"), 1);
+  EXPECT_EQ(positionOf(list, "Research report"), 2);
+  EXPECT_EQ(positionOf(list, "Lieferung"), 3);
+  EXPECT_TRUE(XmToggleButtonGadgetGetState(child(shell, "menuSortDate")));
+
+  // Sorting from the View menu: the toggle set by the user reorders the
+  // lines, and the menu shows the one order in force.
+  struct SortCase {
+    const char* toggle;
+    bool reverseAfter;
+    std::vector<std::string> titles;  // in list order; empty: not checked
+  };
+  const SortCase cases[] = {
+      {"menuSortTitle", false, {"Lieferung", "Quarterly figures", "Research report"}},
+      // The user unsetting the order in force keeps it, and its toggle set.
+      {"menuSortTitle", false, {"Lieferung", "Quarterly figures", "Research report"}},
+      {"menuSortReverse", true, {"Research report", "Quarterly figures", "Lieferung"}},
+      {"menuSortSender", true, {"Quarterly figures", "Lieferung", "Research report"}},
+      {"menuSortReverse", false, {"Research report", "Lieferung", "Quarterly figures"}},
+      {"menuSortType", false, {}},
+      {"menuSortDate", false, {"Quarterly figures", "Research report", "Lieferung"}},
+  };
+  const char* const sortToggles[] = {"menuSortDate", "menuSortSender", "menuSortTitle", "menuSortType"};
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(c.toggle);
+    Widget toggle = child(shell, c.toggle);
+    ASSERT_NE(toggle, nullptr);
+    XmToggleButtonGadgetSetState(toggle, !XmToggleButtonGadgetGetState(toggle), True);
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ(GlobalInCallbackLoop, 0);
+    items = listItems(list);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items, recordLines());
+    for (size_t i = 0; i < c.titles.size(); ++i) {
+      EXPECT_EQ(items[i].rfind(c.titles[i], 0), 0u) << i << ": " << items[i];
+    }
+    EXPECT_EQ(XmToggleButtonGadgetGetState(child(shell, "menuSortReverse")) == True, c.reverseAfter);
+    if (std::string(c.toggle) != "menuSortReverse") {
+      for (const char* other : sortToggles) {
+        EXPECT_EQ(XmToggleButtonGadgetGetState(child(shell, other)) == True,
+                  std::string(other) == c.toggle)
+            << other;
+      }
+    }
+  }
+
+  // The window opened with the configured size.
+  Dimension width = 0, height = 0;
+  XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+  EXPECT_EQ(width, configured.width);
+  EXPECT_EQ(height, configured.height);
+
+  // Closing from the menu and from the window manager: the window goes,
+  // its geometry is kept, and the next open shows the same window again
+  // with that geometry.
+  struct CloseCase {
+    const char* how;
+    Dimension width, height;
+  };
+  const CloseCase closes[] = {{"Close In Tray", 700, 260}, {"WM_DELETE_WINDOW", 640, 300}};
+  for (const CloseCase& c : closes) {
+    SCOPED_TRACE(c.how);
+    XtVaSetValues(shell, XmNwidth, c.width, XmNheight, c.height, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+      Dimension w = 0, h = 0;
+      XtVaGetValues(shell, XmNwidth, &w, XmNheight, &h, nullptr);
+      return w == c.width && h == c.height;
+    }));
+    if (std::string(c.how) == "WM_DELETE_WINDOW") {
+      sendDeleteWindow(shell);
+      ASSERT_TRUE(pumpUntil([] { return gptIntrayWin == nullptr; }));
+    } else {
+      pressButton(child(shell, "menu2_p1_b5"));
+    }
+    EXPECT_EQ(gptIntrayWin, nullptr);
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_TRUE(pumpUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(tGlobalConfig.IntrayPos.width, c.width);
+    EXPECT_EQ(tGlobalConfig.IntrayPos.height, c.height);
+
+    Widget again = openIntray();
+    EXPECT_EQ(again, shell);
+    EXPECT_TRUE(pumpUntil([&] { return isMapped(shell); }));
+    XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    // The lines are those of the record once more, not added twice.
+    EXPECT_EQ(listItems(list), recordLines());
+    EXPECT_EQ(listItems(list).size(), 3u);
+  }
+}
+
+// ---- The message window ----
+
+// A button press on the line of the text position, scrolled into view: the
+// event the translation would pass to the action.
+XEvent clickAt(Widget text, XmTextPosition position) {
+  XmTextSetTopCharacter(text, position);
+  Position x = 0, y = 0;
+  const Boolean visible = XmTextPosToXY(text, position, &x, &y);
+  EXPECT_TRUE(visible) << "position " << position << " not shown";
+  XEvent event{};
+  event.xbutton.type = ButtonPress;
+  event.xbutton.display = XtDisplay(text);
+  event.xbutton.window = XtWindow(text);
+  event.xbutton.x = x;
+  event.xbutton.y = y;
+  event.xbutton.button = Button1;
+  event.xbutton.time = CurrentTime;
+  return event;
+}
+
+std::set<int> selectedParts(WindowHandle handle) {
+  std::set<int> out;
+  for (int i = 0; i < Wms_GetItemCount(handle); ++i) {
+    if (Wms_IsSelected(handle, i) != 0) out.insert(i);
+  }
+  int* numbers = nullptr;
+  int count = 0;
+  Wms_GetCurrentSelections(handle, &numbers, &count);
+  EXPECT_EQ(static_cast<size_t>(count), out.size());
+  for (int i = 0; i < count; ++i) EXPECT_EQ(out.count(numbers[i]), 1u) << numbers[i];
+  std::free(numbers);
+  return out;
+}
+
+TEST_F(MailWindowsTest, TheMessageWindowReadsTheMessageSelectsAndOpensPartsAndIsReused) {
+  ASSERT_TRUE(sim_->ok());
+  ASSERT_NE(login(), nullptr);
+  Widget intray = openIntray();
+  ASSERT_NE(intray, nullptr);
+  Widget list = child(intray, "itScrolledList");
+
+  const WindowHandle handle = openMessage(list, "Quarterly figures");
+  ASSERT_NE(handle, 0);
+  Widget shell = Wms_GetShell(handle);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_EQ(shellTitle(shell), "Message - Quarterly figures");
+  ASSERT_TRUE(pumpUntil(readEnded));
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+
+  // The body reads the message's texts; every part follows under its
+  // heading.
+  std::vector<std::string> body = kQuarterlyText;
+  body.insert(body.end(), kQuarterlyFigures.begin(), kQuarterlyFigures.end());
+  const std::vector<ExpectedPart> parts = {
+      {"Distribution", kQuarterlyList}, {"Message text", kQuarterlyText}, {"Figures Q4", kQuarterlyFigures}};
+  const std::string expected = expectedText(handle, body, parts);
+  Widget text = Wms_GetText(handle);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(textOf(text), expected);
+  ASSERT_EQ(Wms_GetItemCount(handle), 4);
+  // Reading the message cleared its unread flag at the server.
+  bool read = false;
+  for (const auto& line : sim_->events("command")) read = read || (line.size() > 1 && line[1] == "130");
+  EXPECT_TRUE(read);
+
+  // Where each item starts in the text.
+  std::vector<XmTextPosition> starts = {0};
+  for (int i = 0; i < 3; ++i) starts.push_back(starts.back() + Wms_GetItemLength(handle, i));
+  EXPECT_EQ(starts[3] + Wms_GetItemLength(handle, 3), static_cast<XmTextPosition>(expected.size()));
+  ASSERT_EQ(expected.substr(static_cast<size_t>(starts[2]), 6), "Item 2");
+  ASSERT_EQ(expected.substr(static_cast<size_t>(starts[3]), 6), "Item 3");
+  // A position on the first line of the item's own text (after the
+  // heading's two lines).
+  auto inside = [&](int item) -> XmTextPosition {
+    if (item == 0) return 2;
+    return static_cast<XmTextPosition>(expected.find("\n\n", static_cast<size_t>(starts[item])) + 4);
+  };
+
+  struct Step {
+    const char* action;
+    int item;  // where the click lands; -1 for the keys
+    std::set<int> selected;
+  };
+  // A click selects the part under the pointer alone; a click on a part
+  // that is selected already leaves the selection as it is (so that several
+  // parts stay selected for the command that follows). Ctrl+click adds or
+  // removes the part. The keyboard's current part is the one clicked last
+  // (a click on the body leaves it): part 3 here, so Next wraps to the first
+  // part and Prev from the first to the last; the keys select a part as a
+  // click does.
+  const Step sequence[] = {
+      {"MsgMouseClick", 2, {2}},
+      {"MsgMouseClick", 2, {2}},
+      {"CntrlMsgMouseClick", 3, {2, 3}},
+      {"CntrlMsgMouseClick", 2, {3}},
+      {"CntrlMsgMouseClick", 2, {2, 3}},
+      {"MsgMouseClick", 3, {2, 3}},
+      {"MsgMouseClick", 0, {}},
+      {"MsgSelectNext", -1, {1}},
+      {"MsgSelectPrev", -1, {3}},
+      {"MsgSelectPrev", -1, {2}},
+      {"MsgSelectNext", -1, {3}},
+      {"MsgDeslectAll", -1, {}},
+      {"MsgMouseClick", 1, {1}},
+      {"CntrlMsgMouseClick", 2, {1, 2}},
+      // Prev reaches part 1, selected already: the selection stays.
+      {"MsgSelectPrev", -1, {1, 2}},
+      // Next reaches part 2, selected already, then part 3 alone.
+      {"MsgSelectNext", -1, {1, 2}},
+      {"MsgSelectNext", -1, {3}},
+  };
+  for (size_t i = 0; i < sizeof sequence / sizeof sequence[0]; ++i) {
+    const Step& s = sequence[i];
+    SCOPED_TRACE(std::to_string(i) + " " + s.action + " " + std::to_string(s.item));
+    XEvent event{};
+    if (s.item >= 0) event = clickAt(text, inside(s.item));
+    XtCallActionProc(text, s.action, s.item >= 0 ? &event : nullptr, nullptr, 0);
+    EXPECT_EQ(selectedParts(handle), s.selected);
+  }
+  EXPECT_TRUE(gErrorTitles.empty());
+  // The text is unchanged by the selecting.
+  EXPECT_EQ(textOf(text), expected);
+
+  // A double click on a text part opens it: there is no window for a text
+  // in this version, which the message says.
+  XtCallActionProc(text, "MsgDeslectAll", nullptr, nullptr, 0);
+  XEvent event = clickAt(text, inside(2));
+  XtCallActionProc(text, "MsgMouseDoubleClick", &event, nullptr, 0);
+  ASSERT_EQ(gErrorTitles.size(), 1u);
+  EXPECT_EQ(gErrorTitles[0], "Error No. 1953-1298");
+  EXPECT_EQ(selectedParts(handle), std::set<int>{2});
+  EXPECT_EQ(GlobalInCallbackLoop, 0);
+  // A double click on the body opens nothing.
+  gErrorTitles.clear();
+  event = clickAt(text, inside(0));
+  XtCallActionProc(text, "MsgMouseDoubleClick", &event, nullptr, 0);
+  EXPECT_TRUE(gErrorTitles.empty());
+  EXPECT_EQ(selectedParts(handle), std::set<int>{});
+
+  // Closing from the menu, then from the window manager: the window goes;
+  // the next message reuses it, starting with an empty text.
+  struct CloseCase {
+    const char* how;
+    const char* next;
+  };
+  const CloseCase closes[] = {{"Close Message", "Lieferung"}, {"WM_DELETE_WINDOW", "Quarterly figures"}};
+  WindowHandle current = handle;
+  for (const CloseCase& c : closes) {
+    SCOPED_TRACE(c.how);
+    ASSERT_TRUE(pumpUntil([&] { return isMapped(shell); }));
+    if (std::string(c.how) == "WM_DELETE_WINDOW") {
+      sendDeleteWindow(shell);
+      ASSERT_TRUE(pumpUntil([&] { return Wms_GetItemCount(current) == 0; }));
+    } else {
+      pressButton(child(shell, "msCloseMessage"));
+    }
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ(Wms_GetItemCount(current), 0);
+    EXPECT_TRUE(pumpUntil([&] { return !isMapped(shell); }));
+
+    current = openMessage(list, c.next);
+    ASSERT_NE(current, 0);
+    EXPECT_EQ(Wms_GetShell(current), shell);
+    EXPECT_EQ(Wms_GetText(current), text);
+    EXPECT_EQ(textOf(text), "");
+    EXPECT_EQ(shellTitle(shell), std::string("Message - ") + c.next);
+    ASSERT_TRUE(pumpUntil(readEnded));
+    if (std::string(c.next) == "Lieferung") {
+      EXPECT_EQ(textOf(text), expectedText(current, kLieferungText,
+                                           {{"Distribution", kLieferungList}, {"Message text", kLieferungText}}));
+    } else {
+      EXPECT_EQ(textOf(text), expected);
+    }
+    EXPECT_EQ(selectedParts(current), std::set<int>{});
+  }
+  EXPECT_TRUE(gErrorTitles.empty());
+}
+
+TEST_F(MailWindowsTest, ClosingAMessageWhileItIsReadLeavesNoReadAndTheNextMessageReadsToItsEnd) {
+  ASSERT_TRUE(sim_->ok());
+  ASSERT_NE(login(), nullptr);
+  Widget intray = openIntray();
+  ASSERT_NE(intray, nullptr);
+  Widget list = child(intray, "itScrolledList");
+
+  const WindowHandle longOne = openMessage(list, "Research report (long)");
+  ASSERT_NE(longOne, 0);
+  // The first step has run; the read goes on from the timer.
+  EXPECT_NE(gptCurrentUpdateWin, nullptr);
+  EXPECT_NE(GlobalInCallbackLoop, 0);
+  Widget shell = Wms_GetShell(longOne);
+  ASSERT_NE(shell, nullptr);
+  // One more step from the timer: part of the body is shown.
+  Widget text = Wms_GetText(longOne);
+  ASSERT_TRUE(pumpUntil([&] { return !textOf(text).empty() || readEnded(); }));
+  EXPECT_FALSE(readEnded()) << "the long message was read in one step";
+  pressButton(child(shell, "msCloseMessage"));
+  EXPECT_EQ(GlobalInCallbackLoop, 0);
+  EXPECT_EQ(gptCurrentUpdateWin, nullptr);
+  EXPECT_EQ(gCancelCurrentRead, 0);
+  EXPECT_EQ(gReadRef, -1);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+
+  // The next message is read to its end, with nothing of the first.
+  const WindowHandle next = openMessage(list, "Quarterly figures");
+  ASSERT_NE(next, 0);
+  ASSERT_TRUE(pumpUntil(readEnded));
+  std::vector<std::string> body = kQuarterlyText;
+  body.insert(body.end(), kQuarterlyFigures.begin(), kQuarterlyFigures.end());
+  EXPECT_EQ(textOf(Wms_GetText(next)),
+            expectedText(next, body,
+                         {{"Distribution", kQuarterlyList},
+                          {"Message text", kQuarterlyText},
+                          {"Figures Q4", kQuarterlyFigures}}));
+  EXPECT_EQ(Wms_GetItemCount(next), 4);
+  // Nothing more arrives later from the closed read.
+  const std::string after = textOf(Wms_GetText(next));
+  testsupport::processUntil([] { return false; }, 20);
+  usleep(200 * 1000);
+  testsupport::processPending();
+  EXPECT_EQ(textOf(Wms_GetText(next)), after);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+}
+
+std::vector<std::string> researchParagraphs() {
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 300; ++n) {
+    lines.push_back("Paragraph " + std::to_string(n) + " of the research report: the measurements of week " +
+                    std::to_string(n) + " agree with the model within two per cent.");
+  }
+  return lines;
+}
+
+TEST_F(MailWindowsTest, ALongMessageIsReadInStepsAndTheInTrayOpensNothingMeanwhile) {
+  ASSERT_TRUE(sim_->ok());
+  ASSERT_NE(login(), nullptr);
+  Widget intray = openIntray();
+  ASSERT_NE(intray, nullptr);
+  Widget list = child(intray, "itScrolledList");
+
+  const WindowHandle longOne = openMessage(list, "Research report (long)");
+  ASSERT_NE(longOne, 0);
+  Widget text = Wms_GetText(longOne);
+  ASSERT_TRUE(pumpUntil([&] { return !textOf(text).empty() || readEnded(); }));
+  ASSERT_FALSE(readEnded());
+  const size_t partial = textOf(text).size();
+
+  // A double click in the In Tray while the message is read opens nothing.
+  const int position = positionOf(list, "Quarterly figures");
+  ASSERT_GT(position, 0);
+  XmListDeselectAllItems(list);
+  XmListSelectPos(list, position, False);
+  XmListCallbackStruct cbs{};
+  cbs.reason = XmCR_DEFAULT_ACTION;
+  cbs.item_position = position;
+  XtCallCallbacks(list, XmNdefaultActionCallback, &cbs);
+  int shown = 0;
+  for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+    shown += (w->Attr.Type == OBJ_MESSAGE && w->State == UWL_STATE_SHOWN) ? 1 : 0;
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+
+  // The read goes on to its end: the 300 lines of the body, in steps of
+  // SMS_READLINES lines, and both parts.
+  ASSERT_TRUE(pumpUntil(readEnded));
+  EXPECT_LT(partial, textOf(text).size());
+  const std::vector<std::string> paragraphs = researchParagraphs();
+  EXPECT_EQ(textOf(text),
+            expectedText(longOne, paragraphs,
+                         {{"Distribution", {"From: Brown / Alice / Research / Globex / GB", "To: DEMO / ORG"}},
+                          {"Message text", paragraphs}}));
+  EXPECT_EQ(Wms_GetItemCount(longOne), 3);
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+  size_t reads = 0;
+  for (const auto& line : sim_->events("command")) reads += (line.size() > 1 && line[1] == "131") ? 1 : 0;
+  // Five steps of the body, one or more of each part.
+  EXPECT_GE(reads, 300u / SMS_READLINES + 2);
+}
+
+}  // namespace
