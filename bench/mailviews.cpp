@@ -1,14 +1,22 @@
 // The mail views with their real windows against the emulator over loopback:
 //  (a) opening an In Tray of 1000 entries until its list is shown, beside
 //      the listing alone (Imi_PrepareList + Imi_ListChildren);
-//  (b) reading a long message (80-character lines, window total near the
-//      1,000,000-character limit) and
+//  (b) reading a long message (one text part of 80-character window
+//      lines, the window total just at or below the 1,000,000-character
+//      limit) and
 //  (c) a message of 500 one-line parts,
 // with the read steps driven here one after the other instead of by the
 // window's 50 ms timer, timing each step (wall and the client's own CPU).
-// Prints its figures; peak memory after each scenario.
+// Prints its figures, peak memory after each scenario and one "summary"
+// line per scenario. Exits 1 when a scenario fails: an error, warning or
+// question box that was not expected, or a read that does not end with the
+// window holding the characters worked out beforehand.
 //
 //   bench_mailviews [--big-lines N] [--runs N]
+//
+// --big-lines sets the long message's number of text lines (default: as
+// many as fit). With more than fit, the read is expected to stop at the
+// limit with the one too-large warning and a window just below the limit.
 //
 // Uses $DISPLAY when set, else starts its own Xvfb. The emulator listens on
 // port 5150: run it inside a private network namespace, e.g.
@@ -134,9 +142,37 @@ const char* const kBigTitle = "Long message";
 const char* const kPartsTitle = "Five hundred parts";
 constexpr int kTrayEntries = 1000;
 constexpr int kParts = 500;
-constexpr int kLineChars = 79;  // + newline: 80-character lines
+// A stored line of the long message; the window shows it after two blanks:
+// 80 characters, then the newline.
+constexpr int kLineChars = 78;
+constexpr long kBase = 1765180800;                // creation time of the first entry
+constexpr long kBigCreated = kBase + 100000;      // of the long message
+constexpr long kPartsCreated = kBase + 100060;    // of the one of many parts
 
-const char* const kSender = "Smith\\x1dJohn\\x1dJ\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS";
+// The sender's ORName fields, and the recipient's: as stored (fields
+// joined by \x1d, escaped) and as shown (the non-empty ones joined by " / ").
+const std::vector<std::string> kSenderFields = {"Smith", "John", "J", "", "Sales", "", "", "", "Acme", "US"};
+const std::vector<std::string> kRecipientFields = {"DEMO", "", "", "", "ORG"};
+
+std::string storedName(const std::vector<std::string>& fields)
+{
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) out += (i == 0 ? "" : "\\x1d") + fields[i];
+    return out;
+}
+
+std::string shownName(const std::vector<std::string>& fields)
+{
+    std::string out;
+    for (const std::string& f : fields) {
+        if (f.empty()) continue;
+        out += (out.empty() ? "" : " / ") + f;
+    }
+    return out;
+}
+
+const std::string kSender = storedName(kSenderFields);
+const std::string kRecipient = storedName(kRecipientFields);
 
 std::string bigLine(int i)
 {
@@ -156,18 +192,17 @@ bool writeMailbox(const std::string& dir, int bigLines)
     if (ec) return false;
     std::ofstream s(dir + "/store/demo", std::ios::trunc);
     s << "setting\twaste-days\t7\nsetting\tprint-command\tlpr\nsetting\tread-size\t100\n\n";
-    const long base = 1765180800;
     // The two measured messages are the newest, so that they sort first.
     for (int i = 0; i < kTrayEntries - 2; ++i) {
-        s << "message\tIn Tray\tStatus report " << i + 1 << "\ncreator\t" << kSender << "\ncreated\t" << base + i * 60
+        s << "message\tIn Tray\tStatus report " << i + 1 << "\ncreator\t" << kSender << "\ncreated\t" << kBase + i * 60
           << "\nstatus\t" << (i % 3 == 0 ? 131072 : 0) << "\npart\tdl\tDistribution\nfrom\t" << kSender
-          << "\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| Report " << i + 1 << ": nothing new.\n";
+          << "\nto\t" << kRecipient << "\npart\ttext\tMessage text\n| Report " << i + 1 << ": nothing new.\n";
     }
-    s << "message\tIn Tray\t" << kBigTitle << "\ncreator\t" << kSender << "\ncreated\t" << base + 100000
-      << "\nstatus\t131072\npart\tdl\tDistribution\nfrom\t" << kSender
-      << "\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n";
+    s << "message\tIn Tray\t" << kBigTitle << "\ncreator\t" << kSender << "\ncreated\t" << kBigCreated
+      << "\nstatus\t131072\npart\tdl\tDistribution\nfrom\t" << kSender << "\nto\t" << kRecipient
+      << "\npart\ttext\tMessage text\n";
     for (int i = 1; i <= bigLines; ++i) s << "| " << bigLine(i) << "\n";
-    s << "message\tIn Tray\t" << kPartsTitle << "\ncreator\t" << kSender << "\ncreated\t" << base + 100060
+    s << "message\tIn Tray\t" << kPartsTitle << "\ncreator\t" << kSender << "\ncreated\t" << kPartsCreated
       << "\nstatus\t131072\n";
     for (int p = 1; p <= kParts; ++p) s << "part\ttext\tPart " << p << "\n| The one line of part " << p << ".\n";
     return static_cast<bool>(s);
@@ -247,8 +282,10 @@ int answerQuestion(const char* question, const char*, const char*, const char*)
     return 1;
 }
 
-void printBoxes(const char* scenario)
+// Prints and forgets the boxes shown since the last call; their number.
+size_t printBoxes(const char* scenario)
 {
+    const size_t shown = gBoxes.size();
     if (gBoxes.empty()) {
         std::printf("  boxes shown: none\n");
     } else {
@@ -256,6 +293,7 @@ void printBoxes(const char* scenario)
         for (const std::string& b : gBoxes) std::printf("    %s\n", b.c_str());
     }
     gBoxes.clear();
+    return shown;
 }
 
 void settle()
@@ -362,8 +400,12 @@ bool scenarioIntray(int runs)
     std::printf("  emulator CPU during the %d opens: %.0f ms an open\n", runs + 1, (emulatorCpu() - e0) * 1e3 / (runs + 1));
     std::printf("  the listing alone takes %.0f%% of the wall time of a median open\n", 100.0 * median(listWall) / median(wall));
     std::printf("  peak memory: %ld KiB\n", peakKiB());
-    printBoxes("(a)");
-    return true;
+    const size_t boxes = printBoxes("(a)");
+    std::printf("summary (a) %s: In Tray of %d entries: first open %.1f ms, later opens median %.1f ms wall"
+                " (client CPU %.1f ms), listing alone median %.1f ms\n",
+                boxes == 0 ? "ok" : "FAILED (boxes shown)", kTrayEntries, firstWall * 1e3, median(wall) * 1e3,
+                median(cpu) * 1e3, median(listWall) * 1e3);
+    return boxes == 0;
 }
 
 // (b), (c) -------------------------------------------------------------------------
@@ -376,7 +418,15 @@ int positionOf(const char* title)
     return 0;
 }
 
-bool scenarioRead(const char* label, const char* title, long expectedTotal)
+// What a read should end with: the window's count of characters, or (when
+// the message does not fit) the too-large warning with the count just below
+// the limit.
+struct ReadExpectation {
+    long total;
+    bool tooLarge;
+};
+
+bool scenarioRead(const char* label, const char* title, ReadExpectation expected)
 {
     std::printf("%s reading \"%s\"\n", label, title);
     const int pos = positionOf(title);
@@ -415,8 +465,10 @@ bool scenarioRead(const char* label, const char* title, long expectedTotal)
 
     Widget text = Wms_GetText(win->Handle);
     const long shown = text != nullptr ? static_cast<long>(XmTextGetLastPosition(text)) : -1;
-    std::printf("  read ended with %d; items %d; window text %ld characters (counted %ld, expected %ld)\n", result,
-                Wms_GetItemCount(win->Handle), shown, gMsgsSize[win->Slot], expectedTotal);
+    const long counted = gMsgsSize[win->Slot];
+    std::printf("  read ended with %d; items %d; window text %ld characters (counted %ld, expected %s%ld)\n",
+                result, Wms_GetItemCount(win->Handle), shown, counted, expected.tooLarge ? "the warning and above " : "",
+                expected.tooLarge ? SMS_MAXCHARS - SMS_READLINES * (kLineChars + 3) : expected.total);
     std::printf("  steps %d (the first inside the open: %.1f ms wall, %.1f ms CPU)\n", steps, openWall * 1e3,
                 openCpu * 1e3);
     std::printf("  total wall %.1f ms, total client CPU %.1f ms, emulator CPU %.0f ms\n", total * 1e3, cpuSum * 1e3,
@@ -429,11 +481,49 @@ bool scenarioRead(const char* label, const char* title, long expectedTotal)
     std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
                 (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,
                 (openWall + work) * 1e3);
-    if (Ucc_CloseObject(win, 0) != 0) return false;
+    const bool closed = Ucc_CloseObject(win, 0) == 0;
     drain();
     std::printf("  peak memory: %ld KiB\n", peakKiB());
-    printBoxes(label);
-    return result == 1;
+    const size_t boxes = printBoxes(label);
+
+    // A read that fits ends (1) with no box and exactly the characters
+    // worked out; one that does not stops (-1) with the one warning when
+    // the next step of lines would pass the limit.
+    std::string problem;
+    if (!closed) problem = "the window did not close";
+    if (expected.tooLarge) {
+        if (result != -1 || boxes != 1) problem = "expected the one too-large warning";
+        else if (counted > SMS_MAXCHARS || counted <= SMS_MAXCHARS - SMS_READLINES * (kLineChars + 3))
+            problem = "the count stopped away from the limit";
+    } else {
+        if (result != 1) problem = "the read did not end normally";
+        else if (boxes != 0) problem = "a box was shown";
+        else if (counted != expected.total || shown != expected.total) problem = "the character count differs";
+    }
+    std::printf("summary %s %s: \"%s\": %ld characters, %d steps, wall %.1f ms, client CPU %.1f ms"
+                " (step median %.2f, max %.2f ms), with the timer about %.1f s, peak %ld KiB\n",
+                label, problem.empty() ? "ok" : ("FAILED (" + problem + ")").c_str(), title, counted, steps,
+                total * 1e3, cpuSum * 1e3, median(stepCpu) * 1e3,
+                stepCpu.empty() ? 0.0 : *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3,
+                (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, peakKiB());
+    return problem.empty();
+}
+
+// The characters of a message's heading block (the whole-message read):
+// each line after two blanks and with its newline.
+long headingBlockLength(const char* title, long created, bool withRecipient)
+{
+    char date[64];
+    const std::time_t when = static_cast<std::time_t>(created);
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    std::strftime(date, sizeof date, "%d %b %Y %H:%M", &tm);
+    std::vector<std::string> lines = {std::string("Subject: ") + title, "From: " + shownName(kSenderFields)};
+    if (withRecipient) lines.push_back("To: " + shownName(kRecipientFields));
+    lines.push_back(std::string("Date: ") + date);
+    long length = 0;
+    for (const std::string& l : lines) length += 2 + static_cast<long>(l.size()) + 1;
+    return length;
 }
 
 // The characters the window gets for a part's heading.
@@ -458,20 +548,24 @@ int main(int argc, char** argv)
     tGlobalConfig = Sco_DefaultConfiguration();
 
     // What the window gets from the long message: the whole-message read
-    // (its texts, the distribution list left out), then each part again
-    // under its heading: the list's two lines, then the text. Every line
-    // comes as two blanks, the line and a newline.
+    // (the heading block: subject, sender, the one TO name, date), then
+    // each part under its heading: the list's two names, then the text.
+    // Every line comes as two blanks, the line and a newline.
     const long perLine = 2 + kLineChars + 1;
+    const long bigHead = headingBlockLength(kBigTitle, kBigCreated, true);
     const long dlPart = headingLength(1, "Distribution", OBJ_DISTLIST) +
-                        static_cast<long>(std::strlen("  From: Smith / John / J / Sales / Acme / US\n")) +
-                        static_cast<long>(std::strlen("  To: DEMO / ORG\n"));
+                        static_cast<long>(("  From: " + shownName(kSenderFields) + "\n").size()) +
+                        static_cast<long>(("  To: " + shownName(kRecipientFields) + "\n").size());
     const long textHeading = headingLength(2, "Message text", OBJ_TEXT);
-    if (bigLines < 0) bigLines = static_cast<int>((SMS_MAXCHARS - dlPart - textHeading) / (2 * perLine));
-    const long bigExpected = 2 * perLine * bigLines + dlPart + textHeading;
-    long partsExpected = 0;
+    const long bigFixed = bigHead + dlPart + textHeading;
+    if (bigLines < 0) bigLines = static_cast<int>((SMS_MAXCHARS - bigFixed) / perLine);
+    const long bigExpected = bigFixed + perLine * bigLines;
+    // The one of many parts: its heading block (no distribution list, so no
+    // TO line), then each part's heading and its one line.
+    long partsExpected = headingBlockLength(kPartsTitle, kPartsCreated, false);
     for (int p = 1; p <= kParts; ++p) {
         const long line = static_cast<long>(std::strlen("  The one line of part .\n") + std::to_string(p).size());
-        partsExpected += 2 * line + headingLength(p, ("Part " + std::to_string(p)).c_str(), OBJ_TEXT);
+        partsExpected += line + headingLength(p, ("Part " + std::to_string(p)).c_str(), OBJ_TEXT);
     }
 
     char dir[] = "/tmp/amlmailviewsXXXXXX";
@@ -481,9 +575,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_mailviews: cannot write the mailbox\n");
         return 2;
     }
-    std::printf("long message: %d lines of %d characters + newline = %ld characters of text; "
-                "the window should hold %ld of at most %ld\n",
-                bigLines, kLineChars, static_cast<long>(bigLines) * (kLineChars + 1), bigExpected, SMS_MAXCHARS);
+    std::printf("long message: %d lines of %d characters (%ld with the blanks and newline) = %ld characters in"
+                " the window + %ld of heading block and part headings = %ld of at most %ld%s\n",
+                bigLines, kLineChars, perLine, perLine * bigLines, bigFixed, bigExpected, SMS_MAXCHARS,
+                bigExpected > SMS_MAXCHARS ? " (too large: the read should stop with the warning)" : "");
+    std::printf("500 parts: the window should hold %ld characters\n", partsExpected);
     if (!startXvfb() || !startEmulator(mailbox)) {
         std::fprintf(stderr, "bench_mailviews: the X server or the emulator did not start\n");
         stop(gServer);
@@ -533,14 +629,14 @@ int main(int argc, char** argv)
                      tGlobalError.lowText);
     } else {
         drain();
-        printBoxes("the start");
-        ok = scenarioIntray(runs);
+        ok = printBoxes("the start") == 0;
+        ok = scenarioIntray(runs) && ok;
         if (ok) {
             // The In Tray stays shown while the messages are read.
             ok = Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY) == 0;
             settle();
-            ok = ok && scenarioRead("(b)", kBigTitle, bigExpected);
-            ok = scenarioRead("(c)", kPartsTitle, partsExpected) && ok;
+            ok = ok && scenarioRead("(b)", kBigTitle, {bigExpected, bigExpected > SMS_MAXCHARS});
+            ok = scenarioRead("(c)", kPartsTitle, {partsExpected, false}) && ok;
         }
     }
     Imi_Disconnect();

@@ -2,6 +2,7 @@
 // the local loops of modal dialogs.
 #include "vglobals.h"
 
+#include "globals.h"
 #include "uxruntime.h"
 #include "vdrag.h"
 #include "xmwrap.h"
@@ -428,4 +429,26 @@ void Wgl_BoxLoopOver(ModalBoxKeeper* keeper, Widget box)
 Widget Wgl_NewestBox(const ModalBoxKeeper* keeper)
 {
     return keeper->boxes.empty() ? nullptr : keeper->boxes.back().box;
+}
+
+void Wgl_GetShellPlace(Widget shell, int* x, int* y, int* width, int* height)
+{
+    XMapWindow(XtDisplay(shell), XtWindow(shell));
+    XmUpdateDisplay(shell);
+    Position px = 0;
+    Position py = 0;
+    Dimension pw = 0;
+    Dimension ph = 0;
+    XtVaGetValues(shell, XmNx, &px, XmNy, &py, XmNwidth, &pw, XmNheight, &ph, nullptr);
+    if (x != nullptr) *x = px + GlobalOffX;
+    if (y != nullptr) *y = py + GlobalOffY;
+    if (width != nullptr) *width = pw;
+    if (height != nullptr) *height = ph;
+}
+
+void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height)
+{
+    if (width == 0 || height == 0) return;
+    XtVaSetValues(shell, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), XmNwidth,
+                  static_cast<Dimension>(width), XmNheight, static_cast<Dimension>(height), nullptr);
 }

@@ -36,6 +36,14 @@ void lWgl_CallBack(XtPointer clientData, XtIntervalId* id);
 // XBell at volume 50 on the widget's display (UxTopLevel's when NULL).
 void Wgl_Bell(Widget w);
 
+// The place of a window to keep: maps the shell (bringing it back from an
+// icon), brings the display up to date so that the geometry is current and
+// gives back x + GlobalOffX, y + GlobalOffY, width and height. NULL outputs
+// are skipped.
+void Wgl_GetShellPlace(Widget shell, int* x, int* y, int* width, int* height);
+// Puts the shell at a kept place; nothing when width or height is 0.
+void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height);
+
 // ---- Clipboard ----
 
 // The text widget of the last cut, copy or paste.

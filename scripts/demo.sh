@@ -90,7 +90,10 @@ say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
 
 # ---- The sample user's home ----
 mkdir -p "$demo/home"
-printf 'UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n' >"$demo/home/.amlinsave"
+# The In Tray wide enough for its four columns, the first message window
+# beside it.
+printf 'UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\nIntrayPos:\t\t20 250 940 320\n' \
+  >"$demo/home/.amlinsave"
 
 start_client() {
   HOME="$demo/home" DISPLAY="$1" setsid nohup "$program" >"$demo/client.out" 2>&1 </dev/null &

@@ -282,17 +282,7 @@ void Wcw_CloseContrlWindow(int* x, int* y, int* width, int* height)
     lWcw_UseInstance();
     gNormalClose = 1;
     Display* display = XtDisplay(wcontrl);
-    XMapWindow(display, XtWindow(wcontrl));
-    XmUpdateDisplay(wcontrl);
-    Position px = 0;
-    Position py = 0;
-    Dimension pw = 0;
-    Dimension ph = 0;
-    XtVaGetValues(wcontrl, XmNx, &px, XmNy, &py, XmNwidth, &pw, XmNheight, &ph, nullptr);
-    if (x != nullptr) *x = px + GlobalOffX;
-    if (y != nullptr) *y = py + GlobalOffY;
-    if (width != nullptr) *width = pw;
-    if (height != nullptr) *height = ph;
+    Wgl_GetShellPlace(wcontrl, x, y, width, height);
     if (gCurrentTimerId != 0) {
         XtRemoveTimeOut(gCurrentTimerId);
         gCurrentTimerId = 0;

@@ -288,11 +288,7 @@ WindowHandle Win_ShowIntrayWindow(int x, int y, int width, int height)
         lWin_UseInstance();
         lWin_SetupIntray(shell);
     }
-    if (width != 0 && height != 0) {
-        XtVaSetValues(wintray, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y),
-                      XmNwidth, static_cast<Dimension>(width), XmNheight,
-                      static_cast<Dimension>(height), nullptr);
-    }
+    Wgl_SetShellPlace(wintray, x, y, width, height);
     UxPopupInterface(wintray, XtGrabNone);
     Vdd_RegisterWin(WIN_HANDLE, wintray, itScrolledList);
     return WIN_HANDLE;
@@ -304,17 +300,7 @@ int Win_CloseIntrayWindow(int* x, int* y, int* width, int* height)
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
     Vdd_UnRegisterWin(WIN_HANDLE);
-    XMapWindow(XtDisplay(wintray), XtWindow(wintray));
-    XmUpdateDisplay(wintray);
-    Position px = 0;
-    Position py = 0;
-    Dimension pw = 0;
-    Dimension ph = 0;
-    XtVaGetValues(wintray, XmNx, &px, XmNy, &py, XmNwidth, &pw, XmNheight, &ph, nullptr);
-    if (x != nullptr) *x = px + GlobalOffX;
-    if (y != nullptr) *y = py + GlobalOffY;
-    if (width != nullptr) *width = pw;
-    if (height != nullptr) *height = ph;
+    Wgl_GetShellPlace(wintray, x, y, width, height);
     ++gSpareWidgets;
     UxPopdownInterface(wintray);
     return 0;

@@ -401,11 +401,7 @@ WindowHandle Wms_ShowMesageWindow(int x, int y, int width, int height, const cha
     entry->xWindow = XtWindow(wmesage);
     Utr_Msgf("XWindow for message widget is %ld", static_cast<long>(entry->xWindow));
 
-    if (width != 0 && height != 0) {
-        XtVaSetValues(wmesage, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y),
-                      XmNwidth, static_cast<Dimension>(width), XmNheight,
-                      static_cast<Dimension>(height), nullptr);
-    }
+    Wgl_SetShellPlace(wmesage, x, y, width, height);
     XtVaSetValues(wmesage, XmNtitle, title != nullptr ? title : "", XmNiconName,
                   title != nullptr ? title : "", nullptr);
 
@@ -426,17 +422,7 @@ int Wms_CloseMesageWindow(WindowHandle handle, int* x, int* y, int* width, int* 
     Vdd_UnRegisterWin(handle);
     if (gReadTimerHandle == handle) lWms_StopTimer();
     lWms_Use(entry);
-    XMapWindow(XtDisplay(wmesage), XtWindow(wmesage));
-    XmUpdateDisplay(wmesage);
-    Position px = 0;
-    Position py = 0;
-    Dimension pw = 0;
-    Dimension ph = 0;
-    XtVaGetValues(wmesage, XmNx, &px, XmNy, &py, XmNwidth, &pw, XmNheight, &ph, nullptr);
-    if (x != nullptr) *x = px + GlobalOffX;
-    if (y != nullptr) *y = py + GlobalOffY;
-    if (width != nullptr) *width = pw;
-    if (height != nullptr) *height = ph;
+    Wgl_GetShellPlace(wmesage, x, y, width, height);
     entry->inUse = 0;
     std::free(entry->items);
     entry->items = nullptr;

@@ -6,6 +6,10 @@
 #include "catalog.h"
 #include "wmesage.h"
 
+#include <ctime>
+#include <iomanip>
+#include <locale>
+
 namespace {
 
 using testsupport::Emulator;
@@ -29,10 +33,40 @@ long totalLength(const fakeview::Message& m)
     return n;
 }
 
+// A creation date as the heading block shows it: UTC, in the C locale.
+std::string utcDate(long created)
+{
+    const std::time_t t = static_cast<std::time_t>(created);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&tm, "%d %b %Y %H:%M");
+    return out.str();
+}
+
+// The body of a message (item 0) as read: its heading block, i.e. the
+// subject, the sender when it has a creator, the TO and CC lines of its
+// first distribution list and its creation date.
+std::string headingBlock(const std::string& title, const std::string& sender,
+                         const std::vector<std::string>& names, long created)
+{
+    std::vector<std::string> lines = {"Subject: " + title};
+    if (!sender.empty()) lines.push_back("From: " + sender);
+    lines.insert(lines.end(), names.begin(), names.end());
+    lines.push_back("Date: " + utcDate(created));
+    return asRead(lines);
+}
+
+// The sample's "Quarterly figures" (data/mailbox/store/demo): its creator,
+// creation time and distribution list.
+const long kQuarterlyCreated = 1765180800;
+
 // The sample's "Quarterly figures" as the window shows it once read.
 std::vector<std::string> quarterlyItems()
 {
-    return {asRead(kMessageText) + asRead(kFiguresText),
+    return {headingBlock("Quarterly figures", "Smith / John / J / Sales / Acme / US",
+                         {"To: DEMO / ORG", "Cc: Brown / Alice / Research / Globex / GB"}, kQuarterlyCreated),
             heading(1, "Distribution", "Distribution List") +
                 asRead({"From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
                         "Cc: Brown / Alice / Research / Globex / GB"}),
@@ -42,6 +76,9 @@ std::vector<std::string> quarterlyItems()
 
 TEST_F(ViewLogic, AMessageIsReadStepByStepBodyThenEachPartWithItsHeading)
 {
+    // The date's form, as the emulator's description gives it for this
+    // message.
+    ASSERT_EQ("08 Dec 2025 08:00", utcDate(kQuarterlyCreated));
     Emulator sim;
     ASSERT_TRUE(sim.ok());
     openIntray();
@@ -77,14 +114,21 @@ TEST_F(ViewLogic, AMessageIsReadStepByStepBodyThenEachPartWithItsHeading)
     EXPECT_EQ(quarterlyItems(), m->items);
 }
 
-// One text part of n lines: the body (the whole message) and the part each
-// take ceil(n / 60) chunk steps, the part one more to start it.
-class ChunkSteps : public ViewLogic, public ::testing::WithParamInterface<int> {};
+// One text part of n lines. The body (the heading block, two lines here)
+// takes one chunk step; the part one step to start it and one for every
+// 60 lines or fewer.
+struct ChunkCase {
+    int lines;
+    int steps;  // after the first step, which starts the body
+};
+
+class ChunkSteps : public ViewLogic, public ::testing::WithParamInterface<ChunkCase> {};
 
 TEST_P(ChunkSteps, EachStepReadsAtMostSixtyLines)
 {
-    const int n = GetParam();
-    std::string store = "message\tIn Tray\tLong\npart\ttext\tBody\n";
+    const int n = GetParam().lines;
+    const long created = 1700000000;
+    std::string store = "message\tIn Tray\tLong\ncreated\t" + std::to_string(created) + "\npart\ttext\tBody\n";
     std::vector<std::string> lines;
     for (int i = 1; i <= n; ++i) {
         lines.push_back("line " + std::to_string(i));
@@ -96,17 +140,21 @@ TEST_P(ChunkSteps, EachStepReadsAtMostSixtyLines)
     openIntray();
     const int handle = openMessage("Long");
     ASSERT_NE(0, handle);
-    const int chunks = (n + 59) / 60;
-    EXPECT_EQ(chunks + 1 + chunks, driveRead());
+    EXPECT_EQ(GetParam().steps, driveRead());
     const auto reads = commands(sim, "131");
-    ASSERT_EQ(static_cast<std::size_t>(2 * chunks), reads.size());
+    // One read of the body, the rest of the part.
+    ASSERT_EQ(static_cast<std::size_t>(GetParam().steps - 1), reads.size());
     for (const auto& r : reads) EXPECT_EQ("60", r[7]);
     const fakeview::Message* m = fakeview::message(handle);
     ASSERT_NE(nullptr, m);
-    EXPECT_EQ((std::vector<std::string>{asRead(lines), heading(1, "Body", "Text") + asRead(lines)}), m->items);
+    EXPECT_EQ((std::vector<std::string>{headingBlock("Long", "", {}, created),
+                                        heading(1, "Body", "Text") + asRead(lines)}),
+              m->items);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ChunkSteps, ::testing::Values(1, 59, 60, 61, 200));
+INSTANTIATE_TEST_SUITE_P(Lines, ChunkSteps,
+                         ::testing::Values(ChunkCase{1, 3}, ChunkCase{59, 3}, ChunkCase{60, 3}, ChunkCase{61, 4},
+                                           ChunkCase{200, 6}));
 
 TEST_F(ViewLogic, AtMostFiveHundredPartsAreShown)
 {
@@ -133,10 +181,12 @@ TEST_F(ViewLogic, AtMostFiveHundredPartsAreShown)
     EXPECT_EQ(totalLength(*m), gMsgsSize[0]);
 }
 
-// One text part of 250 lines of 1994 characters and one of 737: 499,990
-// characters read (each line with two blanks and a newline), twice (the
-// body is the whole message), and the part's heading. With a part title of
-// two characters the heading is 20 characters: exactly 1,000,000.
+// A message with no creator and no distribution list (its heading block is
+// the subject and date lines only) and one text part: 500 lines of 1994
+// characters and a last line that makes heading block, the part's heading
+// (20 characters with a title of two) and text exactly 1,000,000 characters,
+// each line read with two blanks and a newline. A title of three is one
+// character too many.
 struct SizeCase {
     const char* partTitle;
     bool fits;
@@ -147,14 +197,19 @@ class SizeLimit : public ViewLogic, public ::testing::WithParamInterface<SizeCas
 TEST_P(SizeLimit, AMillionCharactersFitOneMoreDoesNot)
 {
     const SizeCase& c = GetParam();
-    std::string store = std::string("message\tIn Tray\tBig\npart\ttext\t") + c.partTitle + "\n";
-    std::vector<std::string> lines(250, std::string(1994, 'x'));
-    lines.push_back(std::string(737, 'y'));
+    const long created = 1765180800;
+    std::string store = "message\tIn Tray\tBig\ncreated\t" + std::to_string(created) + "\npart\ttext\t" +
+                        c.partTitle + "\n";
+    const std::string body = headingBlock("Big", "", {}, created);
+    ASSERT_EQ(std::string("  Subject: Big\n  Date: 08 Dec 2025 08:00\n"), body);
+    std::vector<std::string> lines(500, std::string(1994, 'x'));
+    const std::size_t rest = 1000000 - body.size() - heading(1, "XY", "Text").size() - 500 * 1997;
+    ASSERT_GT(rest, 3u);
+    lines.push_back(std::string(rest - 3, 'y'));
     for (const auto& l : lines) store += "| " + l + "\n";
     const std::string text = asRead(lines);
-    ASSERT_EQ(499990u, text.size());
     const std::string head = heading(1, c.partTitle, "Text");
-    ASSERT_EQ(1000000u + (c.fits ? 0 : 1), 2 * text.size() + head.size());
+    ASSERT_EQ(1000000u + (c.fits ? 0 : 1), body.size() + head.size() + text.size());
 
     Mailbox box(store);
     Emulator sim({.mailbox = box.dir()});
@@ -166,14 +221,14 @@ TEST_P(SizeLimit, AMillionCharactersFitOneMoreDoesNot)
     const fakeview::Message* m = fakeview::message(handle);
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(2u, m->items.size());
-    EXPECT_EQ(text, m->items[0]);
+    EXPECT_EQ(body, m->items[0]);
     if (c.fits) {
         EXPECT_EQ(head + text, m->items[1]);
         EXPECT_TRUE(boxes().empty());
         EXPECT_EQ(1000000, gMsgsSize[0]);
     } else {
-        // The chunk that would pass the limit (the last 11 lines) is not shown.
-        const std::vector<std::string> first(lines.begin(), lines.begin() + 240);
+        // The chunk that would pass the limit (the last 21 lines) is not shown.
+        const std::vector<std::string> first(lines.begin(), lines.begin() + 480);
         EXPECT_EQ(head + asRead(first), m->items[1]);
         ASSERT_EQ(1u, boxes().size());
         EXPECT_TRUE(boxes()[0].warning);
@@ -193,7 +248,7 @@ class FolderPart : public ViewLogic, public ::testing::WithParamInterface<int> {
 TEST_P(FolderPart, ShowsItsTextOnlyWhenFoldersExpand)
 {
     tGlobalConfig.ExpandFolders = GetParam();
-    Mailbox box("message\tIn Tray\tWith folder\npart\ttext\tA\n| a\npart\ttext\tB\n| b\n");
+    Mailbox box("message\tIn Tray\tWith folder\ncreated\t1765180800\npart\ttext\tA\n| a\npart\ttext\tB\n| b\n");
     Emulator sim({.mailbox = box.dir()});
     ASSERT_TRUE(sim.ok());
     openIntray();
@@ -208,7 +263,9 @@ TEST_P(FolderPart, ShowsItsTextOnlyWhenFoldersExpand)
     const fakeview::Message* m = fakeview::message(handle);
     ASSERT_NE(nullptr, m);
     const std::string first = heading(1, "A", "Folder") + (GetParam() == 1 ? std::string("  a\n") : "");
-    EXPECT_EQ((std::vector<std::string>{"  a\n  b\n", first, heading(2, "B", "Text") + "  b\n"}), m->items);
+    EXPECT_EQ((std::vector<std::string>{headingBlock("With folder", "", {}, 1765180800), first,
+                                        heading(2, "B", "Text") + "  b\n"}),
+              m->items);
     EXPECT_EQ(GetParam() == 1 ? 3u : 2u, commands(sim, "130").size());
     EXPECT_EQ(totalLength(*m), gMsgsSize[0]);
     EXPECT_EQ(0, GlobalInCallbackLoop);
@@ -219,6 +276,30 @@ INSTANTIATE_TEST_SUITE_P(Expand, FolderPart, ::testing::Values(0, 1));
 // ---------------------------------------------------------------------------
 // Cancelling and commands during a read.
 
+// The first lines of the text part of the sample's "Research report (long)"
+// (300 lines).
+std::vector<std::string> researchParagraphs(int count)
+{
+    std::vector<std::string> lines;
+    for (int n = 1; n <= count; ++n) {
+        lines.push_back("Paragraph " + std::to_string(n) + " of the research report: the measurements of week " +
+                        std::to_string(n) + " agree with the model within two per cent.");
+    }
+    return lines;
+}
+
+// Steps of the read of "Research report (long)" after the one that started
+// its body: the body's chunk, the distribution list started and read, the
+// text part started and its first 60 lines read. Its read is then in the
+// middle of the part.
+constexpr int kStepsIntoTheLongText = 5;
+
+// What the long message's window shows of its text part at that point.
+std::string longTextAfterFirstChunk()
+{
+    return heading(2, "Message text", "Text") + asRead(researchParagraphs(60));
+}
+
 TEST_F(ViewLogic, CloseDuringAReadEndsItAndTheNextMessageReadsNormally)
 {
     Emulator sim;
@@ -226,10 +307,12 @@ TEST_F(ViewLogic, CloseDuringAReadEndsItAndTheNextMessageReadsNormally)
     openIntray();
     const int handle = openMessage("Research report (long)");
     ASSERT_NE(0, handle);
-    ASSERT_EQ(0, Sms_ReadChildren(0, -1));  // one chunk of the body
-    ASSERT_EQ(0, Sms_ReadChildren(0, -1));
+    for (int i = 0; i < kStepsIntoTheLongText; ++i) ASSERT_EQ(0, Sms_ReadChildren(0, -1)) << i;
     const int read = gReadRef;
     ASSERT_NE(-1, read);
+    ASSERT_NE(nullptr, fakeview::message(handle));
+    ASSERT_EQ(3u, fakeview::message(handle)->items.size());
+    ASSERT_EQ(longTextAfterFirstChunk(), fakeview::message(handle)->items[2]);
     const std::size_t readsBefore = commands(sim, "131").size();
 
     // Other commands of the window and of the In Tray are dropped meanwhile.
@@ -371,12 +454,13 @@ TEST_F(ViewLogic, AnUpdateWhileAnotherMessageIsReadEndsThatReadFirst)
     // The long message is being read when a part of the first one changes.
     const int second = openMessage("Research report (long)");
     ASSERT_EQ(WMS_HANDLEBASE + 1, second);
-    ASSERT_EQ(0, Sms_ReadChildren(0, -1));
-    ASSERT_EQ(0, Sms_ReadChildren(0, -1));
+    for (int i = 0; i < kStepsIntoTheLongText; ++i) ASSERT_EQ(0, Sms_ReadChildren(0, -1)) << i;
     const int read = gReadRef;
     ASSERT_NE(-1, read);
-    const std::string partial = fakeview::message(second)->items.at(0);
-    ASSERT_FALSE(partial.empty());
+    ASSERT_NE(nullptr, fakeview::message(second));
+    const std::vector<std::string> partial = fakeview::message(second)->items;
+    ASSERT_EQ(3u, partial.size());
+    ASSERT_EQ(longTextAfterFirstChunk(), partial[2]);
 
     Ucc_NotifyChildChange(win, 1);
     // The running read was released and forgotten before the part was read
@@ -395,7 +479,7 @@ TEST_F(ViewLogic, AnUpdateWhileAnotherMessageIsReadEndsThatReadFirst)
     const std::size_t lineReads = commands(sim, "131").size();
     EXPECT_EQ(1, Sms_ReadChildren(0, -1));
     EXPECT_EQ(lineReads, commands(sim, "131").size());
-    EXPECT_EQ(partial, fakeview::message(second)->items.at(0));
+    EXPECT_EQ(partial, fakeview::message(second)->items);
     EXPECT_TRUE(boxes().empty());
 }
 

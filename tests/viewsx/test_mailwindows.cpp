@@ -37,6 +37,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <cstdio>
@@ -164,6 +168,31 @@ const std::vector<std::string> kLieferungText = {"Guten Tag,", "die Lieferung ko
                                                  "Hans Mueller"};
 const std::vector<std::string> kLieferungList = {"From: Mueller / Hans / Einkauf / Initech / DE",
                                                  "To: DEMO / ORG"};
+
+// A creation date as a message's heading block shows it: UTC, in the C
+// locale.
+std::string utcDate(long created) {
+  const std::time_t t = static_cast<std::time_t>(created);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::put_time(&tm, "%d %b %Y %H:%M");
+  return out.str();
+}
+
+// The body of a message as read: its heading block (the subject, the sender,
+// the TO and CC names of its distribution list, the creation date), from
+// the sample's creators, lists and "created" times.
+const std::vector<std::string> kQuarterlyHeading = {
+    "Subject: Quarterly figures", "From: Smith / John / J / Sales / Acme / US", "To: DEMO / ORG",
+    "Cc: Brown / Alice / Research / Globex / GB", "Date: " + utcDate(1765180800)};
+const std::vector<std::string> kLieferungHeading = {
+    "Subject: Lieferung", "From: Mueller / Hans / Einkauf / Initech / DE", "To: DEMO / ORG",
+    "Date: " + utcDate(1765353600)};
+const std::vector<std::string> kResearchHeading = {
+    "Subject: Research report (long)", "From: Brown / Alice / Research / Globex / GB", "To: DEMO / ORG",
+    "Date: " + utcDate(1765267200)};
 
 struct ExpectedPart {
   std::string title;
@@ -304,7 +333,8 @@ class MailWindowsTest : public ::testing::Test {
     return 0;
   }
 
-  // The whole text of a message: body, then every part under its heading.
+  // The whole text of a message: body (its heading block), then every part
+  // under its heading.
   static std::string expectedText(WindowHandle handle, const std::vector<std::string>& body,
                                   const std::vector<ExpectedPart>& parts) {
     std::string out = shown(body);
@@ -514,13 +544,12 @@ TEST_F(MailWindowsTest, TheMessageWindowReadsTheMessageSelectsAndOpensPartsAndIs
   ASSERT_TRUE(pumpUntil(readEnded));
   EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
 
-  // The body reads the message's texts; every part follows under its
+  // The body is the message's heading block; every part follows under its
   // heading.
-  std::vector<std::string> body = kQuarterlyText;
-  body.insert(body.end(), kQuarterlyFigures.begin(), kQuarterlyFigures.end());
+  EXPECT_EQ(kQuarterlyHeading.back(), "Date: 08 Dec 2025 08:00");
   const std::vector<ExpectedPart> parts = {
       {"Distribution", kQuarterlyList}, {"Message text", kQuarterlyText}, {"Figures Q4", kQuarterlyFigures}};
-  const std::string expected = expectedText(handle, body, parts);
+  const std::string expected = expectedText(handle, kQuarterlyHeading, parts);
   Widget text = Wms_GetText(handle);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(textOf(text), expected);
@@ -633,7 +662,7 @@ TEST_F(MailWindowsTest, TheMessageWindowReadsTheMessageSelectsAndOpensPartsAndIs
     EXPECT_EQ(shellTitle(shell), std::string("Message - ") + c.next);
     ASSERT_TRUE(pumpUntil(readEnded));
     if (std::string(c.next) == "Lieferung") {
-      EXPECT_EQ(textOf(text), expectedText(current, kLieferungText,
+      EXPECT_EQ(textOf(text), expectedText(current, kLieferungHeading,
                                            {{"Distribution", kLieferungList}, {"Message text", kLieferungText}}));
     } else {
       EXPECT_EQ(textOf(text), expected);
@@ -657,10 +686,12 @@ TEST_F(MailWindowsTest, ClosingAMessageWhileItIsReadLeavesNoReadAndTheNextMessag
   EXPECT_NE(GlobalInCallbackLoop, 0);
   Widget shell = Wms_GetShell(longOne);
   ASSERT_NE(shell, nullptr);
-  // One more step from the timer: part of the body is shown.
+  // Steps from the timer until the first lines of its long text part are
+  // shown: the read of that part is open at the server.
   Widget text = Wms_GetText(longOne);
-  ASSERT_TRUE(pumpUntil([&] { return !textOf(text).empty() || readEnded(); }));
+  ASSERT_TRUE(pumpUntil([&] { return textOf(text).find("Paragraph 1 ") != std::string::npos || readEnded(); }));
   EXPECT_FALSE(readEnded()) << "the long message was read in one step";
+  EXPECT_NE(gReadRef, -1);
   pressButton(child(shell, "msCloseMessage"));
   EXPECT_EQ(GlobalInCallbackLoop, 0);
   EXPECT_EQ(gptCurrentUpdateWin, nullptr);
@@ -672,10 +703,8 @@ TEST_F(MailWindowsTest, ClosingAMessageWhileItIsReadLeavesNoReadAndTheNextMessag
   const WindowHandle next = openMessage(list, "Quarterly figures");
   ASSERT_NE(next, 0);
   ASSERT_TRUE(pumpUntil(readEnded));
-  std::vector<std::string> body = kQuarterlyText;
-  body.insert(body.end(), kQuarterlyFigures.begin(), kQuarterlyFigures.end());
   EXPECT_EQ(textOf(Wms_GetText(next)),
-            expectedText(next, body,
+            expectedText(next, kQuarterlyHeading,
                          {{"Distribution", kQuarterlyList},
                           {"Message text", kQuarterlyText},
                           {"Figures Q4", kQuarterlyFigures}}));
@@ -728,21 +757,26 @@ TEST_F(MailWindowsTest, ALongMessageIsReadInStepsAndTheInTrayOpensNothingMeanwhi
   EXPECT_EQ(shown, 1);
   EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
 
-  // The read goes on to its end: the 300 lines of the body, in steps of
-  // SMS_READLINES lines, and both parts.
-  ASSERT_TRUE(pumpUntil(readEnded));
+  // The 300 lines of the text part come in steps of SMS_READLINES lines:
+  // when its first lines are shown, its last are not yet.
+  ASSERT_TRUE(pumpUntil([&] { return textOf(text).find("Paragraph 1 ") != std::string::npos || readEnded(); }));
+  ASSERT_FALSE(readEnded()) << "the text part was read in one step";
   EXPECT_LT(partial, textOf(text).size());
+  EXPECT_EQ(textOf(text).find("Paragraph 300 "), std::string::npos);
+
+  // The read goes on to its end: the heading block and both parts.
+  ASSERT_TRUE(pumpUntil(readEnded));
   const std::vector<std::string> paragraphs = researchParagraphs();
   EXPECT_EQ(textOf(text),
-            expectedText(longOne, paragraphs,
+            expectedText(longOne, kResearchHeading,
                          {{"Distribution", {"From: Brown / Alice / Research / Globex / GB", "To: DEMO / ORG"}},
                           {"Message text", paragraphs}}));
   EXPECT_EQ(Wms_GetItemCount(longOne), 3);
   EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
   size_t reads = 0;
   for (const auto& line : sim_->events("command")) reads += (line.size() > 1 && line[1] == "131") ? 1 : 0;
-  // Five steps of the body, one or more of each part.
-  EXPECT_GE(reads, 300u / SMS_READLINES + 2);
+  // One step of the body, one of the list, the text's 300 lines in steps.
+  EXPECT_EQ(reads, 2u + (300u + SMS_READLINES - 1) / SMS_READLINES);
 }
 
 }  // namespace
