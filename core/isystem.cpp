@@ -130,6 +130,10 @@ void Isy_GetConfigFileName(int kind, char* out)
     }
 }
 
+namespace {
+void lIsy_ExpandNLSPath(char* nameInPathOut, const char* lang);
+}  // namespace
+
 void Isy_GetHelpFileName(int kind, char* out)
 {
     UTR_FUNC("Isy_GetHelpFileName");
@@ -141,15 +145,27 @@ void Isy_GetHelpFileName(int kind, char* out)
     } else {
         return;
     }
+    char name[ISY_PATHMAX];
+    lIsy_Copy(name, sizeof name, out);
     lIsy_GetNLSPath(out);
+    // The help is written in English only: without files for the user's
+    // locale (C.UTF-8, en_GB.UTF-8, ...) the ones of the C locale serve.
+    const char* lang = lIsy_Env("LANG");
+    if (lang != nullptr && std::strcmp(lang, "C") != 0 && access(out, F_OK) != 0) {
+        char fallback[ISY_PATHMAX];
+        lIsy_Copy(fallback, sizeof fallback, name);
+        lIsy_ExpandNLSPath(fallback, "C");
+        if (access(fallback, F_OK) == 0) lIsy_Copy(out, ISY_PATHMAX, fallback);
+    }
     Utr_Msgf("NLS path for help file is %s", out);
 }
 
-void lIsy_GetNLSPath(char* nameInPathOut)
-{
-    UTR_FUNC("lIsy_GetNLSPath");
-    if (nameInPathOut == nullptr) return;
+namespace {
 
+// The locale path of a name for the locale given (language[_territory]
+// [.codeset]).
+void lIsy_ExpandNLSPath(char* nameInPathOut, const char* lang)
+{
     char name[ISY_PATHMAX];
     std::size_t nameLen = strnlen(nameInPathOut, ISY_PATHMAX - 1);
     std::memcpy(name, nameInPathOut, nameLen);
@@ -160,7 +176,6 @@ void lIsy_GetNLSPath(char* nameInPathOut)
     lIsy_Copy(pattern, sizeof pattern, nlspath != nullptr ? nlspath : ISY_DEFAULTNLSPATH);
 
     char locale[ISY_LOCALEMAX];
-    const char* lang = lIsy_Env("LANG");
     lIsy_Copy(locale, sizeof locale, lang != nullptr ? lang : "C");
 
     // language[_territory][.codeset]: each separator ends the part in progress.
@@ -212,6 +227,15 @@ void lIsy_GetNLSPath(char* nameInPathOut)
         p += 2;
     }
     std::memcpy(nameInPathOut, result, len + 1);
+}
+
+}  // namespace
+
+void lIsy_GetNLSPath(char* nameInPathOut)
+{
+    UTR_FUNC("lIsy_GetNLSPath");
+    if (nameInPathOut == nullptr) return;
+    lIsy_ExpandNLSPath(nameInPathOut, lIsy_Env("LANG"));
 }
 
 void Isy_GetAccessFileName(char* out)

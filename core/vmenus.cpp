@@ -4,6 +4,8 @@
 #include "xmwrap.h"
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 XtPointer Vmn_Code(int code)
 {
@@ -13,6 +15,16 @@ XtPointer Vmn_Code(int code)
 int Vmn_CodeOf(XtPointer clientData)
 {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(clientData));
+}
+
+const char* Vmn_Accelerator(const char* accelerator)
+{
+    static std::set<std::string> kept;
+    std::string packed;
+    for (const char* c = accelerator; *c != '\0'; ++c) {
+        if (*c != ' ' && *c != '\t') packed += *c;
+    }
+    return kept.insert(packed).first->c_str();
 }
 
 void Vmn_SetLabel(Widget w, const char* text)
@@ -30,7 +42,7 @@ Widget Vmn_PushEntry(Widget menu, const char* name, const char* text, char mnemo
     Cardinal n = 0;
     XtSetArg(args[n], XmNmnemonic, static_cast<KeySym>(mnemonic)); n++;
     if (accelerator != nullptr) {
-        XtSetArg(args[n], XmNaccelerator, accelerator); n++;
+        XtSetArg(args[n], XmNaccelerator, Vmn_Accelerator(accelerator)); n++;
     }
     Widget button = XmCreatePushButtonGadget(menu, name, args, n);
     Vmn_SetLabel(button, text);

@@ -9,6 +9,11 @@
 XtPointer Vmn_Code(int code);
 int Vmn_CodeOf(XtPointer clientData);
 
+// An accelerator in the form Motif parses: the translation-table event
+// written without blanks ("Ctrl <Key> s" becomes "Ctrl<Key>s"; Motif ignores
+// an accelerator with blanks). The text lives as long as the program.
+const char* Vmn_Accelerator(const char* accelerator);
+
 // Sets a label's (or button's) text.
 void Vmn_SetLabel(Widget w, const char* text);
 

@@ -7,6 +7,7 @@
 #include "uxruntime.h"
 #include "vdrag.h"
 #include "vglobals.h"
+#include "vmenus.h"
 #include "whelp.h"
 #include "xmwrap.h"
 
@@ -133,7 +134,7 @@ Widget lWcw_MenuButton(Widget menu, const char* name, const char* text, char mne
     Cardinal n = 0;
     XtSetArg(args[n], XmNmnemonic, static_cast<KeySym>(mnemonic)); n++;
     if (accelerator != nullptr) {
-        XtSetArg(args[n], XmNaccelerator, accelerator); n++;
+        XtSetArg(args[n], XmNaccelerator, Vmn_Accelerator(accelerator)); n++;
     }
     Widget button = XmCreatePushButton(menu, const_cast<char*>(name), args, n);
     lWcw_SetLabel(button, text);

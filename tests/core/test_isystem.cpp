@@ -3,6 +3,9 @@
 // string helpers and their trace.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -810,6 +813,48 @@ TEST(SystemTrace, ExitLineKeepsTheFailureInErrno)
     errno = 0;
     EXPECT_EQ(Isy_DeleteFile((dir / "missing").c_str()), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace
+
+namespace {
+
+// The help is written in English only: a user whose locale has no help files
+// of its own (C.UTF-8, en_GB.UTF-8) gets those of the C locale; files of the
+// user's own locale come first.
+TEST(FileNames, HelpFilesOfTheCLocaleServeOtherLocales)
+{
+    char pattern[] = "/tmp/amlin-nls-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string nlspath = dir + "/%l/%t/%c/%N";
+    std::filesystem::create_directories(dir + "/C");
+    std::filesystem::create_directories(dir + "/fr/FR/UTF-8");
+    std::ofstream(dir + "/C/amlinhelp.idx") << "x";
+    std::ofstream(dir + "/fr/FR/UTF-8/amlinhelp.idx") << "x";
+
+    struct Case {
+        const char* lang;
+        int kind;
+        string expected;
+    };
+    const std::vector<Case> cases = {
+        {"C.UTF-8", ISY_HELPINDEX, dir + "/C///amlinhelp.idx"},
+        {"en_GB.UTF-8", ISY_HELPINDEX, dir + "/C///amlinhelp.idx"},
+        {"fr_FR.UTF-8", ISY_HELPINDEX, dir + "/fr/FR/UTF-8/amlinhelp.idx"},
+        {"C", ISY_HELPINDEX, dir + "/C///amlinhelp.idx"},
+        // Neither file exists: the locale's own path, which the help reports.
+        {"en_GB.UTF-8", ISY_HELPTEXT, dir + "/en/GB/UTF-8/amlinhelp.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        EnvGuard env;
+        env.set("NLSPATH", nlspath);
+        env.set("LANG", string(c.lang));
+        PathBuffer help;
+        Isy_GetHelpFileName(c.kind, help.data());
+        EXPECT_EQ(help.text(), c.expected);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

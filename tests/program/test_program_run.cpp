@@ -196,6 +196,15 @@ TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithS
   ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
   EXPECT_TRUE(programtest::windowShown("^Amberlin$"));
 
+  // F1 on the panel is "Help On Control Panel": the help window shows the
+  // panel's topic from the installed help files.
+  programtest::keyInto(panel, "F1");
+  EXPECT_TRUE(waitForOutput(program, "Looking for help context 5106")) << program.describe();
+  const unsigned long help = programtest::waitForWindow("^Amberlin Client Help$");
+  ASSERT_NE(help, 0u) << program.describe();
+  programtest::sendDeleteWindow(help);
+  ASSERT_TRUE(waitForWindowGone("^Amberlin Client Help$")) << program.describe();
+
   // Neither password turns up in the clear in what the server got.
   for (const auto& line : sim.log()) {
     for (const std::string& field : line) {
