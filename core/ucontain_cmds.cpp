@@ -22,7 +22,8 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
     WindowRecord* basket = gptWasteBasketWin;
     if (basket == nullptr || basket == container || basket->Parent == nullptr) return;
     const GlobalErrorRecord saved = tGlobalError;
-    Imi_CancelItem(basket->ListRef);
+    // The new list first: the old one is released only once there is one to
+    // take its place.
     int list = 0;
     int count = 0;
     if (Imi_PrepareList(basket->Parent->ListRef, basket->Attr.ItemRef, &list, &count) != 0) {
@@ -30,6 +31,7 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
         tGlobalError = saved;
         return;
     }
+    Imi_CancelItem(basket->ListRef);
     basket->ListRef = list;
     if (Imi_ListChildren(basket, nullptr) != 0 || Uwl_SortList(basket) != 0) {
         Utr_Msgf("Waste Basket not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);

@@ -121,12 +121,17 @@ int Scw_PollIntray()
         Utr_Msgf("poll skipped: a command runs or a modal loop is open");
         return 0;
     }
+    // The poll holds the busy guard like a command: a box it shows (the
+    // server's shutdown warning, the In Tray's warnings) must not let a
+    // command close the In Tray under it.
+    GlobalInCallbackLoop = 1;
     const int count = Imi_NewMessageCount();
     if (gNewMessagesProc == nullptr || gNewMessagesProc(count) != 0) {
         Scw_UpdateNewMsgCount(count);
     } else {
         Scw_UpdateNewMsgCount(-1);
     }
+    if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
     return count;
 }
 

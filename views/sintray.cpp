@@ -267,7 +267,12 @@ const char* Sin_GetIntrayHeadings(ColumnStops stops)
 void Sin_UserCommand(int code, const int* positions, int count)
 {
     UTR_FUNC("Sin_UserCommand");
-    if (GlobalInCallbackLoop != 0) return;
+    if (GlobalInCallbackLoop != 0) {
+        // A View toggle has changed its state already: it shows the order
+        // the list still has.
+        if (code >= SIN_CMD_SORTTITLE && code <= SIN_CMD_SORTREVERSE) lSin_SetSortMenu();
+        return;
+    }
     if (gptIntrayWin == nullptr) {
         Utr_Msgf("throwing away command to closed window");
         return;

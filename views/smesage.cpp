@@ -61,14 +61,31 @@ int lSms_Slot(const WindowRecord* win)
     return win->Slot >= 0 && win->Slot < SMS_MAXWINDOWS ? win->Slot : 0;
 }
 
-// Releases the read open at the server, keeping the error record.
+// Releases the read open at the server, keeping the error record. The
+// reference is forgotten first: the release may show a box, during which
+// nothing may use it any more.
 void lSms_ReleaseRead()
 {
     if (gReadRef == -1) return;
-    const GlobalErrorRecord saved = tGlobalError;
-    Imi_CancelItem(gReadRef);
-    tGlobalError = saved;
+    const int ref = gReadRef;
     gReadRef = -1;
+    const GlobalErrorRecord saved = tGlobalError;
+    Imi_CancelItem(ref);
+    tGlobalError = saved;
+}
+
+// After a server call of a read step: true when the read was ended while the
+// call ran (a box it showed let the window be closed); a read the call
+// opened is then released.
+bool lSms_EndedMeanwhile(const WindowRecord* win, int openedRef)
+{
+    if (gptCurrentUpdateWin == win) return false;
+    if (openedRef != -1) {
+        const GlobalErrorRecord saved = tGlobalError;
+        Imi_CancelItem(openedRef);
+        tGlobalError = saved;
+    }
+    return true;
 }
 
 // The end of a read, finished or cancelled.
@@ -133,6 +150,7 @@ int lSms_StartItem(WindowRecord* win)
     if (gRead.item == 0) {
         const int parentList = win->Parent != nullptr ? win->Parent->ListRef : -1;
         const int ref = Imi_StartRead(parentList, win->Attr.ItemRef, 1, 0, 0);
+        if (lSms_EndedMeanwhile(win, ref)) return 1;
         if (ref == -1) return lSms_ReadError(ERR_STARTREAD, false);
         gReadRef = ref;
         gRead.reading = 1;
@@ -158,6 +176,7 @@ int lSms_StartItem(WindowRecord* win)
     }
     const int pending = gMsgsInUse[lSms_Slot(win)] == 3 ? 1 : 0;
     const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, pending, 0);
+    if (lSms_EndedMeanwhile(win, ref)) return 1;
     if (ref == -1) return lSms_ReadError(ERR_STARTREAD, false);
     gReadRef = ref;
     gRead.reading = 1;
@@ -167,7 +186,13 @@ int lSms_StartItem(WindowRecord* win)
 int lSms_ReadChunk(WindowRecord* win)
 {
     char* text = nullptr;
-    const int result = Imi_ReadLines(gReadRef, SMS_READLINES, &text);
+    const int readRef = gReadRef;
+    const int result = Imi_ReadLines(readRef, SMS_READLINES, &text);
+    // (The read itself was released by whoever ended it.)
+    if (lSms_EndedMeanwhile(win, -1)) {
+        std::free(text);
+        return 1;
+    }
     if (result == -1) {
         gReadRef = -1;  // released by the failed read
         return lSms_ReadError(ERR_READ, false);
@@ -188,6 +213,17 @@ int lSms_ReadChunk(WindowRecord* win)
     gRead.reading = 0;
     if (gRead.part == nullptr || gRead.readAll == 0) return lSms_EndRead();
     return 0;
+}
+
+// After the view has read an updated part at once: a read the view did not
+// start (no such item) ends here, and the command's own guard comes back.
+void lSms_FinishUpdate(const WindowRecord* win, int outerGuard)
+{
+    if (gptCurrentUpdateWin == win) {
+        lSms_ReleaseRead();
+        (void)lSms_EndRead();
+    }
+    if (outerGuard == 1 && GlobalInCallbackLoop == 0) GlobalInCallbackLoop = 1;
 }
 
 int lSms_ModuleShow(WindowRecord* win, int openMode, WindowRecord*)
@@ -339,12 +375,15 @@ int Sms_UpdateMessageDisplay(WindowRecord* win, ChildRecord*, int position, Wind
 {
     UTR_FUNC("Sms_UpdateMessageDisplay");
     const int slot = lSms_Slot(win);
+    // The command that caused the update keeps its guard once the part is read.
+    const int outer = GlobalInCallbackLoop;
     switch (kind) {
     case UCC_UPDATE_ADDED:
         lSms_AbandonRead();
         GlobalInCallbackLoop = 2;
         gptCurrentUpdateWin = win;
         (void)Wms_UpdateChildInMessage(win->Handle, 0);
+        lSms_FinishUpdate(win, outer);
         return 0;
     case UCC_UPDATE_DELETED:
         gMsgsSize[slot] -= Wms_GetItemLength(win->Handle, position);
@@ -358,6 +397,7 @@ int Sms_UpdateMessageDisplay(WindowRecord* win, ChildRecord*, int position, Wind
         GlobalInCallbackLoop = 2;
         gptCurrentUpdateWin = win;
         (void)Wms_UpdateChildInMessage(win->Handle, position);
+        lSms_FinishUpdate(win, outer);
         return 0;
     case UCC_UPDATE_RAISE: (void)Wms_RaiseMessage(win->Handle); return 0;
     default: return 1;
@@ -406,8 +446,8 @@ void Sms_UserCommand(WindowHandle handle, int code, const int* positions, int co
         if (gCancelCurrentRead != 0) return;
         if (win == gptCurrentUpdateWin && (code == SMS_CMD_CLOSE || code == SMS_CMD_CLOSEDELETE)) {
             Utr_Msgf("Cancelling read of half open Message");
-            lSms_ReleaseRead();
             gCancelCurrentRead = 1;
+            lSms_ReleaseRead();
         } else {
             Utr_Msgf("Rejecting command since a message is half open");
             return;

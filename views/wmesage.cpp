@@ -213,6 +213,7 @@ void lWms_CallRead(XtPointer clientData, XtIntervalId* id)
     MessageWindowEntry* entry = lWms_Entry(handle);
     if (entry == nullptr || entry->inUse == 0) return;
     lWms_Use(entry);
+    lWms_StopTimer();
     gReadTimerHandle = handle;
     gReadTimer = XtAppAddTimeOut(XtWidgetToApplicationContext(wmesage), SMS_STEPMS, lWms_CallRead,
                                  clientData);
@@ -467,6 +468,8 @@ int Wms_UpdateChildInMessage(WindowHandle handle, int item)
     UTR_FUNC("Wms_UpdateChildInMessage");
     MessageWindowEntry* entry = lWms_Entry(handle);
     if (entry == nullptr || entry->inUse == 0) return 0;
+    // A read in progress has been given up by the logic: its timer goes.
+    lWms_StopTimer();
     lWms_Use(entry);
     lWms_ClearSelection(entry);
     if (item == 0) {

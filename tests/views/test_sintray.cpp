@@ -1,6 +1,7 @@
 // The In Tray window's logic against the recording fake of its view and the
 // emulator: how the list reaches the view, sorting, the selection rules,
 // deletion, dropped commands and closing.
+#include "scontrl.h"
 #include "viewsfixture.h"
 
 #include <cstring>
@@ -158,8 +159,7 @@ TEST_F(ViewLogic, NewMessagesAppearInTheirSortedPlace)
     ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\nmessage\tIn Tray\tApple\n"));
     fakeview::gIntray.calls.clear();
     EXPECT_EQ(0, Sin_ShowNewMessages(2));
-    if (sim.events("deliver").empty()) GTEST_SKIP() << "this emulator does not take deliveries while running";
-    EXPECT_EQ(2u, sim.events("deliver").size());
+    ASSERT_EQ(2u, sim.events("deliver").size());
     EXPECT_EQ((std::vector<std::string>{"Alpha", "Apple", "Bravo", "Bz", "Charlie"}), titles());
     EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
     // Added one by one at their places, without a refill.
@@ -167,6 +167,46 @@ TEST_F(ViewLogic, NewMessagesAppearInTheirSortedPlace)
     EXPECT_TRUE(boxes().empty());
 }
 
+// The box that a poll shows while it adds new mail (here the object layer's
+// warning that the In Tray holds more than it can show) must not let a
+// command close the In Tray under the poll: the user's Close is dropped.
+int gClosesTried = 0;
+void closingWarningBox(const char* message, const char* title, int modal)
+{
+    recordBox(message, title, modal);
+    ++gClosesTried;
+    Sin_UserCommand(SIN_CMD_CLOSE, nullptr, 0);
+}
+
+TEST_F(ViewLogic, APollThatShowsABoxKeepsCommandsOffTheInTray)
+{
+    Mailbox box(manyMessages(1000));
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    ASSERT_EQ(1000u, fakeview::gIntray.lines.size());
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tMsg 1001\n"));
+
+    gClosesTried = 0;
+    Ser_SetErrorBoxHook(closingWarningBox);
+    EXPECT_EQ(1, Scw_PollIntray());
+    Ser_SetErrorBoxHook(recordBox);
+
+    ASSERT_EQ(1, gClosesTried);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_TRUE(boxes()[0].warning);
+    EXPECT_EQ(2250, boxes()[0].user);
+    // The In Tray stayed open and shown, with the newest entry listed but
+    // beyond the last line shown.
+    ASSERT_NE(nullptr, gptIntrayWin);
+    EXPECT_EQ(UWL_STATE_SHOWN, gptIntrayWin->State);
+    EXPECT_EQ(1001, Uwl_CountChildren(gptIntrayWin));
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    // Once the poll is over the same command closes it.
+    Sin_UserCommand(SIN_CMD_CLOSE, nullptr, 0);
+    EXPECT_EQ(nullptr, gptIntrayWin);
+}
 
 // A view that fails while the In Tray is shown: the open fails with the
 // view's reason and leaves neither a window nor a record behind.
@@ -403,7 +443,8 @@ TEST_F(ViewLogic, CommandsAreDroppedWhileBusyAndAfterClose)
         fakeview::gIntray.calls.clear();
         Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
         Sin_UserCommand(SIN_CMD_OPEN, &none, 0);
-        EXPECT_TRUE(fakeview::gIntray.calls.empty());
+        // The dropped sort only puts the View toggles back to the order kept.
+        EXPECT_EQ(std::vector<std::string>{"sortmenu 1 0"}, fakeview::gIntray.calls);
         EXPECT_TRUE(boxes().empty());
         EXPECT_EQ(SORT_ITEMREF, gptIntrayWin->SortOrder);
         EXPECT_EQ(busy, GlobalInCallbackLoop);

@@ -483,6 +483,36 @@ TEST_F(ViewLogic, AnUpdateWhileAnotherMessageIsReadEndsThatReadFirst)
     EXPECT_TRUE(boxes().empty());
 }
 
+TEST_F(ViewLogic, AnUpdateOfAPartTheWindowDoesNotShowEndsAtOnce)
+{
+    Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int handle = openMessage("Quarterly figures");
+    ASSERT_EQ(WMS_HANDLEBASE, handle);
+    driveRead();
+    WindowRecord* win = Uwl_FindWinByWHandle(handle);
+    ASSERT_NE(nullptr, win);
+    const std::vector<std::string> items = fakeview::message(handle)->items;
+
+    // A change of an item the window does not have: the view reads nothing,
+    // and no read may stay behind holding the busy guard.
+    for (int outer : {0, 1}) {
+        SCOPED_TRACE(outer);
+        GlobalInCallbackLoop = outer;
+        EXPECT_EQ(0, Sms_UpdateMessageDisplay(win, nullptr, 99, UCC_UPDATE_CHANGED));
+        EXPECT_EQ(outer, GlobalInCallbackLoop);
+        EXPECT_EQ(nullptr, gptCurrentUpdateWin);
+        EXPECT_EQ(-1, gReadRef);
+        EXPECT_EQ(items, fakeview::message(handle)->items);
+    }
+    GlobalInCallbackLoop = 0;
+    // Commands reach the window again.
+    Sms_UserCommand(handle, SMS_CMD_PRINTMESSAGE, nullptr, 0);
+    EXPECT_EQ(1u, commands(sim, "132").size());
+    EXPECT_TRUE(boxes().empty());
+}
+
 int gTextOpenMode = -1;
 
 TEST_F(ViewLogic, PartsOfAnInTrayMessageOpenReadOnly)
