@@ -6,6 +6,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -285,9 +287,31 @@ bool parse_object_lines(std::istream& in, const std::string& name, int number, U
                         DeliveryLines* delivery) {
   std::string line;
   long current = 0;       // last object line's object
-  long last_message = 0;  // for "part"
+  long last_message = 0;  // for "part": the message that gets the next part
   long text_target = 0;   // receives "|" lines
   std::vector<DlBuild> dls;
+  // The messages that hold the open nested messages ("part message" lines
+  // not yet ended by "end-message"), outermost first.
+  std::vector<long> outer;
+  // Nested messages whose creator a line of their own set: the outer
+  // message's creator does not replace it.
+  std::set<long> own_creator;
+  // Gives a message's creator to its parts and to its nested messages (and
+  // their parts) that have none of their own.
+  std::function<void(long)> hand_down = [&](long id) {
+    Object* m = u.find(id);
+    for (const Entry& e : m->entries) {
+      Object* p = u.find(e.id);
+      if (!p) continue;
+      if (p->type == kTypeMessage) {
+        if (own_creator.count(p->id)) continue;
+        p->creator = m->creator;
+        hand_down(p->id);
+      } else {
+        p->creator = m->creator;
+      }
+    }
+  };
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -316,13 +340,30 @@ bool parse_object_lines(std::istream& in, const std::string& name, int number, U
       long type = key == "folder" ? kTypeFolder : key == "message" ? kTypeMessage : key == "text" ? kTypeText : kTypeDL;
       current = u.add(type, f[2], container).id;
       text_target = type == kTypeText ? current : 0;
+      outer.clear();
       if (type == kTypeMessage) last_message = current;
       if (delivery && type == kTypeMessage) delivery->messages.push_back(current);
       if (type == kTypeDL) dls.push_back({current, {}});
+    } else if (key == "part" && f.size() == 3 && f[1] == "message") {
+      // A nested message: the next part of the current message; the lines
+      // up to "end-message" (or the next object line) belong to it.
+      if (!last_message || current == 0) return error = where + "expected: part<TAB>message<TAB>TITLE after a message", false;
+      Object& nested = u.add(kTypeMessage, f[2], last_message);
+      const Object& holder = *u.find(last_message);
+      nested.creator = holder.creator;
+      nested.created = nested.attached = holder.created;
+      outer.push_back(last_message);
+      current = last_message = nested.id;
+      text_target = 0;
+    } else if (key == "end-message") {
+      if (f.size() != 1 || outer.empty()) return error = where + "end-message without a nested message", false;
+      current = last_message = outer.back();
+      outer.pop_back();
+      text_target = 0;
     } else if (key == "part") {
-      if (f.size() != 3 || !last_message || current == 0) return error = where + "expected: part<TAB>text|dl<TAB>TITLE after a message", false;
+      if (f.size() != 3 || !last_message || current == 0) return error = where + "expected: part<TAB>text|dl|message<TAB>TITLE after a message", false;
       long type = f[1] == "dl" ? kTypeDL : f[1] == "text" ? kTypeText : 0;
-      if (!type) return error = where + "part kind must be text or dl", false;
+      if (!type) return error = where + "part kind must be text, dl or message", false;
       long part = u.add(type, f[2], last_message).id;
       u.find(part)->creator = u.find(last_message)->creator;
       text_target = type == kTypeText ? part : 0;
@@ -336,7 +377,10 @@ bool parse_object_lines(std::istream& in, const std::string& name, int number, U
                                  key == "deferred" || key == "deferral")) {
       Object* o = u.find(current);
       if (!o || o->id == u.root) return error = where + "attribute without an object", false;
-      if (key == "creator") o->creator = f[1];
+      if (key == "creator") {
+        o->creator = f[1];
+        if (!outer.empty() && o->id == last_message) own_creator.insert(o->id);
+      }
       else if (key == "deferral") o->deferral = f[1];
       else {
         std::optional<long> v = parse_long(f[1]);
@@ -349,9 +393,7 @@ bool parse_object_lines(std::istream& in, const std::string& name, int number, U
         else if (key == "flags") o->flags = *v;
         else o->deferred = *v;
       }
-      if (o->type == kTypeMessage) {
-        for (const Entry& e : o->entries) u.find(e.id)->creator = o->creator;
-      }
+      if (o->type == kTypeMessage) hand_down(o->id);
     } else if (delivery && (key == "readonly" || key == "setting")) {
       return error = where + "a delivery holds messages only", false;
     } else if (f.size() == 2 && key == "readonly") {

@@ -61,12 +61,13 @@ protected:
         int stamp = 0;
         ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
     }
-    // The In Tray's list (entry 1 of the root).
+    // The In Tray's list (entry 1 of the root): the four messages of the
+    // sample.
     int inTray()
     {
         int list = -1, count = -1;
         EXPECT_EQ(0, Imi_PrepareList(gUserFolderRef, 1, &list, &count)) << tGlobalError.lowText;
-        EXPECT_EQ(3, count);
+        EXPECT_EQ(4, count);
         return list;
     }
     // Reads a started read to its end, `step` lines a call; the text of all

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -180,16 +181,23 @@ TEST_F(MailViewsUnderX, ADoubleClickInTheInTrayReadsTheMessageAndTheWindowsClose
   EXPECT_NE(saved.find("MessagePos:"), std::string::npos) << saved;
 
   // Reading the message cleared its unread status (0x20000) at the server;
-  // the other unread message of the sample In Tray keeps it.
+  // the two other unread messages of the sample In Tray keep it, and
+  // Lieferung, read before, stays read.
+  const std::map<std::string, bool> unreadAfter = {
+      {"Quarterly figures", false},
+      {"Research report (long)", true},
+      {"Lieferung", false},
+      {"Fwd: Delivery schedule", true},
+  };
   const auto entries = intrayStatus();
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), unreadAfter.size());
+  std::set<std::string> seen;
   for (const auto& [title, flags] : entries) {
     SCOPED_TRACE(title);
-    if (title == "Quarterly figures") {
-      EXPECT_EQ(flags & 0x20000u, 0u);
-    } else if (title == "Research report (long)") {
-      EXPECT_NE(flags & 0x20000u, 0u);
-    }
+    const auto expected = unreadAfter.find(title);
+    ASSERT_NE(expected, unreadAfter.end());
+    EXPECT_TRUE(seen.insert(title).second) << "listed twice";
+    EXPECT_EQ((flags & 0x20000u) != 0, expected->second);
   }
 }
 

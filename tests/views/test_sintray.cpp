@@ -536,9 +536,10 @@ TEST_F(ViewLogic, AnInTrayWithAnOpenMessageIsOnlyHidden)
 
     ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
     EXPECT_EQ(tray, gptIntrayWin);
-    EXPECT_EQ(3, Uwl_CountChildren(tray));
+    // The sample In Tray holds four messages.
+    EXPECT_EQ(4, Uwl_CountChildren(tray));
     EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
-    EXPECT_EQ(3u, fakeview::gIntray.lines.size());
+    EXPECT_EQ(4u, fakeview::gIntray.lines.size());
 
     Sin_UserCommand(SIN_CMD_CLOSE, nullptr, 0);
     EXPECT_FALSE(released());

@@ -393,37 +393,44 @@ TEST_F(MailWindowsTest, TheInTrayShowsItsHeadingAndLinesSortsFromTheViewMenuAndC
     }
   }
 
-  // The three messages of the sample In Tray, as laid out lines.
+  // The four messages of the sample In Tray, as laid out lines.
   Widget list = child(shell, "itScrolledList");
   ASSERT_NE(list, nullptr);
   std::vector<std::string> items = listItems(list);
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items, recordLines());
-  for (const char* title : {"Quarterly figures", "Research report (l", "Lieferung"}) {
+  for (const char* title : {"Quarterly figures", "Research report (l", "Lieferung", "Fwd: Delivery"}) {
     EXPECT_GT(positionOf(list, title), 0) << title;
   }
-  // The configured order is by date of arrival.
+  // The configured order is by date of arrival: the forwarded message came
+  // last.
   EXPECT_EQ(positionOf(list, "Quarterly figures"), 1);
   EXPECT_EQ(positionOf(list, "Research report"), 2);
   EXPECT_EQ(positionOf(list, "Lieferung"), 3);
+  EXPECT_EQ(positionOf(list, "Fwd: Delivery"), 4);
   EXPECT_TRUE(XmToggleButtonGadgetGetState(child(shell, "menuSortDate")));
 
   // Sorting from the View menu: the toggle set by the user reorders the
-  // lines, and the menu shows the one order in force.
+  // lines, and the menu shows the one order in force.  The sample's
+  // senders are Smith (Quarterly figures), Brown (Research report),
+  // Mueller (Lieferung) and Browning (Fwd: Delivery schedule): Brown comes
+  // before Browning whatever separates the surname from the rest.  By type
+  // the read message (Lieferung) comes before the three unread ones, which
+  // keep their order of arrival among themselves.
   struct SortCase {
     const char* toggle;
     bool reverseAfter;
-    std::vector<std::string> titles;  // in list order; empty: not checked
+    std::vector<std::string> titles;  // in list order
   };
   const SortCase cases[] = {
-      {"menuSortTitle", false, {"Lieferung", "Quarterly figures", "Research report"}},
+      {"menuSortTitle", false, {"Fwd: Delivery", "Lieferung", "Quarterly figures", "Research report"}},
       // The user unsetting the order in force keeps it, and its toggle set.
-      {"menuSortTitle", false, {"Lieferung", "Quarterly figures", "Research report"}},
-      {"menuSortReverse", true, {"Research report", "Quarterly figures", "Lieferung"}},
-      {"menuSortSender", true, {"Quarterly figures", "Lieferung", "Research report"}},
-      {"menuSortReverse", false, {"Research report", "Lieferung", "Quarterly figures"}},
-      {"menuSortType", false, {}},
-      {"menuSortDate", false, {"Quarterly figures", "Research report", "Lieferung"}},
+      {"menuSortTitle", false, {"Fwd: Delivery", "Lieferung", "Quarterly figures", "Research report"}},
+      {"menuSortReverse", true, {"Research report", "Quarterly figures", "Lieferung", "Fwd: Delivery"}},
+      {"menuSortSender", true, {"Quarterly figures", "Lieferung", "Fwd: Delivery", "Research report"}},
+      {"menuSortReverse", false, {"Research report", "Fwd: Delivery", "Lieferung", "Quarterly figures"}},
+      {"menuSortType", false, {"Lieferung", "Quarterly figures", "Research report", "Fwd: Delivery"}},
+      {"menuSortDate", false, {"Quarterly figures", "Research report", "Lieferung", "Fwd: Delivery"}},
   };
   const char* const sortToggles[] = {"menuSortDate", "menuSortSender", "menuSortTitle", "menuSortType"};
   for (const SortCase& c : cases) {
@@ -434,8 +441,9 @@ TEST_F(MailWindowsTest, TheInTrayShowsItsHeadingAndLinesSortsFromTheViewMenuAndC
     EXPECT_TRUE(gErrorTitles.empty());
     EXPECT_EQ(GlobalInCallbackLoop, 0);
     items = listItems(list);
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items, recordLines());
+    ASSERT_EQ(c.titles.size(), items.size());
     for (size_t i = 0; i < c.titles.size(); ++i) {
       EXPECT_EQ(items[i].rfind(c.titles[i], 0), 0u) << i << ": " << items[i];
     }
@@ -491,7 +499,7 @@ TEST_F(MailWindowsTest, TheInTrayShowsItsHeadingAndLinesSortsFromTheViewMenuAndC
     EXPECT_EQ(height, c.height);
     // The lines are those of the record once more, not added twice.
     EXPECT_EQ(listItems(list), recordLines());
-    EXPECT_EQ(listItems(list).size(), 3u);
+    EXPECT_EQ(listItems(list).size(), 4u);
   }
 }
 
