@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "emulator.h"
+#include "emulatorclient.h"
 #include "exuak.h"
 #include "process.h"
 
@@ -28,56 +29,12 @@ std::string readFile(const std::string& p)
     return ss.str();
 }
 
-struct Client {
-    UalStatus st{};
-    int ref = 0;
-    std::string workFile;
-    std::string fullName;
-
-    int connect(const char* blockSize = "1024")
-    {
-        ual_setdefaults(&gDataBlock);
-        initialisedData = 1;
-        if (ual_initialise(&st) != 0) return -1;
-        ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, blockSize, -1);
-        return ual_connect(&st, 7, "127.0.0.1");
-    }
-    // Sends one command and reads every reply it brings; empty on failure.
-    std::vector<std::vector<std::string>> exchange(std::initializer_list<UalField> fields)
-    {
-        std::vector<std::vector<std::string>> replies;
-        char buf[UAL_MSGSIZE];
-        std::vector<UalField> all{{0 | UAL_INT, 0}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}};
-        all.insert(all.end(), fields.begin(), fields.end());
-        if (ual_packcommand(&st, buf, all.data(), all.size()) != 0) return replies;
-        if (ual_sendcommand(&st, buf) != 0) return replies;
-        do {
-            if (ual_recvreply(&st, buf) != 0) return {};
-            char* f[UAL_MAXFIELDS];
-            if (ual_unpackreply(&st, buf, f, UAL_MAXFIELDS) != 0) return {};
-            replies.emplace_back(f, f + UAL_MAXFIELDS);
-        } while (gDataBlock.replyExpected);
-        return replies;
-    }
+struct Client : emulatortest::EmulatorClient {
     // Opening (100) and logon (102); returns the server error of the logon.
     int login(const char* user, const char* password)
     {
-        auto open = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
-                              {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
-                              {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
-        if (open.size() != 1 || open[0][4] != "0") return -1;
-        ref = std::atoi(open[0][1].c_str());
-        workFile = open[0][11];
-        auto logon = exchange({{0 | UAL_INT, 102}, {3 | UAL_ULONG, 1ul}, {4 | UAL_TEXT, user}, {5 | UAL_TEXT, password},
-                               {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""}, {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});
-        if (logon.size() != 1) return -1;
-        fullName = logon[0][7];
-        return std::atoi(logon[0][4].c_str());
-    }
-    ~Client()
-    {
-        UalStatus s{};
-        ual_disconnect(&s);
+        auto logon = openAndLogon(user, password);
+        return logon.size() == 1 ? std::atoi(logon[0][4].c_str()) : -1;
     }
 };
 

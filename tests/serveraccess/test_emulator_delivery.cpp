@@ -14,27 +14,23 @@
 #include <vector>
 
 #include "emulator.h"
+#include "emulatorclient.h"
 #include "exuak.h"
 
 namespace {
 
 using testsupport::Emulator;
-using Replies = std::vector<std::vector<std::string>>;
+using emulatortest::Replies;
 
 constexpr long kUnread = 0x20000;
 
 // A small mailbox: demo with two read In Tray messages and an Out Tray draft
 // addressed to itself (carrying the unread status, which only In Tray
 // messages lose when opened), jsmith with nothing; DIR/intray-new says 3.
-class Mailbox {
+class Mailbox : public emulatortest::TempMailbox {
 public:
     Mailbox()
     {
-        char pattern[] = "/tmp/amldeliver.XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        dir_ = made != nullptr ? made : "/nonexistent";
-        std::filesystem::create_directories(dir_ + "/store");
         write("users",
               "demo\tDEMO\\x1d\\x1d\\x1d\\x1dORG\tamberlin\tDemo User\n"
               "jsmith\tSmith\\x1dJohn\tsecret99\tJohn Smith\n");
@@ -53,19 +49,6 @@ public:
               "part\ttext\tMessage text\n"
               "| remember the milk\n");
     }
-    ~Mailbox()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    void write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
-    }
-    std::string dir_;
 };
 
 // One In Tray entry as 121 lists it.
@@ -76,51 +59,14 @@ struct Entry {
     long status;
 };
 
-// The raw protocol through the client's access library, as in
-// test_emulator.cpp, with the root list kept from the logon.
-struct Client {
-    UalStatus st{};
-    int ref = 0;
-    long root = 0;
-
-    int connect()
-    {
-        ual_setdefaults(&gDataBlock);
-        initialisedData = 1;
-        if (ual_initialise(&st) != 0) return -1;
-        ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, "1024", -1);
-        return ual_connect(&st, 7, "127.0.0.1");
-    }
-    Replies exchange(std::initializer_list<UalField> fields)
-    {
-        Replies replies;
-        char buf[UAL_MSGSIZE];
-        std::vector<UalField> all{{0 | UAL_INT, 0}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}};
-        all.insert(all.end(), fields.begin(), fields.end());
-        if (ual_packcommand(&st, buf, all.data(), all.size()) != 0) return replies;
-        if (ual_sendcommand(&st, buf) != 0) return replies;
-        do {
-            if (ual_recvreply(&st, buf) != 0) return {};
-            char* f[UAL_MAXFIELDS];
-            if (ual_unpackreply(&st, buf, f, UAL_MAXFIELDS) != 0) return {};
-            replies.emplace_back(f, f + UAL_MAXFIELDS);
-        } while (gDataBlock.replyExpected);
-        return replies;
-    }
+// The raw protocol through the client's access library (emulatorclient.h).
+struct Client : emulatortest::EmulatorClient {
     // Connects, opens (100) and logs on (102); true when logged on.
     bool login(const char* user, const char* password)
     {
         if (connect() != 0) return false;
-        auto open = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
-                              {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
-                              {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
-        if (open.size() != 1 || open[0][4] != "0") return false;
-        ref = std::atoi(open[0][1].c_str());
-        auto logon = exchange({{0 | UAL_INT, 102}, {3 | UAL_ULONG, 1ul}, {4 | UAL_TEXT, user}, {5 | UAL_TEXT, password},
-                               {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""}, {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});
-        if (logon.size() != 1 || logon[0][4] != "0") return false;
-        root = std::atol(logon[0][8].c_str());
-        return true;
+        auto logon = openAndLogon(user, password);
+        return logon.size() == 1 && logon[0][4] == "0";
     }
     // 110: r8, or -1 on an error.
     long newCount()
@@ -182,11 +128,6 @@ struct Client {
     {
         auto r = exchange({{0 | UAL_INT, 122}, {3 | UAL_INT, static_cast<int>(list)}});
         return r.size() == 1 ? std::atoi(r[0][4].c_str()) : -1;
-    }
-    ~Client()
-    {
-        UalStatus s{};
-        ual_disconnect(&s);
     }
 };
 

@@ -6,109 +6,27 @@
 // its message is still being read.
 #include <gtest/gtest.h>
 
-#include "emulator.h"
+#include "mailwindowsfixture.h"
 #include "xenv.h"
-#include "xtoolkit.h"
 
 #include "catalog.h"
-#include "errrec.h"
-#include "gconfig.h"
-#include "globals.h"
-#include "iserver.h"
-#include "sconfig.h"
-#include "scontrl.h"
-#include "sdialogs.h"
-#include "serror.h"
-#include "sintray.h"
-#include "slogin.h"
-#include "smesage.h"
-#include "ucontain.h"
 #include "ulayout.h"
-#include "uwinlist.h"
-#include "uxruntime.h"
 #include "vglobals.h"
-#include "wcontrl.h"
-#include "wintray.h"
-#include "wlogin.h"
-#include "wmesage.h"
-#include "xmwrap.h"
 
 #include <X11/Xatom.h>
 
-#include <chrono>
 #include <cstring>
-#include <ctime>
-#include <iomanip>
-#include <locale>
-#include <sstream>
-#include <functional>
-#include <memory>
-#include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+using namespace mailwindows;
 using testsupport::compoundText;
 using testsupport::pressButton;
 using testsupport::toolkit;
-
-std::vector<std::string> gErrorTitles;
-void recordingErrorBox(const char*, const char* title, int) { gErrorTitles.push_back(title); }
-int answeringQuestion(const char*, const char*, const char*, const char*) { return 1; }
-
-XtActionsRec gActions[] = {
-    {const_cast<char*>("MsgMouseClick"), Wms_MsgMouseClick},
-    {const_cast<char*>("MsgMouseDoubleClick"), Wms_MsgMouseDoubleClick},
-    {const_cast<char*>("ShiftMsgMouseClick"), Wms_ShiftMsgMouseClick},
-    {const_cast<char*>("CntrlMsgMouseClick"), Wms_CntrlMsgMouseClick},
-    {const_cast<char*>("MsgDeslectAll"), Wms_MsgDeslectAll},
-    {const_cast<char*>("MsgSelectPrev"), Wms_MsgSelectPrev},
-    {const_cast<char*>("MsgSelectNext"), Wms_MsgSelectNext},
-    {const_cast<char*>("MsgOpen"), Wms_MsgOpen},
-};
-
-Widget child(Widget top, const char* name) {
-  Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
-  EXPECT_NE(w, nullptr) << "no widget " << name;
-  return w;
-}
-
-std::string shellTitle(Widget shell) {
-  const char* title = nullptr;
-  XtVaGetValues(shell, XmNtitle, &title, nullptr);
-  return title != nullptr ? title : "";
-}
-
-// Dispatches events and timers until done() holds or 20 s have passed.
-bool pumpUntil(const std::function<bool()>& done) {
-  const testsupport::Toolkit& tk = toolkit();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  XSync(tk.display, False);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    if (XtAppPending(tk.app) != 0) {
-      XtAppProcessEvent(tk.app, XtIMAll);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      XSync(tk.display, False);
-    }
-  }
-  return true;
-}
-
-bool readEnded() { return GlobalInCallbackLoop == 0 && gptCurrentUpdateWin == nullptr; }
-
-bool isMapped(Widget shell) {
-  XSync(XtDisplay(shell), False);
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
-  return attributes.map_state != IsUnmapped;
-}
 
 // What the window manager's Close sends.
 void sendDeleteWindow(Widget shell) {
@@ -123,35 +41,6 @@ void sendDeleteWindow(Widget shell) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
   XFlush(display);
-}
-
-std::vector<std::string> listItems(Widget list) {
-  XmStringTable items = nullptr;
-  int count = 0;
-  XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
-  std::vector<std::string> out;
-  for (int i = 0; i < count; ++i) {
-    char* text = nullptr;
-    text = static_cast<char*>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT,
-                                              nullptr, 0, XmOUTPUT_ALL));
-    out.push_back(text != nullptr ? text : "");
-    XtFree(text);
-  }
-  return out;
-}
-
-std::string textOf(Widget text) {
-  char* value = XmTextGetString(text);
-  std::string out = value != nullptr ? value : "";
-  XtFree(value);
-  return out;
-}
-
-// A text as the reader shows it: every line two blanks, the line, newline.
-std::string shown(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += "  " + line + "\n";
-  return out;
 }
 
 // The sample mailbox's texts (data/mailbox/store/demo).
@@ -169,18 +58,6 @@ const std::vector<std::string> kLieferungText = {"Guten Tag,", "die Lieferung ko
 const std::vector<std::string> kLieferungList = {"From: Mueller / Hans / Einkauf / Initech / DE",
                                                  "To: DEMO / ORG"};
 
-// A creation date as a message's heading block shows it: UTC, in the C
-// locale.
-std::string utcDate(long created) {
-  const std::time_t t = static_cast<std::time_t>(created);
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << std::put_time(&tm, "%d %b %Y %H:%M");
-  return out.str();
-}
-
 // The body of a message as read: its heading block (the subject, the sender,
 // the TO and CC names of its distribution list, the creation date), from
 // the sample's creators, lists and "created" times.
@@ -194,102 +71,8 @@ const std::vector<std::string> kResearchHeading = {
     "Subject: Research report (long)", "From: Brown / Alice / Research / Globex / GB", "To: DEMO / ORG",
     "Date: " + utcDate(1765267200)};
 
-struct ExpectedPart {
-  std::string title;
-  std::vector<std::string> lines;
-};
-
-// A copy of the sample mailbox (reading clears unread flags in the store).
-class MailboxCopy {
- public:
-  MailboxCopy() {
-    char pattern[] = "/tmp/amlin-views-XXXXXX";
-    path_ = mkdtemp(pattern);
-    std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", path_,
-                          std::filesystem::copy_options::recursive);
-  }
-  ~MailboxCopy() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-class MailWindowsTest : public ::testing::Test {
+class MailWindowsTest : public MailWindowsFixture {
  protected:
-  void SetUp() override {
-    UxTopLevel = toolkit().topLevel;
-    GlobalCurrentWindow = UxTopLevel;
-    static bool actionsAdded = false;
-    if (!actionsAdded) {
-      XtAppAddActions(toolkit().app, gActions, XtNumber(gActions));
-      actionsAdded = true;
-    }
-    tGlobalConfig = Sco_DefaultConfiguration();
-    tGlobalConfig.NotConfigured = 0;
-    tGlobalConfig.FileTypeVersion = 1;
-    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-    Err_Clear();
-    gErrorTitles.clear();
-    previousBox_ = Ser_SetErrorBoxHook(recordingErrorBox);
-    previousQuestion_ = Sdg_SetQuestionHook(answeringQuestion);
-    Scw_RegisterControlPanel();
-    Sin_RegisterIntray();
-    Sms_RegisterMessage();
-    testsupport::EmulatorOptions options;
-    options.mailbox = mailbox_.path();
-    sim_ = std::make_unique<testsupport::Emulator>(options);
-  }
-  void TearDown() override {
-    for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
-      if ((w->Attr.Type == OBJ_MESSAGE || w->Attr.Type == OBJ_REPORT) && w->State == UWL_STATE_SHOWN) {
-        Sms_HideMesageWindow(w);
-      }
-    }
-    Sin_HideIntrayWindow();
-    if (Wcw_GetContrlWindow() != nullptr) Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
-    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
-    Imi_Disconnect();
-    while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
-    gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
-    gptRootWin = nullptr;
-    Ucc_ClearWindowModules();
-    testsupport::processPending();
-    Ser_SetErrorBoxHook(previousBox_);
-    Sdg_SetQuestionHook(previousQuestion_);
-    tGlobalConfig = Sco_DefaultConfiguration();
-    GlobalInCallbackLoop = 0;
-    GlobalOpenEditCount = 0;
-    Err_Clear();
-    GlobalCurrentWindow = UxTopLevel;
-    sim_.reset();
-  }
-
-  // Logs in through the login window; the panel's shell.
-  Widget login() {
-    Slo_ShowLoginWindow();
-    Widget shell = Wlo_GetLoginWindow();
-    EXPECT_NE(shell, nullptr);
-    if (shell == nullptr) return nullptr;
-    Widget field = child(shell, "loPasswdText");
-    for (char c : std::string("amberlin")) {
-      const char one[2] = {c, '\0'};
-      XmTextInsert(field, XmTextFieldGetLastPosition(field), const_cast<char*>(one));
-    }
-    pressButton(child(shell, "loLoginButtonGgt"));
-    return Wcw_GetContrlWindow();
-  }
-
-  // Opens the In Tray as its panel button does; its shell.
-  Widget openIntray() {
-    EXPECT_NE(gptFolderWin, nullptr);
-    if (gptFolderWin == nullptr) return nullptr;
-    EXPECT_EQ(Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY), 0);
-    EXPECT_NE(gptIntrayWin, nullptr);
-    return Win_GetIntrayShell();
-  }
-
   // The lines the In Tray's record stands for, laid out as the window
   // lays its lines out.
   static std::vector<std::string> recordLines() {
@@ -303,34 +86,10 @@ class MailWindowsTest : public ::testing::Test {
     return out;
   }
 
-  // The list position of the line of the message, 0 when none.
-  static int positionOf(Widget list, const std::string& title) {
-    const std::vector<std::string> items = listItems(list);
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (items[i].rfind(title, 0) == 0) return static_cast<int>(i) + 1;
-    }
-    return 0;
-  }
-
   // Opens the message by the list's default action; its handle.
-  WindowHandle openMessage(Widget list, const std::string& title) {
-    const int position = positionOf(list, title);
-    EXPECT_GT(position, 0) << title;
-    if (position == 0) return 0;
-    XmListDeselectAllItems(list);
-    XmListSelectPos(list, position, False);
-    XmListCallbackStruct cbs{};
-    cbs.reason = XmCR_DEFAULT_ACTION;
-    cbs.item_position = position;
-    XtCallCallbacks(list, XmNdefaultActionCallback, &cbs);
-    for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
-      if (w->Attr.Type == OBJ_MESSAGE && w->State == UWL_STATE_SHOWN && w->Attr.Title != nullptr &&
-          title == w->Attr.Title) {
-        return w->Handle;
-      }
-    }
-    ADD_FAILURE() << "no message window shown for " << title;
-    return 0;
+  static WindowHandle openMessage(Widget list, const std::string& title) {
+    const WindowRecord* win = openMessageByLine(list, title, title);
+    return win != nullptr ? win->Handle : 0;
   }
 
   // The whole text of a message: body (its heading block), then every part
@@ -352,10 +111,6 @@ class MailWindowsTest : public ::testing::Test {
     return out;
   }
 
-  MailboxCopy mailbox_;
-  std::unique_ptr<testsupport::Emulator> sim_;
-  SerErrorBoxHook previousBox_ = nullptr;
-  SdgQuestionHook previousQuestion_ = nullptr;
 };
 
 // ---- The In Tray ----
@@ -504,24 +259,6 @@ TEST_F(MailWindowsTest, TheInTrayShowsItsHeadingAndLinesSortsFromTheViewMenuAndC
 }
 
 // ---- The message window ----
-
-// A button press on the line of the text position, scrolled into view: the
-// event the translation would pass to the action.
-XEvent clickAt(Widget text, XmTextPosition position) {
-  XmTextSetTopCharacter(text, position);
-  Position x = 0, y = 0;
-  const Boolean visible = XmTextPosToXY(text, position, &x, &y);
-  EXPECT_TRUE(visible) << "position " << position << " not shown";
-  XEvent event{};
-  event.xbutton.type = ButtonPress;
-  event.xbutton.display = XtDisplay(text);
-  event.xbutton.window = XtWindow(text);
-  event.xbutton.x = x;
-  event.xbutton.y = y;
-  event.xbutton.button = Button1;
-  event.xbutton.time = CurrentTime;
-  return event;
-}
 
 std::set<int> selectedParts(WindowHandle handle) {
   std::set<int> out;
