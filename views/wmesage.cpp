@@ -14,7 +14,6 @@
 #include <Xm/Protocols.h>
 
 #include <cstdlib>
-#include <vector>
 
 static Widget wmesage;
 static Widget mainWindow3;
@@ -236,11 +235,12 @@ void lWms_Cmd(Widget w, int code)
     default: break;
     }
     Wgl_cursorWaitOn();
-    std::vector<int> selected;
-    for (int i = 1; i < entry->count; ++i) {
-        if (entry->items[i].selected != 0) selected.push_back(i);
-    }
-    Sms_UserCommand(lWms_Handle(entry), code, selected.data(), static_cast<int>(selected.size()));
+    const WindowHandle handle = lWms_Handle(entry);
+    int* selected = nullptr;
+    int count = 0;
+    Wms_GetCurrentSelections(handle, &selected, &count);
+    Sms_UserCommand(handle, code, selected, count);
+    std::free(selected);
     Wgl_cursorWaitOff();
 }
 
