@@ -797,11 +797,11 @@ void cancel_deferred(CommandContext& ctx, const Command& cmd, ReplyList& out) {
     for (const Entry& e : u.find(pending)->entries) {
       Object* o = u.find(e.id);
       if (o && !o->deferral.empty() && o->deferral == cmd.field(4)) {
-        long id = o->id;
+        // The delivery is called off; the message stays in the Pending list
+        // (no longer deferred) until the user deletes it there.
         o->deferral.clear();
         o->deferred = 0;
-        u.unplace(id);
-        u.place(u.find_by_type(kTypeOutTray), id);
+        ctx.log.event({"cancel-deferred", o->title});
         changed = true;
         return 0L;
       }
@@ -895,8 +895,17 @@ void delete_item(CommandContext& ctx, const Command& cmd, ReplyList& out) {
     Object* o = u.find(id);
     if (is_waste(*o)) return kErrDeleteWaste;
     if (is_top(u, *o)) return kErrTopContainer;
-    if (within(u, id, false, is_pending)) return kErrPending;
     const std::string title = o->title;
+    Object* container = o->parent ? u.find(o->parent) : nullptr;
+    if (container && is_pending(*container)) {
+      // A message of the Pending list is withdrawn: it is not delivered
+      // further and does not go to the Waste Basket.
+      u.remove_deep(id);
+      ctx.log.event({"delete", title, "withdrawn"});
+      changed = true;
+      return 0L;
+    }
+    if (within(u, id, false, is_pending)) return kErrPending;
     long waste = u.waste_basket();
     if (!waste || within(u, id, false, is_waste) || within(u, id, false, [](const Object& p) {
           return p.type == kTypeMessage;
