@@ -34,7 +34,7 @@ std::map<ObjectType, UccWindowModule>& lUcc_Modules()
     return modules;
 }
 
-UccPendingDeleteCheck gPendingDeleteCheck = nullptr;
+UccPendingDeleteCheck gPendingDeleteCheck = Ucc_CheckPendingDelete;
 
 const UccWindowModule* lUcc_Module(ObjectType kind)
 {
@@ -95,7 +95,10 @@ void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoint
 
 void Ucc_ClearWindowModules() { lUcc_Modules().clear(); }
 
-void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check) { gPendingDeleteCheck = check; }
+void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check)
+{
+    gPendingDeleteCheck = check != nullptr ? check : Ucc_CheckPendingDelete;
+}
 
 // ---------------------------------------------------------------------------
 // The root.

@@ -60,8 +60,9 @@ void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoint
 // Removes every registration.
 void Ucc_ClearWindowModules();
 
-// The entry commands' check before an entry of the Pending list is deleted: 1 lets
-// the deletion go ahead. Until a check is installed every deletion goes ahead.
+// The check before an entry of the Pending list is deleted with its window
+// closed: 1 lets the deletion go ahead. Ucc_CheckPendingDelete unless another
+// is installed; NULL puts it back.
 typedef int (*UccPendingDeleteCheck)(int position);
 void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check);
 
@@ -107,6 +108,12 @@ void Ucc_NotifyChildChange(WindowRecord* container, int position);
 // holds them; after a print from the In Tray the entry is listed again and
 // its line redrawn. Stops at the first failure: 1 with its message.
 int Ucc_PrintItems(WindowRecord* container, const int* positions, int count);
+// The print of an open text (1167) or distribution list (1166): the window
+// module's print of its open record, so that the copy being edited is
+// printed; 0 or 1 with its message. Without one (the default; NULL removes
+// it) the entry is printed as the server holds it.
+typedef int (*UccOpenPrintHook)(WindowRecord* open);
+void Ucc_SetOpenPrintHook(ObjectType type, UccOpenPrintHook hook);
 // Deletes the entry at the position at the server and from the container's
 // window; when the Waste Basket is open elsewhere it is listed again so that
 // the item shows there. 1 when the entry is missing (no message), open
@@ -120,6 +127,28 @@ constexpr int UCC_MAIL_FORWARD = 3;
 // the container is the message itself), opened in the send window. Without
 // a send window nothing is made at the server: 1 with 1298.
 int Ucc_MailMessage(int kind, WindowRecord* container, int position);
+
+// Reopens the Out Tray's held message at the position: raises its window
+// when it is open, else opens it in the send window. 0 or 1.
+int Ucc_OpenOutrayMessage(WindowRecord* outTray, int position);
+// Opens the Out Tray's message with the ItemRef in the send window (newFlag
+// 1 for a message just made, focus 1-3 the first field, kind 1-4, addSelf
+// 1 to add the user to its recipients). 0 or 1.
+int Ucc_OpenSendWin(int itemRef, int newFlag, int focus, int kind, int addSelf);
+// Copies (copy 1) or moves (copy 0) the source's entries at the positions
+// into the destination: onto its entry at destinationPosition, or into the
+// container itself when that is 0. 0 or 1.
+int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* positions, int count,
+                 int destinationPosition, int copy);
+// Before an entry of the Pending list is deleted or moved: asks whether a
+// deferred message whose time lies ahead is to be cancelled and cancels it.
+// 1 go on, 0 the user declined, -1 the cancellation failed (its message in
+// the low-level slot).
+int Ucc_CheckPendingDelete(int position);
+// The Out Tray's entry count when the record is the Out Tray and the
+// position lies beyond its entries (the position then addresses the Pending
+// list shown below them); -1 otherwise.
+int lUcc_CheckIfPending(WindowRecord* container, int position);
 
 // Internals, open to the tests.
 WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry);

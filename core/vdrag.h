@@ -1,5 +1,5 @@
 // Drag and drop between the client's windows: the registry of the windows
-// that take part. Every list, message, text, distribution-list and send
+// that take part, and the three X actions that track a drag over them. Every list, message, text, distribution-list and send
 // window registers itself (handle, form, list) while it is shown; windows
 // without drop targets (control panel, send window, Message Settings) register
 // as simple windows. The registry also carries the busy cursor to every
@@ -44,3 +44,42 @@ void Vdd_UnDefineCursorForRegWins();
 // Unmanages, and manages again, every registered form.
 void Vdd_HideRegisteredWins();
 void Vdd_RestoreRegisteredWins();
+
+// ---- Dragging ----
+//
+// A drag starts with the action "DragStart" (pressing the drag button on a
+// line of a registered list window, or anywhere on a registered window
+// without a list, whose selected items are dragged), follows the pointer with
+// "DragMove" and ends with "DragStop", which hands the drop on. The actions
+// are bound to pointer events by the X resources only.
+
+// Where a finished drop goes: the source's WindowHandle, its positions and
+// their count, the destination's WindowHandle (0: released outside every
+// registered window), a pointer to the destination position, the on-line flag
+// (1 with a destination) and the copy flag (Control held). The program
+// installs Sdd_UserDragCommand; without a handler a drop is traced and lost.
+typedef void (*VddDropHandler)(int source, const int* positions, int count, int destination,
+                               int* destinationPosition, int onLine, int copy);
+// Installs the handler; returns the previous one.
+VddDropHandler Vdd_SetDropHandler(VddDropHandler handler);
+
+// The selected items of a window without a list: an array the drag frees
+// with XtFree (allocated with malloc or XtMalloc) and its count. The program
+// installs Wms_GetCurrentSelections; without a source such a window drags
+// nothing.
+typedef void (*VddSelectionSource)(int windowHandle, int** selections, int* count);
+VddSelectionSource Vdd_SetSelectionSource(VddSelectionSource source);
+
+// The X actions.
+void Vdd_DragStart(Widget w, XEvent* event, String* params, Cardinal* count);
+void Vdd_DragMove(Widget w, XEvent* event, String* params, Cardinal* count);
+void Vdd_DragStop(Widget w, XEvent* event, String* params, Cardinal* count);
+
+// The index of the registered window under the pointer of a button or motion
+// event (the one in front where windows overlap), or -1.
+int lVdd_FindWinUnderPoint(XEvent* event);
+// The 1-based position of the list line at x, y (relative to the list), or 0
+// off the lines or off the list.
+int lVdd_FindCurrentMouseListPos(Widget list, int x, int y);
+// 1 while a drag runs.
+int Vdd_DragRunning();

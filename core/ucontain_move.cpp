@@ -1,0 +1,256 @@
+// The object layer: copying and moving entries between containers (the drop
+// of a drag), and the question that precedes cancelling a deferred message of
+// the Pending list.
+#include "ucontain_move.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "catalog.h"
+#include "errrec.h"
+#include "iserver.h"
+#include "isystem.h"
+#include "sessionlink.h"
+#include "utrace.h"
+
+namespace {
+
+constexpr int ERR_NOWINDOW = 1298;
+constexpr int ERR_MOVEOPEN = 2214;
+constexpr int ERR_COPYMOVE = 2215;
+constexpr int ERR_MAILONE = 2216;
+constexpr int ERR_MERGEONE = 2217;
+constexpr int ERR_NODROP = 2218;
+constexpr int ERR_PENDINGTARGET = 2222;
+
+constexpr int MSG_CANCELDEFERRED = 1201;
+constexpr int MSG_YES = 1202;
+constexpr int MSG_NO = 1203;
+
+// The first n bytes of a title, as the messages quote it.
+void lUcc_CutTitle(char* out, std::size_t size, const char* title, std::size_t n)
+{
+    if (title == nullptr) title = "";
+    std::size_t len = std::strlen(title);
+    if (len > n) len = n;
+    if (len >= size) len = size - 1;
+    std::memcpy(out, title, len);
+    out[len] = '\0';
+}
+
+UccMergeHook gTextMerge = nullptr;
+UccMergeHook gListMerge = nullptr;
+
+// One resolved entry of a drop: the entry and the container that holds it
+// (the source, or the Pending list for a line below the Out Tray's entries).
+struct DropEntry {
+    ChildRecord* entry;
+    WindowRecord* container;
+};
+
+// The entry at a source position: the source's own, or for a line below the
+// Out Tray's entries the Pending list's. false when there is none.
+bool lUcc_ResolveSource(WindowRecord* source, int position, DropEntry* out)
+{
+    *out = DropEntry{Uwl_FindChildByNo(source, position), source};
+    if (out->entry == nullptr) {
+        const int k = lUcc_CheckIfPending(source, position);
+        if (k != -1 && gptPendingWin != nullptr) {
+            out->entry = Uwl_FindChildByNo(gptPendingWin, position - k);
+            out->container = gptPendingWin;
+        }
+    }
+    return out->entry != nullptr;
+}
+
+}  // namespace
+
+UccMergeHook Ucc_SetMergeHook(ObjectType type, UccMergeHook hook)
+{
+    UccMergeHook* slot = type == OBJ_TEXT ? &gTextMerge : type == OBJ_DISTLIST ? &gListMerge : nullptr;
+    if (slot == nullptr) return nullptr;
+    UccMergeHook previous = *slot;
+    *slot = hook;
+    return previous;
+}
+
+int lUcc_CheckIfPending(WindowRecord* container, int position)
+{
+    UTR_FUNC("lUcc_CheckIfPending");
+    if (container == nullptr || container->Attr.Type != OBJ_OUTTRAY) return -1;
+    // The window shows at most the display limit of held messages; the
+    // Pending list's lines follow the last one shown.
+    const int count = std::min(Uwl_CountChildren(container), Ucc_DisplayLimit(OBJ_OUTTRAY));
+    if (position <= count) return -1;
+    Utr_Msgf("position %d lies in the Pending list below %d Out Tray entries", position, count);
+    return count;
+}
+
+int Ucc_CheckPendingDelete(int position)
+{
+    UTR_FUNC("Ucc_CheckPendingDelete");
+    ChildRecord* entry = Uwl_FindChildByNo(gptPendingWin, position);
+    if (entry == nullptr) return 1;
+    const std::uint32_t deferred = entry->Attr.Deferred;
+    if (deferred == 0 || static_cast<time_t>(deferred) <= Isy_GetDate()) return 1;
+
+    char title[30];
+    lUcc_CutTitle(title, sizeof title, entry->Attr.Title, 29);
+    char question[512];
+    Cat_Format(question, sizeof question, CAT_SET_UI, MSG_CANCELDEFERRED, title);
+    char yes[64];
+    char no[64];
+    Cat_Format(yes, sizeof yes, CAT_SET_UI, MSG_YES);
+    Cat_Format(no, sizeof no, CAT_SET_UI, MSG_NO);
+    if (Csv_StandardDialog(question, yes, no, "") != 1) return 0;
+
+    if (Imi_CancelDeferred(entry->Attr.DeferralRef) != 0) return -1;
+    return 1;
+}
+
+int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* positions, int count,
+                 int destinationPosition, int copy)
+{
+    UTR_FUNC("Ucc_CopyMove");
+    if (source == nullptr || destination == nullptr || (count > 0 && positions == nullptr)) {
+        Err_SetLowLevel(ERR_COPYMOVE);
+        return 1;
+    }
+    Utr_Msgf("%s of %d items, destination position %d", copy != 0 ? "copy" : "move", count,
+             destinationPosition);
+
+    // The target: the destination container itself, or the entry dropped on.
+    bool hasTarget = false;
+    std::uint32_t targetItem = 0;
+    ObjectType targetType = destination->Attr.Type;
+    if (destinationPosition != 0) {
+        if (lUcc_CheckIfPending(destination, destinationPosition) != -1) {
+            Err_SetLowLevel(ERR_PENDINGTARGET);
+            return 1;
+        }
+        ChildRecord* target = Uwl_FindChildByNo(destination, destinationPosition);
+        if (target == nullptr) {
+            Err_SetLowLevel(ERR_COPYMOVE);
+            return 1;
+        }
+        targetItem = target->Attr.ItemRef;
+        targetType = target->Attr.Type;
+        hasTarget = true;
+        WindowRecord* open = Uwl_FindOpenWindow(destination, targetItem);
+        if (open != nullptr) {
+            Utr_Msgf("the target is open: dropping into its open record");
+            destination = open;
+            hasTarget = false;
+            targetItem = 0;
+        }
+    }
+
+    if (destination == source && copy == 0 && !hasTarget) {
+        Utr_Msgf("move into its own container: nothing to do");
+        return 0;
+    }
+
+    if (targetType > 0) {
+        if (targetType == OBJ_DISTLIST || targetType == OBJ_TEXT) {
+            if (hasTarget || count != 1) {
+                Err_SetLowLevel(ERR_MERGEONE);
+                return 1;
+            }
+            DropEntry dropped{};
+            if (!lUcc_ResolveSource(source, positions[0], &dropped)) {
+                Err_SetLowLevel(ERR_COPYMOVE);
+                return 1;
+            }
+            UccMergeHook merge = targetType == OBJ_TEXT ? gTextMerge : gListMerge;
+            if (merge == nullptr) {
+                Utr_Msgf("no window of type %d to merge into in this version", targetType);
+                Err_SetLowLevel(ERR_NOWINDOW);
+                return 1;
+            }
+            return merge(destination, dropped.container->ListRef, dropped.entry->Attr.ItemRef,
+                         dropped.entry->Attr.Type) != 0
+                       ? 1
+                       : 0;
+        }
+        Err_SetLowLevel(ERR_NODROP);
+        return 1;
+    }
+
+    if (targetType == OBJ_OUTTRAY) {
+        if (count != 1) {
+            Err_SetLowLevel(ERR_MAILONE);
+            return 1;
+        }
+        return Ucc_MailMessage(UCC_MAIL_FORWARD, source, positions[0]) != 0 ? 1 : 0;
+    }
+
+    // Every entry is found before anything is done.
+    std::vector<DropEntry> entries;
+    entries.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) {
+        DropEntry d{};
+        if (!lUcc_ResolveSource(source, positions[i], &d)) {
+            Utr_Msgf("no entry at position %d of the drop", positions[i]);
+            Err_SetLowLevel(ERR_COPYMOVE);
+            return 1;
+        }
+        // A position given twice is one entry: a move must not take it out
+        // of its container (and free it) twice.
+        bool twice = false;
+        for (const DropEntry& e : entries) twice = twice || e.entry == d.entry;
+        if (twice) {
+            Utr_Msgf("position %d given twice", positions[i]);
+            continue;
+        }
+        entries.push_back(d);
+    }
+
+    for (const DropEntry& d : entries) {
+        ChildRecord* entry = d.entry;
+        WindowRecord* container = d.container;
+        const std::uint32_t item = entry->Attr.ItemRef;
+        if (copy == 0 && container == gptPendingWin) {
+            const int check = Ucc_CheckPendingDelete(Uwl_FindChildChildNo(container, entry));
+            if (check == 0) {
+                Utr_Msgf("deferred message kept: the drop ends here");
+                return 0;
+            }
+            if (check == -1) {
+                // The move goes on; the failed cancellation's message must not
+                // be taken for the reason of a later failure.
+                Utr_Msgf("deferral not cancelled: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+                Err_Clear();
+            }
+        }
+
+        if (copy == 0) {
+            WindowRecord* open = Uwl_FindOpenWindow(container, item);
+            if (open != nullptr) {
+                char title[30];
+                lUcc_CutTitle(title, sizeof title, open->Attr.Title, 29);
+                Err_SetLowLevel(ERR_MOVEOPEN, title);
+                return 1;
+            }
+            if (Imi_MoveItem(container->ListRef, item, destination->ListRef, targetItem) != 0) return 1;
+        } else {
+            if (Imi_CopyItem(container->ListRef, item, destination->ListRef, targetItem) != 0) return 1;
+        }
+
+        if (!hasTarget && Ucc_UpdateWinNewItems(destination) != 0) {
+            Err_SetLowLevel(ERR_COPYMOVE);
+            return 1;
+        }
+
+        if (copy == 0) {
+            const int position = Uwl_FindChildChildNo(container, entry);
+            if (position == 0) {
+                Err_SetLowLevel(ERR_COPYMOVE);
+                return 1;
+            }
+            Uwl_DeleteAChild(container, entry);
+            lUcc_UpdateAWindow(container, nullptr, position, UCC_UPDATE_DELETED);
+        }
+    }
+    return 0;
+}
