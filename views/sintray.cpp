@@ -6,6 +6,7 @@
 #include "gconfig.h"
 #include "globals.h"
 #include "iserver.h"
+#include "sattrib.h"
 #include "scontrl.h"
 #include "serror.h"
 #include "utrace.h"
@@ -29,8 +30,6 @@ constexpr int ERR_FORWARD = 1755;
 constexpr int ERR_SEND = 1756;
 constexpr int ERR_REPLY = 1757;
 constexpr int ERR_SELECT = 1759;
-// The attributes dialog is not part of this version (the object layer's text).
-constexpr int ERR_NOWINDOW = 1298;
 
 constexpr int TXT_TITLE = 701;
 
@@ -102,10 +101,7 @@ int lSin_RunCommand(int code, const int* positions, int count)
         return Ucc_PrintItems(win, positions, count) != 0 ? -1 : 0;
     case SIN_CMD_ATTRIBUTES:
         if ((check = lSin_CheckSelection(count, true)) != 0) break;
-        // The attributes dialog comes in a later version.
-        Utr_Msgf("no attributes dialog in this version");
-        Err_SetLowLevel(ERR_NOWINDOW);
-        return -1;
+        return Sas_AttributesDialog(win, positions[0]) != 0 ? -1 : 0;
     case SIN_CMD_DELETE: {
         if ((check = lSin_CheckSelection(count, false)) != 0) break;
         int failed = 0;

@@ -6,6 +6,8 @@
 #include "gconfig.h"
 #include "globals.h"
 #include "iserver.h"
+#include "sattrib.h"
+#include "screate.h"
 #include "serror.h"
 #include "utrace.h"
 #include "wmesage.h"
@@ -43,8 +45,6 @@ constexpr int ERR_PRINT = 1967;
 constexpr int ERR_CLOSEDELETE = 1968;
 constexpr int WARN_TOOMANYPARTS = 1969;
 constexpr int WARN_TOOLARGE = 1970;
-// The item dialogs are not part of this version (the object layer's text).
-constexpr int ERR_NOWINDOW = 1298;
 
 // The read in progress.
 struct ReadState {
@@ -250,14 +250,6 @@ int lSms_CheckSelection(int count, bool exactlyOne)
     return number;
 }
 
-// A dialog of a later version: 1 with the object layer's text.
-int lSms_NoDialog(const char* what)
-{
-    Utr_Msgf("no %s dialog in this version", what);
-    Err_SetLowLevel(ERR_NOWINDOW);
-    return 1;
-}
-
 // Runs the command; 0, or the message of its failure.
 int lSms_RunCommand(WindowRecord* win, int code, const int* positions, int count)
 {
@@ -272,17 +264,17 @@ int lSms_RunCommand(WindowRecord* win, int code, const int* positions, int count
     case SMS_CMD_FORWARDMESSAGE:
         return Ucc_MailMessage(UCC_MAIL_FORWARD, win, 0) != 0 ? ERR_FORWARD : 0;
     case SMS_CMD_CLOSEDELETE: return Ucc_CloseObject(win, 1) != 0 ? ERR_CLOSEDELETE : 0;
-    case SMS_CMD_CREATENEW: return lSms_NoDialog("create") != 0 ? ERR_DIALOG : 0;
+    case SMS_CMD_CREATENEW: return Scr_CreateNewDialog(win) != 0 ? ERR_DIALOG : 0;
     case SMS_CMD_PRINTPARTS:
         if ((check = lSms_CheckSelection(count, false)) != 0) return check;
         return Ucc_PrintItems(win, positions, count) != 0 ? ERR_PRINT : 0;
     case SMS_CMD_ATTRIBUTES:
         if ((check = lSms_CheckSelection(count, true)) != 0) return check;
-        return lSms_NoDialog("attributes") != 0 ? ERR_DIALOG : 0;
-    case SMS_CMD_COPYFROMFILE: return lSms_NoDialog("import") != 0 ? ERR_DIALOG : 0;
+        return Sas_AttributesDialog(win, positions[0]) != 0 ? ERR_DIALOG : 0;
+    case SMS_CMD_COPYFROMFILE: return Scr_ImportDialog(win) != 0 ? ERR_DIALOG : 0;
     case SMS_CMD_COPYTOFILE:
         if ((check = lSms_CheckSelection(count, true)) != 0) return check;
-        return lSms_NoDialog("export") != 0 ? ERR_COPYTOFILE : 0;
+        return Scr_ExportDialog(win, positions[0]) != 0 ? ERR_COPYTOFILE : 0;
     case SMS_CMD_FORWARDPART:
         if ((check = lSms_CheckSelection(count, true)) != 0) return check;
         return Ucc_MailMessage(UCC_MAIL_FORWARD, win, positions[0]) != 0 ? ERR_MAILPART : 0;

@@ -1,0 +1,383 @@
+// The item dialogs' logic: create, copy from file, copy to file.
+#include "screate.h"
+
+#include "catalog.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+#include "isystem.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "ucontain.h"
+#include "utrace.h"
+#include "wcreate.h"
+
+#include <X11/Intrinsic.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+WindowRecord* gptCurrentWin = nullptr;
+
+namespace {
+
+constexpr int ERR_NOMEMORY = 3301;
+constexpr int ERR_CONTAINER = 3302;
+constexpr int ERR_BLANKDL = 3350;
+constexpr int ERR_CREATE = 3351;
+constexpr int ERR_FOLDER = 3352;
+constexpr int ERR_NOTEMPLATE = 3353;
+constexpr int ERR_CREATECHOICE = 3354;
+constexpr int ERR_IMPORTCHOICE = 3355;
+constexpr int ERR_IMPORT = 3356;
+constexpr int WARN_UPDATE = 3357;
+constexpr int ERR_TEMPLATEACCESS = 3358;
+
+constexpr int TXT_EXPORTTITLE = 2301;
+constexpr int TXT_EXPORTSELECTION = 2302;
+constexpr int TXT_OVERWRITE = 2303;
+constexpr int TXT_YES = 2304;
+constexpr int TXT_NO = 2305;
+constexpr int TXT_EXPORTOK = 2306;
+constexpr int HELP_EXPORT = 5215;
+
+// The linked-application table's lookups: whether a row serves the type,
+// and the template of the first row that does ("" when none).
+bool lScr_LinkedAppServes(int type)
+{
+    for (int i = 0; i < tGlobalConfig.LinkedAppCount; ++i) {
+        if (tGlobalConfig.LinkedApps[i].type == type) return true;
+    }
+    return false;
+}
+
+const char* lScr_LinkedAppTemplate(int type)
+{
+    for (int i = 0; i < tGlobalConfig.LinkedAppCount; ++i) {
+        if (tGlobalConfig.LinkedApps[i].type == type) return tGlobalConfig.LinkedApps[i].templateFile;
+    }
+    return "";
+}
+
+// The built-in choices of the create dialog in list order: the folder, then
+// the text and the distribution list unless a linked application serves
+// them.
+int lScr_BuiltInTypes(int types[3])
+{
+    int n = 0;
+    types[n++] = OBJ_FOLDER;
+    if (!lScr_LinkedAppServes(OBJ_TEXT)) types[n++] = OBJ_TEXT;
+    if (!lScr_LinkedAppServes(OBJ_DISTLIST)) types[n++] = OBJ_DISTLIST;
+    return n;
+}
+
+// A title cut to SCR_TITLEMAX characters.
+std::string lScr_Title(const char* title)
+{
+    std::string out = title != nullptr ? title : "";
+    if (out.size() > static_cast<std::size_t>(SCR_TITLEMAX)) out.resize(SCR_TITLEMAX);
+    return out;
+}
+
+void lScr_ClearLowLevel()
+{
+    tGlobalError.lowNumber = 0;
+    tGlobalError.lowText[0] = '\0';
+}
+
+// Shows the message above whatever the failing call left in the low-level
+// slot.
+void lScr_ShowFailure(int number, const char* argument = nullptr)
+{
+    if (argument != nullptr) {
+        Err_SetUserLevel(number, argument);
+    } else {
+        Err_SetUserLevel(number);
+    }
+    Ser_DisplayError();
+}
+
+// A copy of the temporary file's name, "" when none could be made (the
+// reason in the low-level slot).
+std::string lScr_TemporaryFile()
+{
+    const char* name = Isy_CreateTmpFile();
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+// Copies the file at from over the file at to (which exists: it is opened
+// without being created and without following a link, and cut to the new
+// length). 0, or 1 with the reason in the low-level slot.
+int lScr_CopyFile(const char* from, const char* to)
+{
+    const int in = open(from, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        Isy_ReportFileError(from);
+        return 1;
+    }
+    const int out = open(to, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (out < 0) {
+        const int failure = errno;
+        close(in);
+        errno = failure;
+        Isy_ReportFileError(to);
+        return 1;
+    }
+    char buffer[8192];
+    bool ok = true;
+    const char* failedPath = to;
+    for (;;) {
+        const ssize_t got = read(in, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            failedPath = from;
+            break;
+        }
+        if (got == 0) break;
+        ssize_t done = 0;
+        while (done < got) {
+            const ssize_t put = write(out, buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += put;
+        }
+        if (!ok) break;
+    }
+    int failure = ok ? 0 : errno;
+    if (ok && fsync(out) != 0 && errno != EINVAL) {
+        ok = false;
+        failure = errno;
+    }
+    if (close(out) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    close(in);
+    if (!ok) {
+        errno = failure;
+        Isy_ReportFileError(failedPath);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int lScr_AddType(char** names, int* count, std::size_t* size, int type)
+{
+    const char* name = Sco_GetTypeText(type);
+    if (name == nullptr) name = "";
+    const std::size_t length = std::strlen(name) + 1;
+    char* grown = static_cast<char*>(std::realloc(*names, *size + length));
+    if (grown == nullptr) {
+        Err_SetLowLevel(ERR_NOMEMORY);
+        return 1;
+    }
+    std::memcpy(grown + *size, name, length);
+    *names = grown;
+    *size += length;
+    ++*count;
+    return 0;
+}
+
+int lScr_UpDialog(WindowRecord* container, int create)
+{
+    UTR_FUNC("lScr_UpDialog");
+    gptCurrentWin = container;
+    char* names = nullptr;
+    int count = 0;
+    std::size_t size = 0;
+    int failed = 0;
+    if (create != 0) {
+        int builtIn[3];
+        const int n = lScr_BuiltInTypes(builtIn);
+        for (int i = 0; i < n && failed == 0; ++i) failed = lScr_AddType(&names, &count, &size, builtIn[i]);
+        for (int i = 0; i < tGlobalConfig.LinkedAppCount && failed == 0; ++i) {
+            failed = lScr_AddType(&names, &count, &size, tGlobalConfig.LinkedApps[i].type);
+        }
+    } else {
+        for (int i = 0; i < tGlobalConfig.FileTypeCount && failed == 0; ++i) {
+            if (tGlobalConfig.FileTypes[i].type >= 0) {
+                failed = lScr_AddType(&names, &count, &size, tGlobalConfig.FileTypes[i].type);
+            }
+        }
+    }
+    if (failed != 0) {
+        std::free(names);
+        return 1;
+    }
+    if (create != 0) {
+        Wcr_ShowCreateDialog(names != nullptr ? names : "", count);
+    } else {
+        Wcr_ShowImportDialog(names != nullptr ? names : "", count);
+    }
+    std::free(names);
+    return 0;
+}
+
+int Scr_CreateNewDialog(WindowRecord* container)
+{
+    UTR_FUNC("Scr_CreateNewDialog");
+    return lScr_UpDialog(container, 1);
+}
+
+int Scr_ImportDialog(WindowRecord* container)
+{
+    UTR_FUNC("Scr_ImportDialog");
+    return lScr_UpDialog(container, 0);
+}
+
+void Scr_UserCreate(int choice, const char* title)
+{
+    UTR_FUNC("Scr_UserCreate");
+    if (gptCurrentWin == nullptr) {
+        Utr_Msgf("no container for the new item");
+        return;
+    }
+    const std::string name = lScr_Title(title);
+    const int list = gptCurrentWin->ListRef;
+    int builtIn[3];
+    const int n = lScr_BuiltInTypes(builtIn);
+
+    if (choice == 1) {
+        if (Imi_CreateFolder(name.c_str(), list) != 0) {
+            lScr_ShowFailure(ERR_FOLDER);
+            return;
+        }
+    } else {
+        int type = 0;
+        std::string temporary;  // made here, deleted in every case
+        std::string file;
+        int failure = 0;
+        const char* failureArgument = nullptr;
+        if (choice >= 2 && choice <= n) {
+            type = builtIn[choice - 1];
+            temporary = lScr_TemporaryFile();
+            if (temporary.empty()) {
+                failure = ERR_CREATE;
+            } else if (type == OBJ_DISTLIST && Imi_CreateBlankDL(temporary.c_str()) != 0) {
+                failure = ERR_BLANKDL;
+            }
+            file = temporary;
+        } else if (choice > n && choice - n <= tGlobalConfig.LinkedAppCount) {
+            type = tGlobalConfig.LinkedApps[choice - n - 1].type;
+            file = lScr_LinkedAppTemplate(type);
+            if (file.empty()) {
+                lScr_ClearLowLevel();
+                failure = ERR_NOTEMPLATE;
+                failureArgument = Sco_GetTypeText(type);
+            } else if (Isy_CheckPath(file.c_str(), 0) == 0) {
+                failure = ERR_TEMPLATEACCESS;
+                failureArgument = Sco_GetTypeText(type);
+            }
+        } else {
+            lScr_ClearLowLevel();
+            lScr_ShowFailure(ERR_CREATECHOICE);
+            return;
+        }
+        if (failure == 0 && Imi_UploadNewItem(type, file.c_str(), name.c_str(), list) != 0) failure = ERR_CREATE;
+        if (!temporary.empty() && Isy_DeleteFile(temporary.c_str()) != 0) {
+            Utr_Msgf("temporary file %s not deleted", temporary.c_str());
+        }
+        if (failure != 0) {
+            lScr_ShowFailure(failure, failureArgument);
+            return;
+        }
+    }
+    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_ShowFailure(ERR_CREATE);
+}
+
+void Scr_UserImport(int choice, const char* title, const char* path)
+{
+    UTR_FUNC("Scr_UserImport");
+    if (gptCurrentWin == nullptr) {
+        Utr_Msgf("no container for the new item");
+        return;
+    }
+    int type = 0;
+    int found = 0;
+    for (int i = 0; i < tGlobalConfig.FileTypeCount && choice >= 1; ++i) {
+        if (tGlobalConfig.FileTypes[i].type >= 0 && ++found == choice) {
+            type = tGlobalConfig.FileTypes[i].type;
+            break;
+        }
+    }
+    if (choice < 1 || found != choice) {
+        lScr_ClearLowLevel();
+        lScr_ShowFailure(ERR_IMPORTCHOICE);
+        return;
+    }
+    if (path == nullptr) path = "";
+    std::string name = title != nullptr ? title : "";
+    if (name.empty()) {
+        const char* slash = std::strrchr(path, '/');
+        name = slash != nullptr ? slash + 1 : path;
+    }
+    name = lScr_Title(name.c_str());
+    if (Isy_CheckPath(path, 0) == 0 ||
+        Imi_UploadNewItem(type, path, name.c_str(), gptCurrentWin->ListRef) != 0) {
+        lScr_ShowFailure(ERR_IMPORT);
+        return;
+    }
+    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_ShowFailure(WARN_UPDATE);
+}
+
+int Scr_ExportDialog(WindowRecord* container, int position)
+{
+    UTR_FUNC("Scr_ExportDialog");
+    const ChildRecord* entry = container != nullptr ? Uwl_FindChildByNo(container, position) : nullptr;
+    if (entry == nullptr) {
+        Utr_Msgf("Internal error .. lost child to export");
+        return 1;
+    }
+    if (entry->Attr.Type < 0) {
+        Err_SetLowLevel(ERR_CONTAINER);
+        return 1;
+    }
+    // Kept before the chooser runs: the entry is not looked at again.
+    const unsigned long itemRef = entry->Attr.ItemRef;
+    const int type = entry->Attr.Type;
+    const int list = container->ListRef;
+
+    char* chosen = Sdg_GetFile(Cat_Text(CAT_SET_UI, TXT_EXPORTTITLE), Cat_Text(CAT_SET_UI, TXT_EXPORTSELECTION),
+                               Cat_Text(CAT_SET_UI, TXT_EXPORTOK), HELP_EXPORT);
+    if (chosen == nullptr) return 0;
+    const std::string path = chosen;
+    XtFree(chosen);
+
+    const int check = Isy_CheckPath(path.c_str(), 1);
+    if (check == 0) return 1;
+    if (check == 2) {
+        char question[ISY_PATHMAX + 100];
+        Cat_Format(question, sizeof question, CAT_SET_UI, TXT_OVERWRITE, path.c_str());
+        const int answer =
+            Sdg_StandardDialog(question, Cat_Text(CAT_SET_UI, TXT_NO), Cat_Text(CAT_SET_UI, TXT_YES), "");
+        if (answer != 2) return 0;
+    } else if (check != 1) {
+        return 0;
+    }
+
+    // The item comes into a temporary file first and is copied over the
+    // chosen file only once it is complete, so that a failed transfer
+    // leaves an existing file as it was. A file the check has just made
+    // goes again after a failure.
+    const std::string temporary = lScr_TemporaryFile();
+    int result = 0;
+    if (temporary.empty() || Imi_DownloadItem(list, itemRef, type, temporary.c_str()) < 0 ||
+        lScr_CopyFile(temporary.c_str(), path.c_str()) != 0) {
+        result = 1;
+    }
+    if (!temporary.empty() && Isy_DeleteFile(temporary.c_str()) != 0) {
+        Utr_Msgf("temporary file %s not deleted", temporary.c_str());
+    }
+    if (result != 0 && check == 1) (void)unlink(path.c_str());
+    return result;
+}
