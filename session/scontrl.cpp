@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "iserver.h"
 #include "sconfig.h"
+#include "sconfigmail.h"
 #include "sdialogs.h"
 #include "serror.h"
 #include "ucontain.h"
@@ -66,7 +67,7 @@ int lScw_RunCommand(int code)
         Err_SetLowLevel(ERR_NOWINDOW);
         return ERR_MAILMESSAGE;
     case SCW_CMD_CONFIGURE:
-        Sco_ShowConfigDialog();
+        Sco_ShowMainConfigDialog();
         return 0;
     default:
         Utr_Msgf("unknown command from control panel");

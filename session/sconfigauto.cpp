@@ -1,0 +1,215 @@
+// The auto-forward and auto-reply dialogs' logic: fetching the rule settings
+// when a dialog opens, OK storing them, Cancel throwing the local copies
+// away, and the part buttons.
+#include "sconfigauto.h"
+
+#include "catalog.h"
+#include "dconfigauto.h"
+#include "errrec.h"
+#include "iserver.h"
+#include "isystem.h"
+#include "serror.h"
+#include "utrace.h"
+#include "uwinlist.h"
+#include "uxtfbits.h"
+
+char gszAAFileNames[4][SCO_AAPATHSIZE];
+int gAAFilesOpen[4];
+
+namespace {
+
+constexpr int ERR_GET_FORWARD = 1252;
+constexpr int ERR_GET_REPLY = 1253;
+constexpr int ERR_SET_FORWARD = 1257;
+constexpr int ERR_SET_REPLY = 1258;
+constexpr int ERR_EDIT_PART = 1259;
+constexpr int ERR_BAD_NAMES = 1265;
+constexpr int ERR_NO_NAMES = 1266;
+// The text and distribution-list windows are not part of this version.
+constexpr int ERR_NOWINDOW = 1298;
+
+constexpr int TXT_FWDCOMMENTS = 250;
+constexpr int TXT_FWDLIST = 251;
+constexpr int TXT_REPLYTEXT = 252;
+
+void lSco_ShowUserError(int number)
+{
+    Err_SetUserLevel(number);
+    Ser_DisplayError();
+}
+
+// Shows a user-level error without any low-level reason.
+void lSco_ShowUserErrorAlone(int number)
+{
+    tGlobalError.lowNumber = 0;
+    tGlobalError.lowText[0] = '\0';
+    lSco_ShowUserError(number);
+}
+
+// Deletes one local file and forgets its name.
+void lSco_DeleteFile(SpecialFileNumber number)
+{
+    if (gszAAFileNames[number][0] != '\0') Isy_DeleteFile(gszAAFileNames[number]);
+    gszAAFileNames[number][0] = '\0';
+}
+
+void lSco_LowerWinCount()
+{
+    if (gConfigWinCount > 0) --gConfigWinCount;
+}
+
+// Closes the editor of a part without asking about its changes.
+void lSco_ClosePart(SpecialFileNumber part)
+{
+    if (!gAAFilesOpen[part]) return;
+    WindowRecord* win = Uwl_FindWinBySpecial(part);
+    if (win != nullptr) Sco_CloseSpecialFile(win);
+}
+
+}  // namespace
+
+void lSco_AutoConfigButton(ConfigOption option)
+{
+    UTR_FUNC("lSco_AutoConfigButton");
+    for (int& open : gAAFilesOpen) open = 0;
+    if (option == SCO_OPT_AUTOFORWARD) {
+        int on = 0, coConf = 0, privateMail = 0, personal = 0, keepSender = 0, deleteOriginal = 0;
+        if (Uxt_GetAutoForwardSettings(&on, &coConf, &privateMail, &personal, &keepSender, &deleteOriginal,
+                                       gszAAFileNames[SCO_SPECIAL_FWDCOMMENTS], gszAAFileNames[SCO_SPECIAL_FWDLIST],
+                                       gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
+            lSco_ShowUserError(ERR_GET_FORWARD);
+            return;
+        }
+        Wco_ShowConfigAutoForward(on, coConf, privateMail, personal, keepSender, deleteOriginal);
+        ++gConfigWinCount;
+    } else if (option == SCO_OPT_AUTOREPLY) {
+        int on = 0, all = 0, urgent = 0, withAcks = 0;
+        if (Uxt_GetAutoReplySettings(&on, &all, &urgent, &withAcks, gszAAFileNames[SCO_SPECIAL_REPLYTEXT],
+                                     gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
+            lSco_ShowUserError(ERR_GET_REPLY);
+            return;
+        }
+        Wco_ShowConfigAutoReply(on, all, urgent, withAcks);
+        ++gConfigWinCount;
+    }
+}
+
+void lSco_AutoConfigCancel(ConfigOption option)
+{
+    UTR_FUNC("lSco_AutoConfigCancel");
+    if (option == SCO_OPT_AUTOFORWARD) {
+        lSco_ClosePart(SCO_SPECIAL_FWDCOMMENTS);
+        lSco_ClosePart(SCO_SPECIAL_FWDLIST);
+        lSco_DeleteFile(SCO_SPECIAL_RULES);
+        lSco_DeleteFile(SCO_SPECIAL_FWDLIST);
+        lSco_DeleteFile(SCO_SPECIAL_FWDCOMMENTS);
+    } else if (option == SCO_OPT_AUTOREPLY) {
+        lSco_ClosePart(SCO_SPECIAL_REPLYTEXT);
+        lSco_DeleteFile(SCO_SPECIAL_RULES);
+        lSco_DeleteFile(SCO_SPECIAL_REPLYTEXT);
+    }
+}
+
+int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int keepSender, int deleteOriginal)
+{
+    UTR_FUNC("Sco_UserOKAutoForward");
+    if (on) {
+        int problems = 0;
+        int entries = 0;
+        const int failed = Imi_CountAndCheckDL(gszAAFileNames[SCO_SPECIAL_FWDLIST], &problems, &entries);
+        if (entries == 0) {
+            lSco_ShowUserErrorAlone(ERR_NO_NAMES);
+            return 0;
+        }
+        if (failed) {
+            // The list could not be checked at all: nothing is stored, and
+            // the reason of the failed check is shown.
+            lSco_ShowUserError(ERR_SET_FORWARD);
+            return 0;
+        }
+        if (problems > 0) {
+            lSco_ShowUserErrorAlone(ERR_BAD_NAMES);
+            return 0;
+        }
+    }
+    // The part windows close through their own logic, which asks about
+    // unsaved changes; a window still open keeps the dialog open.
+    if (gAAFilesOpen[SCO_SPECIAL_FWDCOMMENTS] || gAAFilesOpen[SCO_SPECIAL_FWDLIST]) return 0;
+    if (Uxt_SetAutoForwardSettings(on, coConf, privateMail, personal, keepSender, deleteOriginal,
+                                   gszAAFileNames[SCO_SPECIAL_FWDCOMMENTS], gszAAFileNames[SCO_SPECIAL_FWDLIST],
+                                   gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
+        lSco_ShowUserError(ERR_SET_FORWARD);
+        return 0;
+    }
+    lSco_DeleteFile(SCO_SPECIAL_RULES);
+    lSco_DeleteFile(SCO_SPECIAL_FWDLIST);
+    lSco_DeleteFile(SCO_SPECIAL_FWDCOMMENTS);
+    lSco_LowerWinCount();
+    return 1;
+}
+
+int Sco_UserOKAutoReply(int on, int all, int urgent, int withAcks)
+{
+    UTR_FUNC("Sco_UserOKAutoReply");
+    if (gAAFilesOpen[SCO_SPECIAL_REPLYTEXT]) return 0;
+    if (Uxt_SetAutoReplySettings(on, all, urgent, withAcks, gszAAFileNames[SCO_SPECIAL_REPLYTEXT],
+                                 gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
+        lSco_ShowUserError(ERR_SET_REPLY);
+        return 0;
+    }
+    lSco_DeleteFile(SCO_SPECIAL_RULES);
+    lSco_DeleteFile(SCO_SPECIAL_REPLYTEXT);
+    lSco_LowerWinCount();
+    return 1;
+}
+
+void Sco_UserEditAutoParts(SpecialFileNumber part)
+{
+    UTR_FUNC("Sco_UserEditAutoParts");
+    if (part < SCO_SPECIAL_FWDCOMMENTS || part > SCO_SPECIAL_FWDLIST) return;
+    if (gAAFilesOpen[part]) return;
+    const int titleNumber = part == SCO_SPECIAL_FWDCOMMENTS ? TXT_FWDCOMMENTS
+                            : part == SCO_SPECIAL_REPLYTEXT ? TXT_REPLYTEXT
+                                                            : TXT_FWDLIST;
+    WindowRecord* win = Uwl_AddNewWin(Cat_Text(1, titleNumber), "", "", "", "");
+    if (win == nullptr) {
+        lSco_ShowUserError(ERR_EDIT_PART);
+        return;
+    }
+    win->Special = part;
+    // Neither the text window nor the distribution-list window is part of
+    // this version: the window cannot be shown.
+    Err_SetLowLevel(ERR_NOWINDOW);
+    Uwl_DeleteWin(win);
+    lSco_ShowUserError(ERR_EDIT_PART);
+}
+
+char* Sco_GetSpecialFileName(SpecialFileNumber number)
+{
+    return gszAAFileNames[number];
+}
+
+int Sco_CloseSpecialFile(WindowRecord* win)
+{
+    UTR_FUNC("Sco_CloseSpecialFile");
+    // No part window can be shown in this version, so there is no window to
+    // hide; the record is released as after the hiding.
+    const int special = win->Special;
+    if (special >= SCO_SPECIAL_FWDCOMMENTS && special <= SCO_SPECIAL_FWDLIST) gAAFilesOpen[special] = 0;
+    Uwl_DeleteWin(win);
+    return 0;
+}
+
+void Sco_AutoReplyToggled(int changed, int states[3])
+{
+    if (changed == SCO_AR_ALL) {
+        if (states[SCO_AR_ALL]) states[SCO_AR_URGENT] = states[SCO_AR_ACKS] = 1;
+        return;
+    }
+    if (changed != SCO_AR_URGENT && changed != SCO_AR_ACKS) return;
+    if (!states[SCO_AR_ALL] && !states[SCO_AR_URGENT] && !states[SCO_AR_ACKS]) {
+        states[changed] = 1;
+    } else if (!states[changed]) {
+        states[SCO_AR_ALL] = 0;
+    }
+}

@@ -1,0 +1,519 @@
+// Tests of the rule file (uxtfbits): the writer byte by byte against records
+// built here from the record layout, the reader on hand-built files, and the
+// fetch and store of the settings through the emulator, with its failures.
+#include <gtest/gtest.h>
+
+#include "rulefilefixture.h"
+
+#include "errrec.h"
+#include "extf.h"
+#include "iserver.h"
+#include "uxtfbits.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rulefile;
+using testsupport::Emulator;
+using testsupport::EmulatorOptions;
+
+// ---------------------------------------------------------------------------
+// Writer and reader on local record files.
+
+class RuleFileLocal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/amlrules-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        path_ = dir_ + "/rules";
+        InitGlobals();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir_);
+        InitGlobals();
+        Err_Clear();
+    }
+    // Writes through the writer into a new record file; its bytes.
+    template <typename Write>
+    Bytes written(Write write)
+    {
+        TfStatus status{};
+        const TfHandle h = xtf_CreateNamedFile(&status, path_.c_str());
+        EXPECT_GE(h, 0);
+        write(&status, h);
+        EXPECT_EQ(0, xtf_CloseFile(&status, h));
+        return readFile(path_);
+    }
+    // Reads the file with the reader: its result.
+    int read(const Bytes& content)
+    {
+        writeFile(path_, content);
+        TfStatus status{};
+        const TfHandle h = xtf_OpenNamedFile(&status, path_.c_str(), 0);
+        EXPECT_GE(h, 0);
+        InitGlobals();
+        const int r = GetAASettings(&status, h);
+        // Rewound: the first record can be read again.
+        if (r == 1) {
+            TfRecord rec;
+            const int again = xtf_ReadRecord(&status, h, &rec);
+            EXPECT_TRUE(again == 0 || (again == 1 && content.size() == 8));
+        }
+        xtf_CloseFile(&status, h);
+        lastStatus_ = status;
+        return r;
+    }
+    std::string dir_;
+    std::string path_;
+    TfStatus lastStatus_{};
+};
+
+TEST_F(RuleFileLocal, WriterRecordsAreByteExact)
+{
+    struct Case {
+        const char* name;
+        std::function<long(TfStatus*, TfHandle)> write;
+        Bytes expected;  // after the file header
+    };
+    const Case cases[] = {
+        {"file header", [](TfStatus* s, TfHandle h) { return static_cast<long>(WriteAAHeader(s, h)); }, header()},
+        {"forward, everything forwarded, nothing else",
+         [](TfStatus* s, TfHandle h) { return WriteNewAF(s, h, 1, 1, 1, 0, 0, 0); }, block(1, 500) + forward(0)},
+        {"forward, nothing forwarded (the blank rule file's block)",
+         [](TfStatus* s, TfHandle h) { return WriteNewAF(s, h, 0, 0, 0, 0, 0, 0); },
+         block(1, 500) + noSensitive() + forward(0)},
+        {"forward, no Personal and no Company Confidential, delete, comments, keep sender",
+         [](TfStatus* s, TfHandle h) { return WriteNewAF(s, h, 0, 1, 0, 1, 1, 1); },
+         block(1, 500) + group(0, 0) + test(1, 6, 1, 1) + test(1, 6, 1, 3) + groupEnd() + forward(5) +
+             deleteOriginal()},
+        {"forward, only Private left out, keep sender",
+         [](TfStatus* s, TfHandle h) { return WriteNewAF(s, h, 1, 0, 1, 0, 0, 1); },
+         block(1, 500) + group(0, 0) + test(1, 6, 1, 2) + groupEnd() + forward(4)},
+        {"reply to all mail", [](TfStatus* s, TfHandle h) { return WriteNewAR(s, h, 1, 1, 1); },
+         block(1, 501) + reply()},
+        {"reply to urgent mail", [](TfStatus* s, TfHandle h) { return WriteNewAR(s, h, 0, 1, 0); },
+         block(1, 501) + test(0, 4, 5, 2) + reply()},
+        {"reply to mail asking for an acknowledgement", [](TfStatus* s, TfHandle h) { return WriteNewAR(s, h, 0, 0, 1); },
+         block(1, 501) + test(0, 12, 5, 7) + reply()},
+        {"reply to either", [](TfStatus* s, TfHandle h) { return WriteNewAR(s, h, 0, 1, 1); },
+         block(1, 501) + group(0, 1) + test(0, 4, 5, 2) + test(0, 12, 5, 7) + groupEnd() + reply()},
+        {"reply with every choice off (the blank rule file's block)",
+         [](TfStatus* s, TfHandle h) { return WriteNewAR(s, h, 0, 0, 0); }, block(1, 501) + reply()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long result = -2;
+        const Bytes got = written([&](TfStatus* s, TfHandle h) { result = c.write(s, h); });
+        EXPECT_EQ(hex(file({c.expected})), hex(got));
+        // The writers hand back the offset of their block start: right after
+        // the 8-byte file header here.
+        EXPECT_TRUE(result == 0 || result == 8) << result;
+    }
+    // The reply action record is 39 bytes plus its title, as laid out.
+    EXPECT_EQ(39u + 18u, reply().size());
+}
+
+TEST_F(RuleFileLocal, MakeActiveClearsOnlyTheFlagOfThatBlock)
+{
+    const Bytes got = written([](TfStatus* s, TfHandle h) {
+        ASSERT_EQ(0, WriteAAHeader(s, h));
+        const long af = WriteNewAF(s, h, 1, 1, 1, 0, 0, 0);
+        const long ar = WriteNewAR(s, h, 1, 0, 0);
+        ASSERT_EQ(8 + 24, af);
+        ASSERT_EQ(8 + 24 + 24 + 28, ar);
+        ASSERT_EQ(0, MakeAAActive(s, h, ar));
+        // Appending after the overwrite still goes to the end.
+        ASSERT_EQ(0, WriteAAHeader(s, h));
+    });
+    EXPECT_EQ(hex(file({header(), block(1, 500), forward(0), block(0, 501), reply(), header()})), hex(got));
+}
+
+TEST_F(RuleFileLocal, ReaderUnderstandsWhatTheDialogsCanShow)
+{
+    struct Expect {
+        int afActive, afPresent, afFailed, personal, priv, coConf, content, keep, del;
+        int arActive, arPresent, arFailed, all, urgent, acks;
+    };
+    // Defaults of everything: forward off with all three forwarded, reply
+    // off to all mail.
+    const Expect none{0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes file;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"no blocks", file({header()}), none},
+        {"empty file", file({}), none},
+        {"the blank file: inactive blocks, no sensitive mail forwarded",
+         file({header(), block(1, 500), noSensitive(), forward(0), block(1, 501), reply()}),
+         {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0}},
+        {"active forward: no Personal, no Company Confidential, comments, keep sender, delete",
+         file({header(), block(0, 500), group(0, 0), test(1, 6, 1, 1), test(1, 6, 1, 3), groupEnd(), forward(5),
+               deleteOriginal()}),
+         {1, 1, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0}},
+        {"forward with a single negated test and no group",
+         file({header(), block(0, 500), test(1, 6, 1, 2), forward(0)}), {1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward test not negated: defaults, but still on",
+         file({header(), block(0, 500), test(0, 6, 1, 2), forward(4), deleteOriginal()}),
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward group of the 'any' kind fails",
+         file({header(), block(0, 500), group(0, 1), test(1, 6, 1, 1), groupEnd(), forward(1)}),
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward test of another attribute fails",
+         file({header(), block(0, 500), group(0, 0), test(1, 4, 1, 2), groupEnd(), forward(1)}),
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward second test outside a group fails",
+         file({header(), block(0, 500), test(1, 6, 1, 1), test(1, 6, 1, 2), forward(1)}),
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward without its action record: defaults",
+         file({header(), block(0, 500), test(1, 6, 1, 1), deleteOriginal()}), {1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward: nested group and other conditions inside the group are passed over",
+         file({header(), block(0, 500), group(0, 0), test(1, 6, 1, 1), group(0, 1), test(0, 4, 5, 2),
+               group(1, 0), groupEnd(), groupEnd(), record(46030), test(1, 6, 1, 2), groupEnd(), forward(0)}),
+         {1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"forward: another condition outside the group fails",
+         file({header(), block(0, 500), record(46040), forward(1)}), {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"active reply to all mail", file({header(), block(0, 501), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0}},
+        {"reply to urgent or acknowledged mail, every form of the tests",
+         file({header(), block(0, 501), group(0, 1), test(0, 4, 1, 2), test(0, 4, 5, 7), groupEnd(), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1}},
+        {"reply: urgent as 'priority above normal'", file({header(), block(1, 501), test(0, 4, 4, 1), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0}},
+        {"reply: a test of an attribute the dialog does not know",
+         file({header(), block(0, 501), test(0, 99, 1, 1), reply()}), {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0}},
+        {"reply: a negated test shows the defaults but keeps the block on",
+         file({header(), block(0, 501), test(1, 4, 5, 2), reply()}), {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0}},
+        {"reply: a group of the 'every' kind fails",
+         file({header(), block(0, 501), group(0, 0), test(0, 4, 5, 2), groupEnd(), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 0, 0}},
+        {"reply: another condition inside the group is passed over",
+         file({header(), block(0, 501), group(0, 1), record(46050), test(0, 12, 5, 7), groupEnd(), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 1}},
+        {"several file headers and an action below 500",
+         file({header(), header(), block(0, 499), forward(5), header(), block(0, 501), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0}},
+        {"a block of action 502 ends the walk",
+         file({header(), block(0, 502), block(0, 500), forward(5)}), none},
+        {"both blocks, reply first",
+         file({header(), block(0, 501), test(0, 4, 5, 2), reply(), block(1, 500), forward(4)}),
+         {0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(1, read(c.file));
+        const Expect& e = c.expect;
+        EXPECT_EQ(e.afActive, AF_Active);
+        EXPECT_EQ(e.afPresent, AF_Present);
+        EXPECT_EQ(e.afFailed, AF_ParseFailed);
+        EXPECT_EQ(e.personal, AF_Personal);
+        EXPECT_EQ(e.priv, AF_Private);
+        EXPECT_EQ(e.coConf, AF_CoConf);
+        EXPECT_EQ(e.content, AF_Content);
+        EXPECT_EQ(e.keep, AF_OrigCreator);
+        EXPECT_EQ(e.del, AF_Delete);
+        EXPECT_EQ(e.arActive, AR_Active);
+        EXPECT_EQ(e.arPresent, AR_Present);
+        EXPECT_EQ(e.arFailed, AR_ParseFailed);
+        EXPECT_EQ(e.all, AR_All);
+        EXPECT_EQ(e.urgent, AR_Urgent);
+        EXPECT_EQ(e.acks, AR_ReadReply);
+    }
+}
+
+TEST_F(RuleFileLocal, ReaderRejectsDamagedFiles)
+{
+    struct Case {
+        const char* name;
+        Bytes file;
+        int code;
+    };
+    const Bytes good = block(0, 500);
+    const Case cases[] = {
+        {"a record whose length says 10", file({header(), record(46200, good.substr(16), 10)}), TF_ERR_BAD_LENGTH},
+        {"a record longer than 4096", file({header(), record(46200, good.substr(16), 5000)}), TF_ERR_BAD_LENGTH},
+        {"the file ends inside a record", file({header(), good.substr(0, 20)}), TF_ERR_BAD_LENGTH},
+        {"the file ends inside a block", file({header(), block(0, 500), test(1, 6, 1, 1).substr(0, 30)}),
+         TF_ERR_BAD_LENGTH},
+        {"inside a nested group", file({header(), block(0, 501), group(0, 1), group(0, 0), Bytes("\0\0", 2)}),
+         TF_ERR_BAD_LENGTH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(0, read(c.file));
+        EXPECT_EQ(TF_SRC_FILE, lastStatus_.source);
+        EXPECT_EQ(c.code, lastStatus_.code);
+    }
+}
+
+TEST_F(RuleFileLocal, DeeplyNestedGroupsAreSkippedWithoutRecursion)
+{
+    Bytes nested;
+    for (int i = 0; i < 200000; ++i) nested += group(0, 0);
+    for (int i = 0; i < 200000; ++i) nested += groupEnd();
+    ASSERT_EQ(1, read(file({header(), block(0, 500), group(0, 0), test(1, 6, 1, 3), nested, test(1, 6, 1, 1),
+                            groupEnd(), forward(0)})));
+    EXPECT_EQ(0, AF_ParseFailed);
+    EXPECT_EQ(0, AF_CoConf);
+    EXPECT_EQ(0, AF_Personal);
+    EXPECT_EQ(1, AF_Private);
+}
+
+TEST_F(RuleFileLocal, FileErrorReportNamesSourceAndCode)
+{
+    const TfStatus status{1, TF_SRC_FILE, TF_ERR_BAD_HEADER};
+    lStx_ReportFileError(&status);
+    EXPECT_EQ(2701, tGlobalError.lowNumber);
+    EXPECT_STREQ("Unexpected auto action file error no. 1-1004.", tGlobalError.lowText);
+}
+
+// ---------------------------------------------------------------------------
+// Fetching and storing through the emulator.
+
+class RuleFileEmulated : public ::testing::Test {
+protected:
+    void TearDown() override { Err_Clear(); }
+    ClientEnv env_;
+};
+
+struct ReplyPaths {
+    char text[UXT_PATHSIZE] = "x";
+    char rules[UXT_PATHSIZE] = "x";
+};
+struct ForwardPaths {
+    char comments[UXT_PATHSIZE] = "x";
+    char recipients[UXT_PATHSIZE] = "x";
+    char rules[UXT_PATHSIZE] = "x";
+};
+
+TEST_F(RuleFileEmulated, WithoutRuleFileTheDefaultsShowAndSavingReplyStoresTheWholeFile)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(logon());
+
+    int on = -1, all = -1, urgent = -1, acks = -1;
+    ReplyPaths p;
+    ASSERT_EQ(0, Uxt_GetAutoReplySettings(&on, &all, &urgent, &acks, p.text, p.rules)) << tGlobalError.lowText;
+    EXPECT_EQ(0, tGlobalError.lowNumber) << "a missing file is no failure";
+    EXPECT_EQ((std::vector<int>{0, 1, 0, 0}), (std::vector<int>{on, all, urgent, acks}));
+    // The local rule file: a header, an inactive forward block that forwards
+    // no sensitive mail and an inactive reply block to all mail.
+    const Bytes blank = file({header(), block(1, 500), noSensitive(), forward(0), block(1, 501), reply()});
+    EXPECT_EQ(hex(blank), hex(readFile(p.rules)));
+    EXPECT_EQ("", readFile(p.text));
+    EXPECT_EQ((std::vector<std::string>{p.rules, p.text}).size(), env_.tmpFiles().size());
+
+    writeFile(p.text, "Away until Monday.\n");
+    ASSERT_EQ(0, Uxt_SetAutoReplySettings(1, 0, 1, 0, p.text, p.rules)) << tGlobalError.lowText;
+    EXPECT_EQ(hex(file({header(), block(1, 500), noSensitive(), forward(0), block(0, 501), test(0, 4, 5, 2), reply()})),
+              hex(serverFile(env_.tmpDir(), 109, 0)));
+    EXPECT_EQ("Away until Monday.\n", serverFile(env_.tmpDir(), 112, 501));
+    // Fetched: the rule file, the reply text; stored: the text, then the rules.
+    // (The test's own fetches of 109 and 112 come last.)
+    std::vector<std::string> transfers;
+    for (const auto& c : commandsAfterLogon(sim))
+        if (c.rfind("171", 0) == 0 || c.rfind("172", 0) == 0) transfers.push_back(c);
+    EXPECT_EQ((std::vector<std::string>{"171 109 0", "171 112 501", "172 112 501", "172 109 0", "171 109 0",
+                                        "171 112 501"}),
+              transfers);
+    // The local copies stay for the caller; only the rewritten file is gone.
+    EXPECT_EQ(2u, env_.tmpFiles().size());
+}
+
+TEST_F(RuleFileEmulated, SavingReplacesOnlyTheBlockOfItsAction)
+{
+    Mailbox box;
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(logon());
+    const Bytes fwdOn = block(0, 500) + group(0, 0) + test(1, 6, 1, 1) + groupEnd() + forward(5) + deleteOriginal();
+    const Bytes replyOn = block(0, 501) + reply();
+    const Bytes other = block(0, 502) + test(0, 4, 5, 2) + record(46210, Bytes(8, '\x01'));
+    struct Case {
+        const char* name;
+        Bytes before;
+        bool forwardDialog;
+        Bytes after;
+    };
+    // The new blocks the saves below write: forward on, Private not
+    // forwarded, keep sender, comments given; reply off to urgent mail.
+    const Bytes fwdNew = block(0, 500) + group(0, 0) + test(1, 6, 1, 2) + groupEnd() + forward(5);
+    const Bytes replyNew = block(1, 501) + test(0, 4, 5, 2) + reply();
+    const Case cases[] = {
+        {"reply in place after the forward block", file({header(), fwdOn, replyOn}), false,
+         file({header(), fwdOn, replyNew})},
+        {"forward in place before the reply block", file({header(), fwdOn, replyOn}), true,
+         file({header(), fwdNew, replyOn})},
+        {"reply before forward: the new forward block goes first, the old one stays",
+         file({header(), replyOn, fwdOn}), true, file({header(), fwdNew, replyOn, fwdOn})},
+        {"a block of 502 stays after the new block", file({header(), other, fwdOn}), false,
+         file({header(), replyNew, other, fwdOn})},
+        {"several headers become one", file({header(), header(), replyOn, header()}), false,
+         file({header(), replyNew})},
+        {"records before the first block are kept", file({header(), record(46030), replyOn}), true,
+         file({header(), record(46030), fwdNew, replyOn})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(storeServerFile(env_.tmpDir(), 109, 0, c.before));
+        int values[6];
+        if (c.forwardDialog) {
+            ForwardPaths p;
+            ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
+                                                    p.comments, p.recipients, p.rules))
+                << tGlobalError.lowText;
+            EXPECT_EQ(hex(c.before), hex(readFile(p.rules)));
+            writeFile(p.comments, "See below.");
+            ASSERT_EQ(0, Uxt_SetAutoForwardSettings(1, 1, 0, 1, 1, 0, p.comments, p.recipients, p.rules))
+                << tGlobalError.lowText;
+            for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+        } else {
+            ReplyPaths p;
+            ASSERT_EQ(0, Uxt_GetAutoReplySettings(&values[0], &values[1], &values[2], &values[3], p.text, p.rules))
+                << tGlobalError.lowText;
+            ASSERT_EQ(0, Uxt_SetAutoReplySettings(0, 0, 1, 0, p.text, p.rules)) << tGlobalError.lowText;
+            for (const char* f : {p.text, p.rules}) std::remove(f);
+        }
+        EXPECT_EQ(hex(c.after), hex(serverFile(env_.tmpDir(), 109, 0)));
+        EXPECT_TRUE(env_.tmpFiles().empty()) << ::testing::PrintToString(env_.tmpFiles());
+    }
+}
+
+TEST_F(RuleFileEmulated, ForwardPartsRoundTripAndTheCommentsFlagFollowsTheComments)
+{
+    // The server has the demo user's rule file with an active reply, and no
+    // recipient list and no comments yet.
+    Mailbox box({{"109-0", file({header(), block(0, 501), test(0, 4, 5, 2), reply()})}});
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(logon());
+
+    for (const Bytes& comments : {Bytes("Forwarded while I am away."), Bytes()}) {
+        SCOPED_TRACE(comments.empty() ? "no comments" : "comments");
+        int on, coConf, priv, pers, keep, del;
+        ForwardPaths p;
+        ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&on, &coConf, &priv, &pers, &keep, &del, p.comments, p.recipients,
+                                                p.rules))
+            << tGlobalError.lowText;
+        // The recipient list is a distribution list even when the server had
+        // none: it starts with the record-file header and a 1100 record.
+        const Bytes list = readFile(p.recipients);
+        ASSERT_GE(list.size(), 16u);
+        EXPECT_EQ(Bytes("\x00\xBC\x61\x4E\x00\x00\x00\x01", 8), list.substr(0, 8));
+        EXPECT_EQ(Bytes("\x00\x00\x04\x4C", 4), list.substr(12, 4));
+
+        writeFile(p.comments, comments);
+        ASSERT_EQ(0, Uxt_SetAutoForwardSettings(1, 1, 1, 1, 0, 1, p.comments, p.recipients, p.rules))
+            << tGlobalError.lowText;
+        EXPECT_EQ(hex(file({header(), block(0, 500), forward(comments.empty() ? 0 : 1), deleteOriginal(), block(0, 501),
+                            test(0, 4, 5, 2), reply()})),
+                  hex(serverFile(env_.tmpDir(), 109, 0)));
+        EXPECT_EQ(list, serverFile(env_.tmpDir(), 110, 500));
+        EXPECT_EQ(comments, serverFile(env_.tmpDir(), 111, 500));
+        for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+    }
+
+    // A second fetch shows what was stored.
+    int on, coConf, priv, pers, keep, del;
+    ForwardPaths p;
+    ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&on, &coConf, &priv, &pers, &keep, &del, p.comments, p.recipients, p.rules));
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 0, 1}), (std::vector<int>{on, coConf, priv, pers, keep, del}));
+    for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+}
+
+// Failures: the code is 1 with a reason, no temporary file is left, and the
+// server keeps what it had.
+TEST_F(RuleFileEmulated, FailuresLeaveNothingBehindAndLoseNothing)
+{
+    const Bytes rules = file({header(), block(0, 501), reply()});
+    struct Case {
+        const char* name;
+        Bytes serverRules;    // "" when the server has none
+        std::string fault;    // server-error on the Nth command after the logon
+        int faultCommand;     // 1-based, after the logon (a fetch is 171 and 173;
+                              // for a file the server lacks, 171 and 180, the
+                              // error text of 4202)
+        bool forward;
+        bool store;           // the failure is in the store (after a good fetch)
+        int lowNumber;        // 0: any non-zero number
+        const char* lowText;  // NULL: any
+        const char* failedCommand;  // the command that was refused
+    };
+    const Case cases[] = {
+        {"server refuses the rule file", rules, "4711", 1, false, false, 0, nullptr, "171 109 0"},
+        {"server refuses the recipient list", rules, "4711", 3, true, false, 0, nullptr, "171 110 500"},
+        {"server refuses the comments", rules, "4711", 5, true, false, 0, nullptr, "171 111 500"},
+        {"rule file is no record file", Bytes("Rules of the demo user (file 109).\n"), "", 0, false, false, 2701,
+         "Unexpected auto action file error no. 1-1004.", nullptr},
+        {"rule file ends inside a record", file({header(), block(0, 501)}).substr(0, 30), "", 0, true, false, 2701,
+         "Unexpected auto action file error no. 1-1001.", nullptr},
+        {"server refuses to store the reply text", rules, "4711", 5, false, true, 0, nullptr, "172 112 501"},
+        {"server refuses to store the rule file", rules, "4711", 6, false, true, 0, nullptr, "172 109 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box(c.serverRules.empty() ? std::map<std::string, Bytes>{} : std::map<std::string, Bytes>{{"109-0", c.serverRules}});
+        EmulatorOptions options;
+        options.mailbox = box.dir();
+        if (!c.fault.empty())
+            options.faults = {"server-error=" + std::to_string(kLogonCommands + c.faultCommand) + ":" + c.fault};
+        Emulator sim(options);
+        ASSERT_TRUE(sim.ok());
+        ASSERT_TRUE(logon());
+        int v[6] = {-1, -1, -1, -1, -1, -1};
+        ForwardPaths fp;
+        ReplyPaths rp;
+        int result;
+        if (c.forward) {
+            result = Uxt_GetAutoForwardSettings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], fp.comments, fp.recipients,
+                                                fp.rules);
+        } else {
+            result = Uxt_GetAutoReplySettings(&v[0], &v[1], &v[2], &v[3], rp.text, rp.rules);
+        }
+        if (c.store) {
+            ASSERT_EQ(0, result) << tGlobalError.lowText;
+            writeFile(rp.text, "new text");
+            const Bytes localBefore = readFile(rp.rules);
+            EXPECT_EQ(1, Uxt_SetAutoReplySettings(1, 1, 1, 1, rp.text, rp.rules));
+            // The local files stay as they were, so that OK can be tried again.
+            EXPECT_EQ(localBefore, readFile(rp.rules));
+            EXPECT_EQ("new text", readFile(rp.text));
+            EXPECT_EQ(2u, env_.tmpFiles().size()) << ::testing::PrintToString(env_.tmpFiles());
+            std::remove(rp.text);
+            std::remove(rp.rules);
+        } else {
+            EXPECT_EQ(1, result);
+            EXPECT_TRUE(env_.tmpFiles().empty()) << ::testing::PrintToString(env_.tmpFiles());
+            for (const char* path : {fp.comments, fp.recipients, fp.rules, rp.text, rp.rules})
+                EXPECT_STREQ(path[0] == 'x' ? "x" : "", path) << "paths of removed files are emptied";
+            EXPECT_EQ((std::vector<int>{-1, -1, -1, -1, -1, -1}), std::vector<int>(v, v + 6));
+        }
+        if (c.lowNumber != 0) {
+            EXPECT_EQ(c.lowNumber, tGlobalError.lowNumber);
+        } else {
+            EXPECT_NE(0, tGlobalError.lowNumber);
+        }
+        if (c.lowText != nullptr) {
+            EXPECT_STREQ(c.lowText, tGlobalError.lowText);
+        }
+        if (c.failedCommand != nullptr) {
+            const std::vector<std::string> cmds = commandsAfterLogon(sim);
+            ASSERT_GE(static_cast<int>(cmds.size()), c.faultCommand);
+            EXPECT_EQ(c.failedCommand, cmds[c.faultCommand - 1]) << ::testing::PrintToString(cmds);
+        }
+        Err_Clear();
+        // Nothing was lost on the server.
+        EXPECT_EQ(hex(c.serverRules), hex(serverFile(env_.tmpDir(), 109, 0)));
+        Imi_Disconnect();
+    }
+}
+
+}  // namespace
