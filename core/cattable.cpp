@@ -75,11 +75,27 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 240, "ExpandFolders"},
     {1, 241, "NameCheckTimeout"},
     {1, 242, "NewLineCharacter"},
+    // auto-forward and auto-reply part windows
+    {1, 250, "AUTOFORWARD COMMENTS"},
+    {1, 251, "AUTOFORWARD RECIPIENTS"},
+    {1, 252, "AUTOREPLY MESSAGE"},
     {1, 253, "(Unknown Type)"},
+    // Configure Mail: removing the password
+    {1, 255, "This will remove your Amberlin password.\nAre you sure you wish to do this ?"},
+    {1, 256, "Yes"},
+    {1, 257, "No"},
 
     // --- set 1: About box ---
     {1, 301, "Amberlin Client"},
     {1, 302, "Amberlin Client\nVersion %s\n\nCopyright (c) Amberlin Software.\nAll rights reserved."},
+
+    // --- set 1: Filing Cabinet and folder windows ---
+    {1, 501, "Title"},
+    {1, 502, "Creator"},
+    {1, 503, "Type"},
+    {1, 504, "Created"},
+    {1, 505, "Folder - %s"},
+    {1, 506, "Filing Cabinet"},
 
     // --- set 1: login window title (user name, server name) ---
     // --- set 1: In Tray window headings ---
@@ -93,6 +109,27 @@ const CatalogueEntry gCatalogueTable[] = {
     // --- set 1: message window ---
     {1, 901, "Message - %s"},
     {1, 902, "Item %d - %s (%s)\n\n"},
+
+    // --- set 1: text windows ---
+    {1, 1101, "Text - %s"},
+    {1, 1102, "File %s already exists.\nOverwrite it ?"},
+    {1, 1103, "Yes"},
+    {1, 1104, "No"},
+    {1, 1105, "Save Text To File"},
+    {1, 1106, "Selected Destination File"},
+    {1, 1107, "Changes have been made to the text.\nSave changes before closing?"},
+    {1, 1108, "Cancel Print"},
+    {1, 1109, "Merge File"},
+    {1, 1110, "Selected file to merge"},
+    {1, 1111, "Save To File"},
+    {1, 1112, "Merge File"},
+    {1, 1113, "Changes have been made to text item '%s'.\nThese will not be printed unless you save it first.\nSave changes before printing?"},
+    {1, 1114, "Cancel Close"},
+
+    // --- set 1: cancelling a deferred message ---
+    {1, 1201, "The deferred message '%s'\nwill be cancelled. Continue?"},
+    {1, 1202, "Yes"},
+    {1, 1203, "No"},
 
     // --- set 1: list-line layout (flag words, Out Tray and Pending list states) ---
     {1, 1303, "{"},
@@ -132,6 +169,9 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 1337, "      "},
     {1, 1338, "  "},
 
+    // --- set 1: rule file (title of the automatic reply) ---
+    {1, 1701, "Auto Reply Message"},
+
     // --- set 1: control panel ---
     {1, 1801, ""},
     {1, 1802, "New : %d"},
@@ -143,12 +183,40 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 1902, "Error No. %d-%d"},
     {1, 1904, "Warning No. %d-%d"},
 
+    // --- set 1: Out Tray window headings ---
+    {1, 2101, "Title"},
+    {1, 2102, "Sender"},
+    {1, 2103, "Status"},
+    {1, 2104, "Submitted"},
+
+    // --- set 1: item dialogs (copy to file, attributes) ---
+    {1, 2301, "Copy From Item To File"},
+    {1, 2302, "Selected Destination File"},
+    {1, 2303, "File %s already exists.\nOverwrite it ?"},
+    {1, 2304, "Yes"},
+    {1, 2305, "No"},
+    {1, 2306, "Copy To File"},
+    {1, 2701, "%ld Items"},
+    {1, 2702, "%ld Bytes"},
+
     // --- set 1: access-file keywords ---
     {1, 2901, "AccessLevel"},
     {1, 2902, "User"},
 
     // --- set 1: title of the question box ---
     {1, 3001, "Amberlin Client"},
+
+    // --- set 1: file choosers of the item dialogs (copy to file, copy from file) ---
+    {1, 3101, "Filter"},
+    {1, 3102, "Directories"},
+    {1, 3103, "Files"},
+    {1, 3104, "Filter"},
+    {1, 3105, "Help"},
+    {1, 3201, "Filter"},
+    {1, 3202, "Directories"},
+    {1, 3203, "Files"},
+    {1, 3204, "Filter"},
+    {1, 3205, "Help"},
 
     // --- set 10: mail-server interface (server errors, transport failures) ---
     {10, 1002, "Out of memory\nRestart the Amberlin Client.\nIf the problem persists contact your System Administrator."},
@@ -212,15 +280,52 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1205, "Unable to open application configuration file for writing.\nChange the files attributes to allow writing."},
     {10, 1206, "Unable to open application configuration file for reading.\nChange the files attributes to allow reading."},
     {10, 1207, "Unable to open user configuration file for reading.\nChange the files attributes to allow reading."},
+    // Configure Mail dialogs
+    {10, 1208, "The new passwords entered did not match."},
+    {10, 1209, "Error in distribution list setting.\nEnter a value between 0 and 999."},
+    {10, 1210, "Error in Waste Basket setting.\nEnter a value between 0 and 99."},
+    {10, 1211, "Error in line length setting.\nEnter a value between 20 and 80."},
+    {10, 1251, "Unable to read current configuration settings.\n\nSee the Amberlin Client Technical Guide and enter settings again."},
+    // auto-forward and auto-reply dialogs
+    {10, 1252, "Unable to edit autoforward settings."},
+    {10, 1253, "Unable to edit autoreply settings."},
+    {10, 1254, "Password NOT changed."},
+    {10, 1255, "Preferences NOT changed."},
+    {10, 1256, "Printer configuration NOT changed."},
+    // auto-forward and auto-reply dialogs
+    {10, 1257, "Failed to change autoforward settings."},
+    {10, 1258, "Failed to change autoreply settings."},
+    {10, 1259, "Unable to edit auto action item."},
+    // configuration files (continued)
     {10, 1260, "The following line in the amlinconfig file contains\nout of range values :-\n%s\nSee the Amberlin Client Technical Guide."},
     {10, 1261, "The following line in the amlinconfig file is\nformatted incorrectly :-\n%s\nSee the Amberlin Client Technical Guide."},
     {10, 1262, "The following line in the save file contains\nout of range values :-\n%s"},
     {10, 1263, "The following line in the save file is\nbadly formatted :-\n%s"},
     {10, 1264, "The following line in the amlinconfig file contains\nposition fields with duplicate values :-\n%s\nSee the Amberlin Client Technical Guide."},
+    // auto-forward recipient list check
+    {10, 1265, "The Autoforward recipients list contains incorrect names.\nCorrect the list or cancel Autoforward."},
+    {10, 1266, "The Autoforward recipients list contains no names.\nEnter names in the list or cancel Autoforward."},
+    {10, 1267, "You may only use one configuration option at\nonce. Close the current configuration window\nbefore using this command."},
 
     // --- set 10: object layer ---
     {10, 1298, "This window is not available in this version of the Amberlin Client."},
     {10, 1299, "The control panel is not available in this version of the Amberlin Client."},
+
+    // --- set 10: Filing Cabinet and folder windows ---
+    {10, 1501, "The maximum number of folder windows are open."},
+    {10, 1502, "Out of memory while updating folder window.\nClose an unused application and try again."},
+    {10, 1503, "Out of memory while updating folder window.\nClose an unused application and try again."},
+    {10, 1504, "Out of memory while updating folder window.\nClose an unused application and try again."},
+    {10, 1550, "Unable to open the item."},
+    {10, 1551, "Unable to delete the item."},
+    {10, 1552, "Unable to close the folder."},
+    {10, 1553, "Unable to forward the message."},
+    {10, 1554, "Unable to open dialog box."},
+    {10, 1555, "You must select an item before using this command."},
+    {10, 1556, "You can only select one item when using this command."},
+    {10, 1557, "Unable to copy the item to a file."},
+    {10, 1558, "Unable to update the folder window."},
+    {10, 1559, "Warning: Unable to display all items.\nOnly the first %d will be shown\nTo see the remaining items, delete some items."},
 
     // --- set 10: help ---
     {10, 1602, "Unable to open help index file %s.\nThis file must have been deleted.  You need to reinstall the Amberlin Client."},
@@ -275,6 +380,31 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1969, "Warning: Unable to display all parts of message.\nOnly the first %d will be shown.\nTo see the remaining parts, delete some items."},
     {10, 1970, "Warning: Message is too large to display.\nMove or delete some items, then close and open it again."},
 
+    // --- set 10: text windows ---
+    {10, 2101, "Unable to read the temporary text file."},
+    {10, 2102, "Out of memory."},
+    {10, 2103, "Unable to create a temporary text file."},
+    {10, 2104, "The maximum number of text windows are open."},
+    {10, 2105, "Unable to open the text window."},
+    {10, 2106, "The text file is too large to display."},
+    {10, 2107, "File is too large to merge."},
+    {10, 2108, "Unable to read the temporary text file."},
+    {10, 2109, "Out of memory."},
+    {10, 2110, "You can only merge text items with other text items."},
+    {10, 2111, "Unable to access temporary include text files."},
+    {10, 2112, "Unable to access file."},
+    {10, 2113, "File is too big to merge."},
+    {10, 2114, "Not enough memory to merge file."},
+    {10, 2151, "Unable to close the text item."},
+    {10, 2152, "Unable to save the text item."},
+    {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},
+    {10, 2154, "Unable to print text."},
+    {10, 2155, "Unable to save text."},
+    {10, 2156, "Unable to merge the file."},
+    {10, 2157, "Internal error: cant find item to print."},
+    {10, 2158, "Unable to save the text item."},
+    {10, 2159, "Autoforward or Autoreply files cannot\nbe printed in this version."},
+
     // --- set 10: object layer: open, close and update ---
     {10, 2201, "Internal Error: unable to find object"},
     {10, 2202, "You can only forward or reply to messages."},
@@ -282,9 +412,19 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2204, "You cannot delete items which are open or\ncontain open items. Close open items and try again."},
     {10, 2206, "Internal error: unable to find item to delete."},
     {10, 2207, "You cannot delete items which contain open items. Close open items and try again."},
+    {10, 2208, "Internal error: unable to find message in Out Tray."},
+    {10, 2209, "Internal Error: unable to find Out Tray."},
+    {10, 2210, "Error opening Send Message's distribution list."},
+    {10, 2211, "Error opening Send Message's main text."},
     {10, 2212, "Internal error: unable to find the child to open."},
+    {10, 2214, "Unable to move item '%s'.\nYou cannot move items which are open or contain open items.\nClose any open items and try again."},
+    {10, 2215, "Internal error in copy/move."},
+    {10, 2216, "You can only mail one item at a time."},
+    {10, 2217, "To merge text or distribution list items,\ndrop a single item on an open window."},
+    {10, 2218, "You cannot drop items on this object."},
     {10, 2220, "Warning: Unable to update a window."},
     {10, 2221, "Internal error: unable to find item to print."},
+    {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
 
     // --- set 10: object registry ---
@@ -293,6 +433,9 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2603, "Out of memory.\nClose an unused application and try again."},
     {10, 2604, "Not enough memory to perform sort.\nClose an unused application and try again."},
     {10, 2605, "Not enough memory to perform sort.\nClose an unused application and try again."},
+
+    // --- set 10: rule file ---
+    {10, 2701, "Unexpected auto action file error no. %d-%d."},
 
     // --- set 10: control panel and end of the session ---
     {10, 2850, "Unable to open the In Tray."},
@@ -303,7 +446,44 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3001, "Saved configuration details may be lost."},
     {10, 3002, "You are not configured as an Amberlin Client user on\nthis system. Contact your system administrator."},
 
+    // --- set 10: Out Tray window ---
+    {10, 3101, "Internal error while opening the Out Tray window."},
+    {10, 3102, "Out of memory while updating Out Tray window."},
+    {10, 3103, "Out of memory while opening Out Tray window."},
+    {10, 3104, "Out of memory while updating the Out Tray window."},
+    {10, 3152, "Unable to open the message."},
+    {10, 3153, "Unable to delete the message."},
+    {10, 3154, "Unable to close the Out Tray."},
+    {10, 3157, "You can only select one item when using this command."},
+    {10, 3158, "You must select one item before using this command."},
+    {10, 3159, "Unable to update the Out Tray."},
+    {10, 3160, "Warning: Unable to display pending and deferred messages.\nOnly the first %d will be shown\nTo see the remaining messages, delete some items."},
+    {10, 3161, "Warning:  Unable to display held messages.\nOnly the first %d will be shown\nTo see the remaining messages, delete some items."},
+
+    // --- set 10: drop checking ---
+    {10, 3250, "Unable to complete copy/move operation."},
+    {10, 3251, "You cannot drop items here."},
+    {10, 3252, "Internal error: lost source window for drag/drop."},
+    {10, 3253, "You cannot copy/move an item into itself."},
+
+    // --- set 10: item dialogs (create, copy from file, copy to file) ---
+    {10, 3301, "Out of memory."},
+    {10, 3302, "You cannot copy an item containing other items\nto a single file. Select and copy each individual\nitem separately."},
+    {10, 3350, "Unable to create a new distribution list."},
+    {10, 3351, "Unable to create a new item."},
+    {10, 3352, "Unable to create a new folder."},
+    {10, 3353, "Unable to find a template for '%s' files.\nAll linked applications require a template file.\nSee the Amberlin Client Technical Guide."},
+    {10, 3354, "Incorrect item type choice."},
+    {10, 3355, "Incorrect item type choice."},
+    {10, 3356, "Unable to copy item to the mail server."},
+    {10, 3357, "Warning: Failed to update the window\ncontaining the new item."},
+    {10, 3358, "Unable to access template for '%s' files.\nAll linked applications require a template file.\nSee the Amberlin Client Technical Guide."},
+
     {10, 3602, "Out of memory.\nClose an unused application and try again."},
+
+    // --- set 10: attributes dialog ---
+    {10, 3701, "You cannot change the title of open items."},
+    {10, 3702, "Unable to change title of item."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

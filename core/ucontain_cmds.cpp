@@ -43,7 +43,16 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
     tGlobalError = saved;
 }
 
+UccOpenPrintHook gTextPrintHook = nullptr;
+UccOpenPrintHook gDistListPrintHook = nullptr;
+
 }  // namespace
+
+void Ucc_SetOpenPrintHook(ObjectType type, UccOpenPrintHook hook)
+{
+    if (type == OBJ_TEXT) gTextPrintHook = hook;
+    if (type == OBJ_DISTLIST) gDistListPrintHook = hook;
+}
 
 int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
 {
@@ -55,10 +64,24 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             Err_SetLowLevel(ERR_NOPRINTITEM);
             return 1;
         }
-        // No item type has a linked application, and texts and distribution
-        // lists cannot be open in a window of their own in this version:
-        // every entry is printed as the server holds it.
-        if (Imi_PrintItem(container->ListRef, entry->Attr.ItemRef) != 0) return 1;
+        // No item type has a linked application. An open text or
+        // distribution list is printed by its window, so that the copy being
+        // edited is printed; every other entry as the server holds it.
+        WindowRecord* open = Uwl_FindOpenWindow(container, entry->Attr.ItemRef);
+        UccOpenPrintHook hook = nullptr;
+        if (open != nullptr && open->State == UWL_STATE_SHOWN) {
+            if (entry->Attr.Type == OBJ_TEXT) hook = gTextPrintHook;
+            if (entry->Attr.Type == OBJ_DISTLIST) hook = gDistListPrintHook;
+        }
+        if (hook != nullptr) {
+            if (hook(open) != 0) return 1;
+            // A box the print asked may have let the list change: the entry
+            // is looked up again.
+            entry = Uwl_FindChildByNo(container, positions[i]);
+            if (entry == nullptr) continue;
+        } else if (Imi_PrintItem(container->ListRef, entry->Attr.ItemRef) != 0) {
+            return 1;
+        }
         if (container->Attr.Type == OBJ_INTRAY) {
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
                 lUcc_UpdateAWindow(container, entry, positions[i], UCC_UPDATE_CHANGED);

@@ -9,9 +9,17 @@
 #include "utrace.h"
 #include "uxruntime.h"
 #include "vglobals.h"
+#include "sfolder.h"
 #include "sintray.h"
+#include "stext.h"
+#include "soutray.h"
 #include "smesage.h"
 #include "wmesage.h"
+#include "sdialogs.h"
+#include "wcreate.h"
+#include "sdrag.h"
+#include "ucontain_move.h"
+#include "vdrag.h"
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
@@ -33,26 +41,14 @@ namespace {
 constexpr const char* APP_CLASS = "XAmberlinGUI";
 constexpr int X_ERRORTEXT_MAX = 1024;
 
-// The actions whose procedures belong to what this version does not have yet
-// (dragging between windows): each is registered under its name, so that
-// resource files may bind it, and only traces.
-void lWst_NoProcedure(const char* action)
-{
-    Utr_Msgf("action %s has no procedure yet", action);
-}
-
-void lWst_DragStart(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStart"); }
-void lWst_DragStop(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragStop"); }
-void lWst_DragMove(Widget, XEvent*, String*, Cardinal*) { lWst_NoProcedure("DragMove"); }
-
 // The program's 14 actions, in the order they are registered.
 XtActionsRec gActions[] = {
     {"XandMotifCut", Wgl_XandMotifCut},
     {"XandMotifCopy", Wgl_XandMotifCopy},
     {"XandMotifPaste", Wgl_XandMotifPaste},
-    {"DragStart", lWst_DragStart},
-    {"DragStop", lWst_DragStop},
-    {"DragMove", lWst_DragMove},
+    {"DragStart", Vdd_DragStart},
+    {"DragStop", Vdd_DragStop},
+    {"DragMove", Vdd_DragMove},
     {"MsgMouseClick", Wms_MsgMouseClick},
     {"MsgMouseDoubleClick", Wms_MsgMouseDoubleClick},
     {"ShiftMsgMouseClick", Wms_ShiftMsgMouseClick},
@@ -148,10 +144,21 @@ int main(int argc, char** argv)
     GlobalCurrentWindow = UxTopLevel;
 
     XtAppAddActions(mg_app_context, gActions, XtNumber(gActions));
+    // A drag takes the message window's selection and hands its drop to the
+    // drop check of the mail views.
+    Vdd_SetSelectionSource(Wms_GetCurrentSelections);
+    Vdd_SetDropHandler(Sdd_UserDragCommand);
+    // A text item dropped on an open text is merged into it.
+    Ucc_SetMergeHook(OBJ_TEXT, Stx_MergeText);
 
     // The windows of the mail views, reached through the object layer.
     Sin_RegisterIntray();
+    Stx_RegisterText();  // text items, the print of an open text and drops on it
+    Sot_RegisterOutray();
+    Sfo_RegisterFolders();
     Sms_RegisterMessage();
+    // The program's file chooser (Copy To File and every Sdg_GetFile).
+    Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
 
     Sst_Startup();
 

@@ -186,14 +186,15 @@ TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithS
   EXPECT_NE(logons[1][5], "wrongpw");
   EXPECT_FALSE(logons[1][5].empty());
 
-  // The Out Tray button: no Out Tray window in this version, so the object
-  // layer refuses and the command shows its own message over that reason.
+  // The Out Tray button opens the Out Tray window; the window manager's
+  // Close closes it again without a message.
   clickOutTrayButton(panel);
-  const unsigned long trayBox = programtest::waitForWindow("^Error No\\.");
-  ASSERT_NE(trayBox, 0u) << program.describe();
-  EXPECT_EQ(programtest::windowName(trayBox), "Error No. 2851-1298");
-  programtest::keyInto(trayBox, "Return");
-  ASSERT_TRUE(waitForWindowGone("^Error No\\.")) << program.describe();
+  const unsigned long outTray = programtest::waitForWindow("^Out Tray$");
+  ASSERT_NE(outTray, 0u) << program.describe();
+  EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+  programtest::sendDeleteWindow(outTray);
+  ASSERT_TRUE(waitForWindowGone("^Out Tray$")) << program.describe();
+  EXPECT_FALSE(programtest::windowShown("^Error No\\."));
   EXPECT_TRUE(programtest::windowShown("^Amberlin$"));
 
   // F1 on the panel is "Help On Control Panel": the help window shows the
@@ -330,6 +331,8 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   TempDir home;
   home.write(".amlinsave", kSaveFile);
   home.write(".amlinconfig", "TraceLevel:\t3\n");
+  // The drag actions, bound to the login window, which takes no part in
+  // drags: they run (their trace shows) and start no drag.
   const std::vector<std::string> dragging = {"DragStart", "DragStop", "DragMove"};
   // The message window's actions, bound here to a widget of no message
   // window: each looks for its window, finds none and does nothing (the
@@ -350,7 +353,7 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   const unsigned long login = programtest::waitForWindow("^Amberlin user");
   ASSERT_NE(login, 0u) << program.describe();
   programtest::keyInto(login, "F5");
-  ASSERT_TRUE(waitForOutput(program, "action DragMove has no procedure yet")) << program.describe();
+  ASSERT_TRUE(waitForOutput(program, "--> Vdd_DragMove")) << program.describe();
   const std::string notFound = "Found message widget store Entry -1";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   auto lookups = [&] {
@@ -367,7 +370,7 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   const std::string out = program.out();
   size_t at = 0;
   for (const std::string& name : dragging) {
-    const size_t found = out.find("action " + name + " has no procedure yet", at);
+    const size_t found = out.find("--> Vdd_" + name, at);
     EXPECT_NE(found, std::string::npos) << name << "\n" << out;
     if (found != std::string::npos) at = found;
   }

@@ -1,0 +1,683 @@
+// The text logic: text items and the local text files of the auto-action
+// settings, edited in text windows.
+#include "stext.h"
+
+#include "catalog.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "isystem.h"
+#include "sconfigauto.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "ucontain_move.h"
+#include "utrace.h"
+#include "wtext.h"
+
+#include <X11/Intrinsic.h>  // XtFree of the chosen path
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int gTextsInUse[STX_MAXTEXTS] = {};
+int gMostRecentSize = 0;
+
+namespace {
+
+// Interface texts (set 1).
+constexpr int TXT_TITLE = 1101;
+constexpr int TXT_OVERWRITE = 1102;
+constexpr int TXT_YES = 1103;
+constexpr int TXT_NO = 1104;
+constexpr int TXT_SAVETOFILE_TITLE = 1105;
+constexpr int TXT_SAVETOFILE_LABEL = 1106;
+constexpr int TXT_SAVEBEFORECLOSE = 1107;
+constexpr int TXT_CANCELPRINT = 1108;
+constexpr int TXT_MERGE_TITLE = 1109;
+constexpr int TXT_MERGE_LABEL = 1110;
+constexpr int TXT_SAVETOFILE_OK = 1111;
+constexpr int TXT_MERGE_OK = 1112;
+constexpr int TXT_SAVEBEFOREPRINT = 1113;
+constexpr int TXT_CANCELCLOSE = 1114;
+
+// Errors (set 10).
+constexpr int ERR_NOWINDOW = 1298;
+constexpr int ERR_READTEMP = 2101;
+constexpr int ERR_NOMEMORY = 2102;
+constexpr int ERR_CREATETEMP = 2103;
+constexpr int ERR_TOOMANY = 2104;
+constexpr int ERR_OPENWINDOW = 2105;
+constexpr int ERR_TOOLARGE = 2106;
+constexpr int ERR_MERGETOOLARGE = 2107;
+constexpr int ERR_MERGEREAD = 2108;
+constexpr int ERR_MERGEMEMORY = 2109;
+constexpr int ERR_MERGETYPE = 2110;
+constexpr int ERR_INCLUDE = 2111;
+constexpr int ERR_FILEACCESS = 2112;
+constexpr int ERR_FILETOOBIG = 2113;
+constexpr int ERR_FILEMEMORY = 2114;
+constexpr int ERR_CLOSE = 2151;
+constexpr int ERR_SAVE = 2152;
+constexpr int ERR_READONLY = 2153;
+constexpr int ERR_PRINT = 2154;
+constexpr int ERR_SAVETOFILE = 2155;
+constexpr int ERR_MERGEFILE = 2156;
+constexpr int ERR_NOPRINT = 2157;
+constexpr int ERR_PRINTSAVE = 2158;
+constexpr int ERR_PRINTSPECIAL = 2159;
+
+constexpr int HELP_SAVETOFILE = 5223;
+constexpr int HELP_MERGEFILE = 5220;
+
+// Characters of the title given to the print question.
+constexpr int PRINT_TITLE_CHARS = 20;
+
+bool lStx_ValidSlot(const WindowRecord* win)
+{
+    return win != nullptr && win->Slot >= 0 && win->Slot < STX_MAXTEXTS;
+}
+
+bool lStx_IsReadOnly(const WindowRecord* win)
+{
+    return lStx_ValidSlot(win) && gTextsInUse[win->Slot] == 2;
+}
+
+bool lStx_IsSpecial(const WindowRecord* win)
+{
+    return win->Special == SCO_SPECIAL_FWDCOMMENTS || win->Special == SCO_SPECIAL_REPLYTEXT;
+}
+
+// The list the item is an entry of; -1 without a parent.
+int lStx_ParentList(const WindowRecord* win)
+{
+    return win->Parent != nullptr ? win->Parent->ListRef : -1;
+}
+
+// A file opened for writing from the start: a temporary file is reopened
+// without following a link (it was made by Isy_CreateTmpFile), any other file
+// is created when missing. NULL when it cannot be opened.
+std::FILE* lStx_OpenForWriting(const char* path, bool temporary)
+{
+    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC;
+    flags |= temporary ? O_NOFOLLOW : O_CREAT;
+    const int fd = open(path, flags, S_IRUSR | S_IWUSR);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+// Reads the whole file into a new NUL-ended buffer. 0, or the failure:
+// 1 open/seek/read, 2 too large, 3 no memory. size is set when known.
+int lStx_ReadWhole(const char* path, char** text, long* size)
+{
+    *text = nullptr;
+    *size = 0;
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return 1;
+    // Only a plain file has a size to read (a folder opens too).
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return 1;
+    }
+    long length = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+    if (length < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return 1;
+    }
+    *size = length;
+    if (length >= STX_MAXTEXTSIZE) {
+        std::fclose(file);
+        return 2;
+    }
+    char* buffer = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    if (buffer == nullptr) {
+        std::fclose(file);
+        return 3;
+    }
+    const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(length), file);
+    std::fclose(file);
+    if (got != static_cast<std::size_t>(length)) {
+        std::free(buffer);
+        return 1;
+    }
+    buffer[length] = '\0';
+    *text = buffer;
+    return 0;
+}
+
+// Fetches the record's text: a special file from its local file, a text
+// item downloaded into a temporary file. The text (the caller frees it) and
+// its longest line, or NULL with the low-level message set.
+char* lStx_DownloadFile(WindowRecord* win, int* longest)
+{
+    UTR_FUNC("lStx_DownloadFile");
+    *longest = 0;
+    const bool special = lStx_IsSpecial(win);
+    char path[ISY_PATHMAX];
+    if (special) {
+        std::snprintf(path, sizeof path, "%s", Sco_GetSpecialFileName(win->Special));
+    } else {
+        const char* tmp = Isy_CreateTmpFile();
+        if (tmp == nullptr) return nullptr;
+        std::snprintf(path, sizeof path, "%s", tmp);
+        if (Imi_DownloadItem(lStx_ParentList(win), win->Attr.ItemRef, win->Attr.Type, path) < 0) {
+            Isy_DeleteFile(path);
+            Utr_Msgf("text download failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+            Err_SetLowLevel(ERR_READTEMP);
+            return nullptr;
+        }
+    }
+    // The size read is the size of the file as it arrived, so that a text is
+    // never cut short or read past its end.
+    char* text = nullptr;
+    long size = 0;
+    const int failure = lStx_ReadWhole(path, &text, &size);
+    // The local file of a special text is the only copy of the user's edits:
+    // it is kept also when it cannot be shown.
+    if (!special) Isy_DeleteFile(path);
+    switch (failure) {
+    case 0: break;
+    case 2: Err_SetLowLevel(ERR_TOOLARGE); return nullptr;
+    case 3: Err_SetLowLevel(ERR_NOMEMORY); return nullptr;
+    default: Err_SetLowLevel(ERR_READTEMP); return nullptr;
+    }
+    *longest = lStx_LongestLine(text);
+    return text;
+}
+
+// Writes the text of the window word-wrapped into path. 0, or 1 with the
+// low-level message set (a file it could not fill is deleted).
+int lStx_Save(WindowRecord* win, const char* path, bool temporary)
+{
+    UTR_FUNC("lStx_Save");
+    int columns = 0;
+    const char* text = Wtx_GetText(win->Handle, &columns);
+    if (text == nullptr) text = "";
+    std::FILE* file = lStx_OpenForWriting(path, temporary);
+    if (file == nullptr) {
+        // A file that could not be opened was not changed: it stays.
+        Err_SetLowLevel(ERR_CREATETEMP);
+        return 1;
+    }
+    gMostRecentSize = static_cast<int>(std::strlen(text));
+    const std::string wrapped = lStx_WrapText(text, columns);
+    bool done = std::fwrite(wrapped.data(), 1, wrapped.size(), file) == wrapped.size();
+    if (std::fflush(file) != 0) done = false;
+    if (std::fclose(file) != 0) done = false;
+    if (!done) {
+        Isy_DeleteFile(path);
+        Err_SetLowLevel(ERR_CREATETEMP);
+        return 1;
+    }
+    return 0;
+}
+
+// Saves the text back: a special file in place, a text item through a
+// temporary file uploaded as the item's new content. 0 or 1.
+int lStx_UploadFile(WindowRecord* win)
+{
+    UTR_FUNC("lStx_UploadFile");
+    if (lStx_IsSpecial(win)) {
+        char path[ISY_PATHMAX];
+        std::snprintf(path, sizeof path, "%s", Sco_GetSpecialFileName(win->Special));
+        return lStx_Save(win, path, false);
+    }
+    const char* tmp = Isy_CreateTmpFile();
+    if (tmp == nullptr) return 1;
+    char path[ISY_PATHMAX];
+    std::snprintf(path, sizeof path, "%s", tmp);
+    if (lStx_Save(win, path, true) != 0) {
+        Isy_DeleteFile(path);
+        return 1;
+    }
+    const int result = Imi_UploadReplacementItem(lStx_ParentList(win), win->Attr.ItemRef, win->Attr.Type, path);
+    Isy_DeleteFile(path);
+    return result != 0 ? 1 : 0;
+}
+
+// After a save of a text item: its line in the container is listed again.
+// A failure of that is not the save's and is only traced.
+void lStx_NotifySaved(WindowRecord* win)
+{
+    if (lStx_IsSpecial(win)) return;
+    const GlobalErrorRecord saved = tGlobalError;
+    (void)Ucc_NotifyChange(win);
+    if (tGlobalError.lowNumber != saved.lowNumber) {
+        Utr_Msgf("saved text not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+    }
+    tGlobalError = saved;
+}
+
+int lStx_SaveToFile(WindowRecord* win)
+{
+    UTR_FUNC("lStx_SaveToFile");
+    char* chosen = Sdg_GetFile(Cat_Text(CAT_SET_UI, TXT_SAVETOFILE_TITLE), Cat_Text(CAT_SET_UI, TXT_SAVETOFILE_LABEL),
+                               Cat_Text(CAT_SET_UI, TXT_SAVETOFILE_OK), HELP_SAVETOFILE);
+    if (chosen == nullptr) return 0;
+    char path[ISY_PATHMAX];
+    std::snprintf(path, sizeof path, "%s", chosen);
+    XtFree(chosen);
+    const int check = Isy_CheckPath(path, 1);
+    if (check == 0) return 1;
+    if (check == 2) {
+        char question[ISY_PATHMAX + 200];
+        Cat_Format(question, sizeof question, CAT_SET_UI, TXT_OVERWRITE, path);
+        if (Sdg_StandardDialog(question, Cat_Text(CAT_SET_UI, TXT_NO), Cat_Text(CAT_SET_UI, TXT_YES), "") != 2) {
+            return 0;
+        }
+    }
+    return lStx_Save(win, path, false);
+}
+
+// Inserts text at the insertion point of the window.
+void lStx_Insert(WindowRecord* win, const char* text)
+{
+    Wtx_PutText(win->Handle, text, 0);
+}
+
+int lStx_MergeFile(WindowRecord* win)
+{
+    UTR_FUNC("lStx_MergeFile");
+    char* chosen = Sdg_GetFile(Cat_Text(CAT_SET_UI, TXT_MERGE_TITLE), Cat_Text(CAT_SET_UI, TXT_MERGE_LABEL),
+                               Cat_Text(CAT_SET_UI, TXT_MERGE_OK), HELP_MERGEFILE);
+    if (chosen == nullptr) return 0;
+    char path[ISY_PATHMAX];
+    std::snprintf(path, sizeof path, "%s", chosen);
+    XtFree(chosen);
+    char* text = nullptr;
+    long size = 0;
+    switch (lStx_ReadWhole(path, &text, &size)) {
+    case 0: break;
+    case 2: Err_SetLowLevel(ERR_FILETOOBIG); return 1;
+    case 3: Err_SetLowLevel(ERR_FILEMEMORY); return 1;
+    default: Err_SetLowLevel(ERR_FILEACCESS); return 1;
+    }
+    lStx_Insert(win, text);
+    std::free(text);
+    return 0;
+}
+
+// The question of a close or a print: 1 Yes, 2 No, 3 Cancel.
+int lStx_Ask(const char* question, int cancelLabel)
+{
+    return Sdg_StandardDialog(question, Cat_Text(CAT_SET_UI, TXT_YES), Cat_Text(CAT_SET_UI, TXT_NO),
+                              Cat_Text(CAT_SET_UI, cancelLabel));
+}
+
+// Changes that a save could keep: a read-only text cannot be saved, so its
+// window (changed only by a new layout of word wrap) is never asked about.
+bool lStx_HasUnsavedChanges(const WindowRecord* win)
+{
+    return win->Handle != 0 && !lStx_IsReadOnly(win) && Wtx_HasTextChanged(win->Handle) != 0;
+}
+
+int lStx_ModuleShow(WindowRecord* win, int openMode, WindowRecord*)
+{
+    return Stx_ShowTextWindow(win, openMode);
+}
+
+int lStx_Command(WindowRecord* win, int code)
+{
+    switch (code) {
+    case STX_CMD_CLOSE: return Stx_CloseTextCommand(win) != 0 ? ERR_CLOSE : 0;
+    case STX_CMD_SAVE:
+        if (lStx_UploadFile(win) != 0) return ERR_SAVE;
+        Wtx_ClearModifyFlag(win->Handle);
+        lStx_NotifySaved(win);
+        return 0;
+    case STX_CMD_SAVETOFILE: return lStx_SaveToFile(win) != 0 ? ERR_SAVETOFILE : 0;
+    case STX_CMD_MERGEFILE: return lStx_MergeFile(win) != 0 ? ERR_MERGEFILE : 0;
+    case STX_CMD_PRINT: return Stx_PrintTextCommand(win) != 0 ? ERR_PRINT : 0;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+void Stx_RegisterText()
+{
+    UccWindowModule text{};
+    text.Show = lStx_ModuleShow;
+    text.Hide = Stx_HideTextWindow;
+    text.Raise = Stx_RaiseWindow;
+    Ucc_RegisterWindowModule(OBJ_TEXT, text);
+    Ucc_SetOpenPrintHook(OBJ_TEXT, Stx_PrintTextCommand);
+    (void)Ucc_SetMergeHook(OBJ_TEXT, Stx_MergeText);
+}
+
+int Stx_ShowTextWindow(WindowRecord* win, int openMode)
+{
+    UTR_FUNC("Stx_ShowTextWindow");
+    if (win == nullptr) return 1;
+    if (win->SendMark != 0) {
+        // The send window, whose pane this would be, is not part of this
+        // version.
+        Utr_Msgf("no send window in this version: text pane not shown");
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return 1;
+    }
+    int slot = -1;
+    for (int i = 0; i < STX_MAXTEXTS; ++i) {
+        if (gTextsInUse[i] == 0) {
+            slot = i;
+            break;
+        }
+    }
+    if (slot < 0) {
+        Err_SetLowLevel(ERR_TOOMANY);
+        return 1;
+    }
+    // Every mode but 0 (an entry of the Pending list too) is read-only.
+    const int readOnly = openMode != 0 ? 1 : 0;
+    gTextsInUse[slot] = readOnly + 1;
+
+    int longest = 0;
+    char* text = lStx_DownloadFile(win, &longest);
+    if (text == nullptr) {
+        gTextsInUse[slot] = 0;
+        return 1;
+    }
+    int columns = longest;
+    if (columns < tGlobalConfig.TextWidth) columns = tGlobalConfig.TextWidth;
+    if (columns > STX_MAXCOLUMNS) columns = STX_MAXCOLUMNS;
+
+    char title[600];
+    Cat_Format(title, sizeof title, CAT_SET_UI, TXT_TITLE, win->Attr.Title != nullptr ? win->Attr.Title : "");
+    const WindowPos& at = tGlobalConfig.TextPos[slot];
+    const WindowHandle handle = Wtx_ShowTextWindow(at.x, at.y, columns, at.height, title, readOnly);
+    if (handle == 0) {
+        std::free(text);
+        gTextsInUse[slot] = 0;
+        Err_SetLowLevel(ERR_OPENWINDOW);
+        return 1;
+    }
+    ++GlobalOpenEditCount;
+    win->Handle = handle;
+    Wtx_PutText(handle, text, 1);
+    std::free(text);
+    win->State = UWL_STATE_SHOWN;
+    win->Slot = slot;
+    return 0;
+}
+
+void Stx_HideTextWindow(WindowRecord* win)
+{
+    UTR_FUNC("Stx_HideTextWindow");
+    if (win == nullptr) return;
+    if (win->Handle != 0 && win->State == UWL_STATE_SHOWN) {
+        const int slot = lStx_ValidSlot(win) ? win->Slot : 0;
+        WindowPos& at = tGlobalConfig.TextPos[slot];
+        int x = 0, y = 0, columns = 0, height = 0;
+        (void)Wtx_CloseTextWindow(win->Handle, &x, &y, &columns, &height);
+        if (lStx_ValidSlot(win)) at = WindowPos{x, y, columns, height};
+        --GlobalOpenEditCount;
+        // Hidden once only: a second hide (the object layer after the
+        // settings' close) finds nothing to do.
+        win->Handle = 0;
+        win->State = UWL_STATE_HALFOPEN;
+    }
+    if (lStx_ValidSlot(win)) gTextsInUse[win->Slot] = 0;
+    win->Slot = -1;
+}
+
+void Stx_RaiseWindow(WindowRecord* win)
+{
+    UTR_FUNC("Stx_RaiseWindow");
+    if (win == nullptr || win->Handle == 0) return;
+    Wtx_RaiseWindow(win->Handle);
+}
+
+int Stx_UserCommand(WindowHandle handle, int code)
+{
+    UTR_FUNC("Stx_UserCommand");
+    if (GlobalInCallbackLoop != 0) return 0;
+    WindowRecord* win = Uwl_FindWinByWHandle(handle);
+    if (win == nullptr) {
+        Utr_Msgf("throwing away command to closed window");
+        return 0;
+    }
+    GlobalInCallbackLoop = 1;
+    int failure = 0;
+    if ((code == STX_CMD_SAVE || code == STX_CMD_MERGEFILE) && lStx_IsReadOnly(win)) {
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        failure = ERR_READONLY;
+    } else {
+        failure = lStx_Command(win, code);
+    }
+    if (failure != 0) {
+        Err_SetUserLevel(failure);
+        Ser_DisplayError();
+    }
+    if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
+    return failure != 0 ? 1 : 0;
+}
+
+int Stx_CloseTextCommand(WindowRecord* win)
+{
+    UTR_FUNC("Stx_CloseTextCommand");
+    if (win == nullptr) return 1;
+    if (lStx_HasUnsavedChanges(win)) {
+        switch (lStx_Ask(Cat_Text(CAT_SET_UI, TXT_SAVEBEFORECLOSE), TXT_CANCELCLOSE)) {
+        case 1:
+            if (lStx_UploadFile(win) != 0) return 1;
+            Wtx_ClearModifyFlag(win->Handle);
+            lStx_NotifySaved(win);
+            break;
+        case 2: break;
+        default: return 0;
+        }
+    }
+    if (lStx_IsSpecial(win)) {
+        // The settings' close frees the record; the window goes first.
+        Stx_HideTextWindow(win);
+        return Sco_CloseSpecialFile(win) != 0 ? 1 : 0;
+    }
+    return Ucc_CloseObject(win, 0) != 0 ? 1 : 0;
+}
+
+int Stx_PrintTextCommand(WindowRecord* win)
+{
+    UTR_FUNC("Stx_PrintTextCommand");
+    if (win == nullptr) return 1;
+    if (lStx_IsSpecial(win)) {
+        Err_SetLowLevel(ERR_PRINTSPECIAL);
+        return 1;
+    }
+    if (lStx_HasUnsavedChanges(win)) {
+        char title[PRINT_TITLE_CHARS + 1];
+        std::snprintf(title, sizeof title, "%s", win->Attr.Title != nullptr ? win->Attr.Title : "");
+        char question[700];
+        Cat_Format(question, sizeof question, CAT_SET_UI, TXT_SAVEBEFOREPRINT, title);
+        switch (lStx_Ask(question, TXT_CANCELPRINT)) {
+        case 1:
+            if (lStx_UploadFile(win) != 0) {
+                Utr_Msgf("save before printing failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+                Err_SetLowLevel(ERR_PRINTSAVE);
+                return 1;
+            }
+            lStx_NotifySaved(win);
+            Wtx_ClearModifyFlag(win->Handle);
+            break;
+        case 2: break;
+        default: return 0;
+        }
+    }
+    if (Imi_PrintItem(lStx_ParentList(win), win->Attr.ItemRef) != 0) {
+        Utr_Msgf("print failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        Err_SetLowLevel(ERR_NOPRINT);
+        return 1;
+    }
+    return 0;
+}
+
+int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem, ObjectType sourceType)
+{
+    UTR_FUNC("Stx_MergeText");
+    if (target == nullptr) return 1;
+    if (sourceType != target->Attr.Type) {
+        Err_SetLowLevel(ERR_MERGETYPE);
+        return 1;
+    }
+    if (lStx_IsReadOnly(target)) {
+        Err_SetLowLevel(ERR_READONLY);
+        return 1;
+    }
+    if (target->SendMark != 0 || target->Handle == 0) {
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return 1;
+    }
+    const char* tmp = Isy_CreateTmpFile();
+    if (tmp == nullptr) return 1;
+    char path[ISY_PATHMAX];
+    std::snprintf(path, sizeof path, "%s", tmp);
+    if (Imi_DownloadItem(sourceList, sourceItem, target->Attr.Type, path) < 0) {
+        Isy_DeleteFile(path);
+        return 1;
+    }
+    char* text = nullptr;
+    long size = 0;
+    const int failure = lStx_ReadWhole(path, &text, &size);
+    Isy_DeleteFile(path);
+    switch (failure) {
+    case 0: break;
+    case 2: Err_SetLowLevel(ERR_MERGETOOLARGE); return 1;
+    case 3: Err_SetLowLevel(ERR_MERGEMEMORY); return 1;
+    default: Err_SetLowLevel(ERR_MERGEREAD); return 1;
+    }
+    lStx_Insert(target, text);
+    std::free(text);
+    return 0;
+}
+
+void Stx_MakeIncludeText(WindowRecord* message, char* path)
+{
+    UTR_FUNC("Stx_MakeIncludeText");
+    path[0] = '\0';
+    if (message == nullptr) return;
+    const char* tmp = Isy_CreateTmpFile();
+    if (tmp == nullptr) return;
+    std::snprintf(path, ISY_PATHMAX, "%s", tmp);
+    for (const ChildRecord* part = message->FirstChild; part != nullptr; part = part->Next) {
+        if (part->Attr.Type != OBJ_TEXT) continue;
+        const char* partTmp = Isy_CreateTmpFile();
+        if (partTmp == nullptr) {
+            Isy_DeleteFile(path);
+            path[0] = '\0';
+            return;
+        }
+        char partPath[ISY_PATHMAX];
+        std::snprintf(partPath, sizeof partPath, "%s", partTmp);
+        const bool done = Imi_DownloadItem(message->ListRef, part->Attr.ItemRef, OBJ_TEXT, partPath) >= 0 &&
+                          lStx_IndentFile(partPath, path) == 0;
+        Isy_DeleteFile(partPath);
+        if (!done) {
+            Isy_DeleteFile(path);
+            path[0] = '\0';
+            return;
+        }
+    }
+}
+
+std::string lStx_WrapText(const char* text, int columns)
+{
+    std::string out;
+    if (text == nullptr) return out;
+    int width = columns;
+    if (width > STX_MAXCOLUMNS) width = STX_MAXCOLUMNS;
+    if (width <= 0) width = STX_NOWRAPCOLUMNS;
+    const std::size_t length = std::strlen(text);
+    out.reserve(length + length / static_cast<std::size_t>(width) + 1);
+    std::size_t start = 0;  // the current segment's first character
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t count = i - start + 1;  // characters of the segment with this one
+        if (text[i] == '\n' || i + 1 == length) {
+            out.append(text + start, count);
+            start = i + 1;
+            continue;
+        }
+        if (count < static_cast<std::size_t>(width) + 2) continue;
+        // The last blank after the segment's first character.
+        std::size_t j = count - 1;
+        while (j >= 1 && text[start + j] != ' ') --j;
+        if (j >= 1) {
+            out.append(text + start, j);
+            out.push_back('\n');
+            start += j + 1;
+        } else {
+            out.append(text + start, static_cast<std::size_t>(width));
+            out.push_back('\n');
+            start += static_cast<std::size_t>(width);
+        }
+    }
+    return out;
+}
+
+int lStx_LongestLine(const char* text)
+{
+    int longest = 0;
+    int current = 0;
+    for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+        if (*p == '\n') {
+            current = 0;
+            continue;
+        }
+        if (++current > longest) longest = current;
+        if (longest > STX_MAXCOLUMNS) return STX_MAXCOLUMNS;
+    }
+    return longest;
+}
+
+int lStx_IndentFile(const char* source, const char* destination)
+{
+    UTR_FUNC("lStx_IndentFile");
+    std::FILE* in = std::fopen(source, "rb");
+    if (in == nullptr) {
+        Err_SetLowLevel(ERR_INCLUDE);
+        return 1;
+    }
+    std::FILE* out = std::fopen(destination, "ab");
+    if (out == nullptr) {
+        std::fclose(in);
+        Err_SetLowLevel(ERR_INCLUDE);
+        return 1;
+    }
+    const char* prefix = tGlobalConfig.IndentString;
+    const std::size_t prefixLength = strnlen(prefix, sizeof tGlobalConfig.IndentString);
+    char piece[STX_QUOTEWIDTH + 1];
+    std::size_t used = 0;
+    bool done = true;
+    auto writePiece = [&] {
+        if (std::fwrite(prefix, 1, prefixLength, out) != prefixLength) done = false;
+        if (used > 0 && std::fwrite(piece, 1, used, out) != used) done = false;
+        if (std::fputc('\n', out) == EOF) done = false;
+        used = 0;
+    };
+    int c;
+    while (done && (c = std::fgetc(in)) != EOF) {
+        if (c == '\n') {
+            writePiece();
+            continue;
+        }
+        piece[used++] = static_cast<char>(c);
+        if (used == STX_QUOTEWIDTH) writePiece();
+    }
+    if (done && std::ferror(in) != 0) done = false;
+    if (done) writePiece();
+    std::fclose(in);
+    if (std::fclose(out) != 0) done = false;
+    if (!done) {
+        Err_SetLowLevel(ERR_INCLUDE);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,69 @@
+// The text logic: opens a text item (ObjectType 1167) or one of the local
+// text files of the auto-action settings in a text window, saves it back
+// word-wrapped, writes it to a local file, merges a local file or another
+// text item into it, prints it, closes it with a question about unsaved
+// changes and builds the quoted text of a reply. It never touches a widget:
+// everything visible goes through wtext.h.
+#pragma once
+
+#include "ucontain.h"
+
+#include <string>
+
+// Command codes of a text window.
+constexpr int STX_CMD_CLOSE = 401;
+constexpr int STX_CMD_SAVE = 402;
+constexpr int STX_CMD_SAVETOFILE = 403;
+constexpr int STX_CMD_NONE = 404;
+constexpr int STX_CMD_MERGEFILE = 405;
+constexpr int STX_CMD_PRINT = 406;
+
+// Text windows open at the same time.
+constexpr int STX_MAXTEXTS = 4;
+// A text shown or merged holds fewer bytes than this.
+constexpr long STX_MAXTEXTSIZE = 1000000;
+// Lines are at most this wide for the window's width and for saving.
+constexpr int STX_MAXCOLUMNS = 80;
+// The column count used for saving when word wrap is off.
+constexpr int STX_NOWRAPCOLUMNS = 10000;
+// Characters of a quoted line after the prefix.
+constexpr int STX_QUOTEWIDTH = 80;
+
+// One slot per live text window: 0 free, 1 editable, 2 read-only.
+extern int gTextsInUse[STX_MAXTEXTS];
+// The length in characters of the text the last word-wrapped save wrote.
+extern int gMostRecentSize;
+
+// Registers the text window with the object layer (OBJ_TEXT), and the
+// print of an open text and the drop of a text item on one with the object
+// layer's print and drop. Called at start-up.
+void Stx_RegisterText();
+
+// openMode 0 editable, any other read-only. 0 shown; 1 with the reason in the
+// low-level slot.
+int Stx_ShowTextWindow(WindowRecord* win, int openMode);
+// Closes the window, keeps its geometry in TextPos and frees its slot.
+void Stx_HideTextWindow(WindowRecord* win);
+void Stx_RaiseWindow(WindowRecord* win);
+// A command of the window with that handle: 0, or non-zero when an error
+// was shown.
+int Stx_UserCommand(WindowHandle handle, int code);
+// 1 when saving or closing failed (the text stays open), else 0 (also when
+// the user chose "Cancel Close").
+int Stx_CloseTextCommand(WindowRecord* win);
+// 0 printed or cancelled, 1 with the low-level message set.
+int Stx_PrintTextCommand(WindowRecord* win);
+// Inserts the content of the item (sourceItem in the list sourceList) at the
+// insertion point of the open text. 0, or 1 with the low-level message set.
+int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem, ObjectType sourceType);
+// Writes the quoted text of the message's text parts into a new temporary
+// file and puts its name into path (at least 1024 bytes); "" on failure.
+void Stx_MakeIncludeText(WindowRecord* message, char* path);
+
+// Internals, open to the tests.
+// The text word-wrapped at columns (0: no wrap) as the save writes it.
+std::string lStx_WrapText(const char* text, int columns);
+// The longest line's length, at most STX_MAXCOLUMNS.
+int lStx_LongestLine(const char* text);
+// Appends the quoted lines of source to destination. 0 or 1.
+int lStx_IndentFile(const char* source, const char* destination);

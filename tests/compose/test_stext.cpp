@@ -1,0 +1,872 @@
+// The text logic against the emulator and the recording view fake.
+#include "textfixture.h"
+
+#include <sys/stat.h>
+
+using namespace texttest;
+
+namespace {
+
+std::string repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::vector<int> lineLengths(const std::string& text)
+{
+    std::vector<int> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        out.push_back(static_cast<int>(end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- Word wrap, line measuring and quoting (no server) ----
+
+TEST(TextWrap, SavesLinesAsTheWrapRuleBreaksThem)
+{
+    // A broken line holds at most W + 1 characters; the text's last line,
+    // never broken at its last character, may hold W + 2.
+    const std::string word40 = [] {
+        std::string s;
+        for (int i = 0; i < 40; ++i) s += (i ? " " : "") + std::string("word");
+        return s;
+    }();
+    struct Case {
+        const char* name;
+        std::string text;
+        int columns;
+        std::string expected;
+    } cases[] = {
+        {"200 characters without blanks", std::string(200, 'a'), 72,
+         std::string(72, 'a') + "\n" + std::string(72, 'a') + "\n" + std::string(56, 'a')},
+        {"74 characters stay one line", std::string(74, 'a'), 72, std::string(74, 'a')},
+        {"75 characters become 72 and 3", std::string(75, 'a'), 72, std::string(72, 'a') + "\n" + "aaa"},
+        {"forty words at 20 columns", word40, 20,
+         repeat("word word word word\n", 9) + "word word word word"},
+        {"a line of W + 1 before a newline stays", std::string(73, 'b') + "\nx", 72,
+         std::string(73, 'b') + "\nx"},
+        {"a line of W + 2 before a newline is broken", std::string(74, 'c') + "\n", 72,
+         std::string(72, 'c') + "\ncc\n"},
+        {"exactly at width", std::string(72, 'd') + "\n" + std::string(72, 'd') + "\n", 72,
+         std::string(72, 'd') + "\n" + std::string(72, 'd') + "\n"},
+        {"blank lines kept", "one\n\n\ntwo\n", 20, "one\n\n\ntwo\n"},
+        {"trailing spaces of a short line kept", "abc   \nxyz  ", 20, "abc   \nxyz  "},
+        {"blank at the breaking character is dropped", "abcde fghij", 4, "abcde\nfghij"},
+        {"long word after a word", "hello " + std::string(100, 'x'), 20,
+         "hello\n" + repeat(std::string(20, 'x') + "\n", 4) + std::string(20, 'x')},
+        {"a blank as the first character is not a break", " " + std::string(30, 'e'), 20,
+         " " + std::string(19, 'e') + "\n" + std::string(11, 'e')},
+        {"word wrap off keeps long lines", std::string(300, 'f') + "\n", 0, std::string(300, 'f') + "\n"},
+        {"columns above 80 are taken as 80", std::string(90, 'g'), 120,
+         std::string(80, 'g') + "\n" + std::string(10, 'g')},
+        {"empty text", "", 72, ""},
+        {"no newline is added", "end", 72, "end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, lStx_WrapText(c.text.c_str(), c.columns));
+    }
+    // Word wrap off: a line breaks only beyond 10,001 characters.
+    const std::string huge(10005, 'h');
+    EXPECT_EQ((std::vector<int>{10000, 5}), lineLengths(lStx_WrapText(huge.c_str(), 0)));
+}
+
+TEST(TextWrap, LongestLineIsMeasuredUpTo80)
+{
+    struct Case {
+        std::string text;
+        int longest;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"ab\nabcd", 4},
+        {"abcd\n", 4},
+        {"\n\n\n", 0},
+        {std::string(30, 'x') + "\nshort\n", 30},
+        {"a\n" + std::string(95, 'x') + "\nb", 80},
+        {std::string(80, 'y'), 80},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.longest, lStx_LongestLine(c.text.c_str())) << c.text;
+}
+
+TEST(TextQuote, QuotesEveryLineWithTheIndentString)
+{
+    const std::string dir = [] {
+        char pattern[] = "/tmp/amberlin-quote-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    const GlobalConfigRecord saved = tGlobalConfig;
+    struct Case {
+        const char* name;
+        std::string indent;
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        {"Hi and a newline", "> ", "Hi\n", "> Hi\n> \n"},
+        {"empty part", "> ", "", "> \n"},
+        {"no final newline", "> ", "abc", "> abc\n"},
+        {"blank lines", "> ", "a\n\nb", "> a\n> \n> b\n"},
+        {"exactly 80 characters", "> ", std::string(80, 'x') + "\n",
+         "> " + std::string(80, 'x') + "\n> \n> \n"},
+        {"a long line continues", "> ", std::string(170, 'y'),
+         "> " + std::string(80, 'y') + "\n> " + std::string(80, 'y') + "\n> " + std::string(10, 'y') + "\n"},
+        {"every byte value kept", "> ", std::string("a\0b\x01\xff", 5), "> " + std::string("a\0b\x01\xff", 5) + "\n"},
+        {"another prefix", "|", "one\ntwo", "|one\n|two\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "%s", c.indent.c_str());
+        writeFile(dir + "/src", c.source);
+        writeFile(dir + "/dst", "before\n");
+        ASSERT_EQ(0, lStx_IndentFile((dir + "/src").c_str(), (dir + "/dst").c_str()));
+        EXPECT_EQ("before\n" + c.expected, readFile(dir + "/dst"));
+    }
+    Err_Clear();
+    EXPECT_EQ(1, lStx_IndentFile((dir + "/missing").c_str(), (dir + "/dst").c_str()));
+    EXPECT_EQ(2111, tGlobalError.lowNumber);
+    Err_Clear();
+    tGlobalConfig = saved;
+    std::filesystem::remove_all(dir);
+}
+
+// ---- Opening ----
+
+TEST_F(TextLogic, OpenDownloadsTheItemIntoAWindow)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win) << tGlobalError.lowNumber << " " << tGlobalError.lowText;
+    const auto downloads = commands("170");
+    ASSERT_EQ(1u, downloads.size());
+    EXPECT_EQ(std::to_string(cabinet_->ListRef), downloads[0][4]);
+    EXPECT_EQ(std::to_string(win->Attr.ItemRef), downloads[0][5]);
+    fakewtext::Window& w = shown(win);
+    EXPECT_EQ("first line\nsecond line\n", w.text);
+    EXPECT_FALSE(w.modified);
+    EXPECT_EQ("Text - Notes", w.title);
+    EXPECT_EQ(72, w.columns);  // short lines open TextWidth wide
+    EXPECT_EQ(0, w.readOnly);
+    EXPECT_EQ(UWL_STATE_SHOWN, win->State);
+    EXPECT_EQ(0, win->Slot);
+    EXPECT_EQ(1, gTextsInUse[0]);
+    EXPECT_EQ(1, GlobalOpenEditCount);
+    EXPECT_TRUE(tmpFiles().empty()) << "the temporary file of the download is left";
+}
+
+TEST_F(TextLogic, WidthFollowsTheLongestLine)
+{
+    struct Case {
+        const char* title;
+        int textWidth;
+        int columns;
+    } cases[] = {
+        {"Wide", 72, 80},    // a 95-character line
+        {"Thirty", 72, 72},  // 30 characters: TextWidth
+        {"Thirty", 20, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        tGlobalConfig.TextWidth = c.textWidth;
+        WindowRecord* win = openText(c.title);
+        ASSERT_NE(nullptr, win);
+        EXPECT_EQ(c.columns, shown(win).columns);
+        ASSERT_EQ(0, Stx_CloseTextCommand(win));
+    }
+}
+
+TEST_F(TextLogic, ReadOnlyOpenMarksTheSlotAndTheWindow)
+{
+    for (int mode : {UCC_MODE_READONLY, UCC_MODE_PENDING}) {
+        WindowRecord* win = openText("Notes", mode);
+        ASSERT_NE(nullptr, win);
+        EXPECT_EQ(2, gTextsInUse[win->Slot]);
+        EXPECT_EQ(1, shown(win).readOnly);
+        ASSERT_EQ(0, Stx_CloseTextCommand(win));
+        EXPECT_EQ(0, gTextsInUse[0]);
+    }
+}
+
+TEST_F(TextLogic, AtMostFourTextsAreOpen)
+{
+    const char* titles[] = {"Notes", "Other", "Third", "Fourth"};
+    WindowRecord* wins[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        wins[i] = openText(titles[i]);
+        ASSERT_NE(nullptr, wins[i]) << titles[i];
+        EXPECT_EQ(i, wins[i]->Slot);
+    }
+    const int records = gWindowCount;
+    EXPECT_EQ(nullptr, openText("Fifth"));
+    EXPECT_EQ(2104, tGlobalError.lowNumber);
+    EXPECT_EQ(records, gWindowCount) << "the refused text's record stays behind";
+    EXPECT_EQ(4, GlobalOpenEditCount);
+    // A closed one frees its slot for the next.
+    ASSERT_EQ(0, Stx_CloseTextCommand(wins[1]));
+    WindowRecord* fifth = openText("Fifth");
+    ASSERT_NE(nullptr, fifth);
+    EXPECT_EQ(1, fifth->Slot);
+    EXPECT_EQ("five\n", shown(fifth).text);
+}
+
+TEST_F(TextLogic, FailuresOfTheOpenFreeTheSlot)
+{
+    fakewtext::gText.failShow = true;
+    EXPECT_EQ(nullptr, openText("Notes"));
+    EXPECT_EQ(2105, tGlobalError.lowNumber);
+    EXPECT_EQ(0, gTextsInUse[0]);
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    fakewtext::gText.failShow = false;
+
+    // A download that fails (the server gone).
+    Imi_Disconnect();
+    EXPECT_EQ(nullptr, openText("Notes"));
+    EXPECT_EQ(2101, tGlobalError.lowNumber);
+    EXPECT_EQ(0, gTextsInUse[0]);
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+TEST_F(TextLogic, HideKeepsTheGeometryOfItsSlot)
+{
+    WindowRecord* first = openText("Notes");
+    WindowRecord* second = openText("Other");
+    ASSERT_NE(nullptr, second);
+    tGlobalConfig.TextPos[1] = WindowPos{5, 6, 7, 300};
+    ASSERT_EQ(0, Stx_CloseTextCommand(second));
+    EXPECT_EQ(fakewtext::gText.closeX, tGlobalConfig.TextPos[1].x);
+    EXPECT_EQ(fakewtext::gText.closeY, tGlobalConfig.TextPos[1].y);
+    EXPECT_EQ(fakewtext::gText.closeColumns, tGlobalConfig.TextPos[1].width);
+    EXPECT_EQ(fakewtext::gText.closeHeight, tGlobalConfig.TextPos[1].height);
+    EXPECT_EQ(0, tGlobalConfig.TextPos[0].x);
+    // The next text in slot 1 opens at the kept place.
+    WindowRecord* again = openText("Third");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(fakewtext::gText.closeX, shown(again).shownAt[0]);
+    EXPECT_EQ(fakewtext::gText.closeHeight, shown(again).shownAt[2]);
+    EXPECT_EQ(2, GlobalOpenEditCount);
+    ASSERT_NE(nullptr, first);
+}
+
+TEST_F(TextLogic, ASendWindowPaneIsNotAvailable)
+{
+    // The send window's text pane is not part of this version.
+    WindowRecord* win = Uwl_AddNewWin("Message text", "", "", "", "");
+    ASSERT_NE(nullptr, win);
+    win->SendMark = 1;
+    win->Attr.Type = OBJ_TEXT;
+    EXPECT_EQ(1, Stx_ShowTextWindow(win, 0));
+    EXPECT_EQ(1298, tGlobalError.lowNumber);
+    EXPECT_EQ(0, gTextsInUse[0]);
+    EXPECT_TRUE(commands("170").empty());
+    EXPECT_TRUE(fakewtext::gText.calls.empty());
+}
+
+TEST_F(TextLogic, ASecondHideDoesNothing)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    const int handle = win->Handle;
+    Stx_HideTextWindow(win);
+    Stx_HideTextWindow(win);
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    EXPECT_EQ(std::vector<std::string>{"close " + std::to_string(handle)},
+              std::vector<std::string>(fakewtext::gText.calls.end() - 1, fakewtext::gText.calls.end()));
+    EXPECT_EQ(1, std::count(fakewtext::gText.calls.begin(), fakewtext::gText.calls.end(),
+                            "close " + std::to_string(handle)));
+    EXPECT_EQ(0, gTextsInUse[0]);
+}
+
+TEST_F(TextLogic, ASecondOpenRaisesTheWindow)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::gText.calls.clear();
+    ASSERT_EQ(win, openText("Notes"));
+    EXPECT_EQ(std::vector<std::string>{"raise " + std::to_string(win->Handle)}, fakewtext::gText.calls);
+    EXPECT_EQ(1u, commands("170").size());
+}
+
+// ---- Saving ----
+
+TEST_F(TextLogic, SaveUploadsTheWrappedText)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.text = "edited " + std::string(200, 'z') + "\nlast";
+    w.modified = true;
+    w.columns = 30;
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    EXPECT_TRUE(gBoxes.empty());
+    ASSERT_EQ(1u, commands("164").size());
+    EXPECT_EQ(std::to_string(win->Attr.ItemRef), commands("164")[0][5]);
+    EXPECT_EQ(lStx_WrapText(w.text.c_str(), 30), stored("Notes"));
+    EXPECT_EQ("edited\n" + std::string(30, 'z'), stored("Notes").substr(0, 37));
+    EXPECT_EQ(static_cast<int>(w.text.size()), gMostRecentSize);
+    EXPECT_FALSE(w.modified);
+    EXPECT_TRUE(tmpFiles().empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+TEST_F(TextLogic, SaveOfAnEmptyTextStoresAnEmptyItem)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).text = "";
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    EXPECT_EQ(0, gMostRecentSize);
+    ASSERT_EQ(1u, commands("164").size());
+}
+
+TEST_F(TextLogic, AFailedUploadKeepsTheTextAndReports)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.text = "kept text\n";
+    w.modified = true;
+    Imi_Disconnect();
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2152, gBoxes[0].user);
+    EXPECT_NE(0, gBoxes[0].low);
+    EXPECT_EQ("kept text\n", w.text);
+    EXPECT_TRUE(w.modified) << "a failed save must leave the text marked changed";
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(win->Handle));
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+TEST_F(TextLogic, ASaveTheServerRefusesKeepsTheText)
+{
+    // The server refuses to change an item in the Waste Basket (opened here
+    // editable, as no window would, to reach the refusal).
+    ASSERT_EQ(0, Ucc_OpenChild(cabinet_, 1, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* basket = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, basket);
+    const int pos = positionOf(basket, "Discarded");
+    ASSERT_EQ(0, Ucc_OpenChild(basket, pos, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* win = Uwl_FindOpenWindow(basket, Uwl_FindChildByNo(basket, pos)->Attr.ItemRef);
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    EXPECT_EQ("thrown away\n", w.text);
+    w.text = "rescued\n";
+    w.modified = true;
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2152, gBoxes[0].user);
+    EXPECT_NE(0, gBoxes[0].low);
+    EXPECT_EQ(1u, commands("164").size());
+    EXPECT_EQ("rescued\n", w.text);
+    EXPECT_TRUE(w.modified);
+    EXPECT_TRUE(tmpFiles().empty());
+    // Close, "Yes": the save fails again and the text stays open.
+    gBoxes.clear();
+    gAnswers = {1};
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_CLOSE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2151, gBoxes[0].user);
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(win->Handle));
+    EXPECT_EQ("rescued\n", w.text);
+}
+
+TEST_F(TextLogic, ReadOnlyTextRefusesSaveAndMerge)
+{
+    WindowRecord* win = openText("Notes", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, win);
+    gChosen.push_back(dir_ + "/anything");
+    for (int code : {STX_CMD_SAVE, STX_CMD_MERGEFILE}) {
+        SCOPED_TRACE(code);
+        gBoxes.clear();
+        EXPECT_NE(0, Stx_UserCommand(win->Handle, code));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(2153, gBoxes[0].user);
+        EXPECT_EQ(0, gBoxes[0].low);
+    }
+    EXPECT_TRUE(commands("164").empty());
+    EXPECT_TRUE(gChooserTitles.empty()) << "Merge File must be refused before the chooser opens";
+    // Save To File of a read-only text works.
+    gChosen.clear();
+    gChosen.push_back(dir_ + "/copy.txt");
+    gBoxes.clear();
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ("first line\nsecond line\n", readFile(dir_ + "/copy.txt"));
+}
+
+// ---- Closing ----
+
+TEST_F(TextLogic, CloseAsksAboutUnsavedChanges)
+{
+    struct Case {
+        const char* name;
+        bool changed;
+        int answer;  // 1 Yes, 2 No, 3 Cancel Close
+        bool asked;
+        bool uploaded;
+        bool closed;
+    } cases[] = {
+        {"unchanged", false, 1, false, false, true},
+        {"Yes saves and closes", true, 1, true, true, true},
+        {"No discards and closes", true, 2, true, false, true},
+        {"Cancel Close keeps the window", true, 3, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowRecord* win = openText("Notes");
+        ASSERT_NE(nullptr, win);
+        const int handle = win->Handle;
+        fakewtext::Window& w = shown(win);
+        w.text = std::string("changed by ") + c.name + "\n";
+        w.modified = c.changed;
+        gQuestions.clear();
+        gBoxes.clear();
+        gAnswers = {c.answer};
+        const std::size_t uploads = commands("164").size();
+        EXPECT_EQ(0, Stx_UserCommand(handle, STX_CMD_CLOSE));
+        EXPECT_TRUE(gBoxes.empty());
+        ASSERT_EQ(c.asked ? 1u : 0u, gQuestions.size());
+        if (c.asked) {
+            EXPECT_EQ("Changes have been made to the text.\nSave changes before closing?", gQuestions[0].text);
+            EXPECT_EQ("Yes", gQuestions[0].labels[0]);
+            EXPECT_EQ("No", gQuestions[0].labels[1]);
+            EXPECT_EQ("Cancel Close", gQuestions[0].labels[2]);
+        }
+        EXPECT_EQ(uploads + (c.uploaded ? 1 : 0), commands("164").size());
+        if (c.uploaded) {
+            EXPECT_EQ(std::string("changed by ") + c.name + "\n", stored("Notes"));
+        }
+        EXPECT_EQ(c.closed, Uwl_FindWinByWHandle(handle) == nullptr);
+        EXPECT_EQ(c.closed, fakewtext::window(handle) == nullptr);
+        EXPECT_EQ(c.closed ? 0 : 1, gTextsInUse[0]);
+        EXPECT_EQ(c.closed ? 0 : 1, GlobalOpenEditCount);
+        if (!c.closed) {
+            w.modified = false;
+            ASSERT_EQ(0, Stx_CloseTextCommand(win));
+        }
+    }
+}
+
+TEST_F(TextLogic, ASaveThatFailsOnCloseKeepsTheWindowOpen)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).modified = true;
+    Imi_Disconnect();
+    gAnswers = {1};
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_CLOSE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2151, gBoxes[0].user);
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(win->Handle));
+    EXPECT_TRUE(shown(win).modified);
+}
+
+TEST_F(TextLogic, CommandsAreDroppedWhileAnotherRuns)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    GlobalInCallbackLoop = 1;
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_CLOSE));
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(win->Handle));
+    EXPECT_EQ(1, GlobalInCallbackLoop);
+    GlobalInCallbackLoop = 0;
+    // A handle without a shown text.
+    EXPECT_EQ(0, Stx_UserCommand(WTX_HANDLEBASE + 9, STX_CMD_SAVE));
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(commands("164").empty());
+}
+
+// ---- Local files ----
+
+TEST_F(TextLogic, SaveToFileWritesTheWrappedText)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.text = std::string(100, 'q');
+    w.columns = 40;
+    w.modified = true;
+    const std::string fresh = dir_ + "/fresh.txt";
+    gChosen.push_back(fresh);
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    ASSERT_EQ(1u, gChooserTitles.size());
+    EXPECT_EQ("Save Text To File", gChooserTitles[0]);
+    EXPECT_EQ(lStx_WrapText(w.text.c_str(), 40), readFile(fresh));
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_TRUE(w.modified) << "a copy in a file is not a save of the item";
+    EXPECT_TRUE(commands("164").empty());
+
+    // An existing file: asked, "No" (the first button) keeps it.
+    writeFile(fresh, "old content");
+    gChosen.push_back(fresh);
+    gAnswers = {1};
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("File " + fresh + " already exists.\nOverwrite it ?", gQuestions[0].text);
+    EXPECT_EQ("No", gQuestions[0].labels[0]);
+    EXPECT_EQ("Yes", gQuestions[0].labels[1]);
+    EXPECT_EQ("old content", readFile(fresh));
+    // "Yes" overwrites it.
+    gChosen.push_back(fresh);
+    gAnswers = {2};
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    EXPECT_EQ(lStx_WrapText(w.text.c_str(), 40), readFile(fresh));
+    // Cancelled chooser: nothing.
+    gChosen.push_back("");
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    EXPECT_TRUE(gBoxes.empty());
+    // A folder that does not exist: the file cannot be made.
+    gChosen.push_back(dir_ + "/no/such/dir/file.txt");
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2155, gBoxes[0].user);
+    EXPECT_NE(0, gBoxes[0].low);
+}
+
+TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.insertAt = 11;  // after "first line\n"
+    const std::string file = dir_ + "/merge.txt";
+    writeFile(file, "merged\n");
+    gChosen.push_back(file);
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_MERGEFILE));
+    ASSERT_EQ(1u, gChooserTitles.size());
+    EXPECT_EQ("Merge File", gChooserTitles[0]);
+    EXPECT_EQ("first line\nmerged\nsecond line\n", w.text);
+    EXPECT_TRUE(w.modified);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(TextLogic, MergeFileFailuresLeaveTheTextUnchanged)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    const std::string unreadable = dir_ + "/unreadable.txt";
+    writeFile(unreadable, "secret");
+    chmod(unreadable.c_str(), 0);
+    const bool root = geteuid() == 0;  // root reads it anyway
+    const std::string big = dir_ + "/big.txt";
+    writeFile(big, std::string(1000000, 'b'));
+    struct Case {
+        const char* name;
+        std::string path;
+        int low;
+    } cases[] = {
+        {"missing file", dir_ + "/missing.txt", 2112},
+        {"a folder", dir_, 2112},
+        {"1,000,000 bytes", big, 2113},
+        {"unreadable file", unreadable, 2112},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (root && c.path == unreadable) continue;
+        gBoxes.clear();
+        gChosen.push_back(c.path);
+        EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_MERGEFILE));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(2156, gBoxes[0].user);
+        EXPECT_EQ(c.low, gBoxes[0].low);
+        EXPECT_EQ("first line\nsecond line\n", w.text);
+        EXPECT_FALSE(w.modified);
+    }
+    // Just below the limit merges.
+    writeFile(big, std::string(999999, 'b'));
+    gChosen.push_back(big);
+    gBoxes.clear();
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_MERGEFILE));
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(23u + 999999u, w.text.size());
+    EXPECT_EQ(0, w.wordWrap) << "a merged text of more than 4000 characters switches word wrap off";
+}
+
+// ---- Merging a dropped item ----
+
+TEST_F(TextLogic, MergeTextInsertsAnotherTextItem)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    const ChildRecord* other = Uwl_FindChildByNo(cabinet_, position("Other"));
+    ASSERT_NE(nullptr, other);
+    EXPECT_EQ(0, Stx_MergeText(win, cabinet_->ListRef, other->Attr.ItemRef, OBJ_TEXT));
+    EXPECT_EQ("first line\nsecond line\nmerged words\n", w.text);
+    EXPECT_TRUE(w.modified);
+    EXPECT_TRUE(tmpFiles().empty());
+
+    const std::string before = w.text;
+    const ChildRecord* team = Uwl_FindChildByNo(cabinet_, position("Team"));
+    ASSERT_NE(nullptr, team);
+    EXPECT_EQ(1, Stx_MergeText(win, cabinet_->ListRef, team->Attr.ItemRef, OBJ_DISTLIST));
+    EXPECT_EQ(2110, tGlobalError.lowNumber);
+    // A download that fails keeps its own message.
+    Err_Clear();
+    EXPECT_EQ(1, Stx_MergeText(win, cabinet_->ListRef, 99999, OBJ_TEXT));
+    EXPECT_NE(0, tGlobalError.lowNumber);
+    EXPECT_EQ(before, w.text);
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+TEST_F(TextLogic, ADropOnAnOpenTextMergesTheDroppedItem)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    const int other = position("Other");
+    EXPECT_EQ(0, Ucc_CopyMove(cabinet_, win, &other, 1, 0, 1)) << tGlobalError.lowText;
+    EXPECT_EQ("first line\nsecond line\nmerged words\n", shown(win).text);
+    // Two items at once are refused by the object layer.
+    const int two[] = {position("Other"), position("Third")};
+    EXPECT_EQ(1, Ucc_CopyMove(cabinet_, win, two, 2, 0, 1));
+    EXPECT_EQ(2217, tGlobalError.lowNumber);
+    // A distribution list is no text.
+    const int team = position("Team");
+    EXPECT_EQ(1, Ucc_CopyMove(cabinet_, win, &team, 1, 0, 1));
+    EXPECT_EQ(2110, tGlobalError.lowNumber);
+    EXPECT_EQ("first line\nsecond line\nmerged words\n", shown(win).text);
+}
+
+TEST_F(TextLogic, MergeTextIntoAReadOnlyTextIsRefused)
+{
+    WindowRecord* win = openText("Notes", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, win);
+    const ChildRecord* other = Uwl_FindChildByNo(cabinet_, position("Other"));
+    EXPECT_EQ(1, Stx_MergeText(win, cabinet_->ListRef, other->Attr.ItemRef, OBJ_TEXT));
+    EXPECT_EQ(2153, tGlobalError.lowNumber);
+    EXPECT_EQ("first line\nsecond line\n", shown(win).text);
+    EXPECT_EQ(1u, commands("170").size());
+}
+
+// ---- Printing ----
+
+TEST_F(TextLogic, PrintOffersToSaveChangesFirst)
+{
+    struct Case {
+        const char* name;
+        bool changed;
+        int answer;  // 1 Yes, 2 No, 3 Cancel Print
+        bool asked;
+        bool uploaded;
+        bool printed;
+    } cases[] = {
+        {"unchanged", false, 1, false, false, true},
+        {"Yes saves then prints", true, 1, true, true, true},
+        {"No prints the stored text", true, 2, true, false, true},
+        {"Cancel Print", true, 3, true, false, false},
+    };
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.text = std::string("print ") + c.name + "\n";
+        w.modified = c.changed;
+        const std::string before = stored("Notes");
+        const std::size_t uploads = commands("164").size();
+        const std::size_t prints = commands("132").size();
+        gQuestions.clear();
+        gBoxes.clear();
+        gAnswers = {c.answer};
+        EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_PRINT));
+        EXPECT_TRUE(gBoxes.empty());
+        ASSERT_EQ(c.asked ? 1u : 0u, gQuestions.size());
+        if (c.asked) {
+            EXPECT_EQ("Changes have been made to text item 'Notes'.\nThese will not be printed unless you save it "
+                      "first.\nSave changes before printing?",
+                      gQuestions[0].text);
+            EXPECT_EQ("Cancel Print", gQuestions[0].labels[2]);
+        }
+        EXPECT_EQ(uploads + (c.uploaded ? 1 : 0), commands("164").size());
+        EXPECT_EQ(prints + (c.printed ? 1 : 0), commands("132").size());
+        EXPECT_EQ(c.uploaded ? w.text : before, stored("Notes"));
+        EXPECT_EQ(c.changed && !c.uploaded, w.modified);
+        if (c.printed) {
+            EXPECT_EQ(std::to_string(cabinet_->ListRef), commands("132").back()[4]);
+            EXPECT_EQ(std::to_string(win->Attr.ItemRef), commands("132").back()[5]);
+        }
+    }
+}
+
+TEST_F(TextLogic, PrintQuestionShowsAtMost20CharactersOfTheTitle)
+{
+    TearDown();
+    start("text\tFiling Cabinet\tA very long title of a text item\n| x\n");
+    WindowRecord* win = openText("A very long title of a text item");
+    ASSERT_NE(nullptr, win);
+    shown(win).modified = true;
+    gAnswers = {3};
+    EXPECT_EQ(0, Stx_PrintTextCommand(win));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(0u, gQuestions[0].text.find("Changes have been made to text item 'A very long title of'.\n"));
+}
+
+TEST_F(TextLogic, ObjectLayerPrintOfAnOpenTextGoesThroughTheTextWindow)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).modified = true;
+    const int pos = position("Notes");
+    gAnswers = {3};  // Cancel Print
+    EXPECT_EQ(0, Ucc_PrintItems(cabinet_, &pos, 1));
+    EXPECT_EQ(1u, gQuestions.size()) << "the open text's changes were not offered for saving";
+    EXPECT_TRUE(commands("132").empty());
+    // A text that is not open prints as stored.
+    const int other = position("Other");
+    EXPECT_EQ(0, Ucc_PrintItems(cabinet_, &other, 1));
+    EXPECT_EQ(1u, commands("132").size());
+    EXPECT_EQ(1u, gQuestions.size());
+}
+
+TEST_F(TextLogic, PrintFailureIsReported)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    Imi_Disconnect();
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_PRINT));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2154, gBoxes[0].user);
+    EXPECT_EQ(2157, gBoxes[0].low);
+}
+
+// ---- The auto-action text files ----
+
+class SpecialFiles : public TextLogic {
+protected:
+    WindowRecord* openSpecial(int number, const std::string& content)
+    {
+        const std::string path = dir_ + "/special" + std::to_string(number);
+        writeFile(path, content);
+        std::snprintf(gszAAFileNames[number], SCO_AAPATHSIZE, "%s", path.c_str());
+        WindowRecord* win = Uwl_AddNewWin(number == 1 ? "AUTOFORWARD COMMENTS" : "AUTOREPLY MESSAGE", "", "", "", "");
+        if (win == nullptr) return nullptr;
+        win->Special = number;
+        if (Stx_ShowTextWindow(win, 0) != 0) {
+            Uwl_DeleteWin(win);
+            return nullptr;
+        }
+        gAAFilesOpen[number] = 1;
+        return win;
+    }
+};
+
+TEST_F(SpecialFiles, AreReadAndWrittenInPlaceAndNeverUploaded)
+{
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const std::size_t commandsBefore = sim_->events("command").size();
+        WindowRecord* win = openSpecial(number, "comment line\n");
+        ASSERT_NE(nullptr, win) << tGlobalError.lowText;
+        fakewtext::Window& w = shown(win);
+        EXPECT_EQ("comment line\n", w.text);
+        EXPECT_EQ(number == 1 ? "Text - AUTOFORWARD COMMENTS" : "Text - AUTOREPLY MESSAGE", w.title);
+        w.text = "new " + std::string(100, 'w');
+        w.modified = true;
+        EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+        EXPECT_EQ(lStx_WrapText(w.text.c_str(), 72), readFile(gszAAFileNames[number]));
+        EXPECT_FALSE(w.modified);
+        // Print is refused.
+        gBoxes.clear();
+        EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_PRINT));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(2154, gBoxes[0].user);
+        EXPECT_EQ(2159, gBoxes[0].low);
+        // Close with changes, "Yes": written in place, the record freed.
+        w.text = "final\n";
+        w.modified = true;
+        gAnswers = {1};
+        const int handle = win->Handle;
+        EXPECT_EQ(0, Stx_UserCommand(handle, STX_CMD_CLOSE));
+        EXPECT_EQ("final\n", readFile(gszAAFileNames[number]));
+        EXPECT_EQ(nullptr, fakewtext::window(handle));
+        EXPECT_EQ(nullptr, Uwl_FindWinBySpecial(number));
+        EXPECT_EQ(0, gAAFilesOpen[number]);
+        EXPECT_EQ(0, gTextsInUse[0]);
+        EXPECT_EQ(0, GlobalOpenEditCount);
+        EXPECT_EQ(commandsBefore, sim_->events("command").size()) << "a special file reached the server";
+    }
+}
+
+TEST_F(SpecialFiles, ATooLargeFileIsRefusedAndKept)
+{
+    EXPECT_EQ(nullptr, openSpecial(1, std::string(1000000, 's')));
+    EXPECT_EQ(2106, tGlobalError.lowNumber);
+    EXPECT_EQ(0, gTextsInUse[0]);
+    EXPECT_EQ(1000000u, readFile(gszAAFileNames[1]).size()) << "the user's only copy was deleted";
+    WindowRecord* win = openSpecial(2, std::string(999999, 's'));
+    ASSERT_NE(nullptr, win);
+    EXPECT_EQ(999999u, shown(win).text.size());
+    EXPECT_EQ(0, shown(win).wordWrap);
+}
+
+// ---- Quoted text of a reply ----
+
+TEST_F(TextLogic, IncludeTextQuotesTheTextPartsOfAMessage)
+{
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY));
+    WindowRecord* intray = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, intray);
+    struct Case {
+        const char* title;
+        std::string expected;
+    } cases[] = {
+        {"Quoted", "> Hi\n> \n> line A\n> \n"},
+        {"No text", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        WindowRecord* message = lUcc_OpenContainer(intray, Uwl_FindChildByNo(intray, positionOf(intray, c.title)));
+        ASSERT_NE(nullptr, message);
+        char path[ISY_PATHMAX] = "x";
+        Stx_MakeIncludeText(message, path);
+        ASSERT_NE('\0', path[0]);
+        EXPECT_EQ(c.expected, readFile(path));
+        EXPECT_EQ(1u, tmpFiles().size()) << "only the quoted text stays";
+        std::filesystem::remove(path);
+        ASSERT_EQ(0, Ucc_CloseObject(message, 0));
+    }
+    // A failed download leaves no file and an empty name.
+    WindowRecord* message = lUcc_OpenContainer(intray, Uwl_FindChildByNo(intray, positionOf(intray, "Quoted")));
+    ASSERT_NE(nullptr, message);
+    Imi_Disconnect();
+    char path[ISY_PATHMAX] = "x";
+    Stx_MakeIncludeText(message, path);
+    EXPECT_STREQ("", path);
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+// ---- Size limits of an item ----
+
+class LargeTexts : public TextLogic {
+protected:
+    void SetUp() override
+    {
+        // 999,999 and 1,000,000 bytes: lines of 99 characters and a newline.
+        std::string store = "text\tFiling Cabinet\tJust below\n";
+        const std::string line = "| " + std::string(99, 'L') + "\n";
+        for (int i = 0; i < 9999; ++i) store += line;
+        store += "| " + std::string(98, 'L') + "\n";
+        store += "text\tFiling Cabinet\tAt the limit\n";
+        for (int i = 0; i < 10000; ++i) store += line;
+        start(store);
+    }
+};
+
+TEST_F(LargeTexts, AMillionBytesAreRefused)
+{
+    EXPECT_EQ(nullptr, openText("At the limit"));
+    EXPECT_EQ(2106, tGlobalError.lowNumber);
+    EXPECT_TRUE(tmpFiles().empty());
+    EXPECT_EQ(0, gTextsInUse[0]);
+    WindowRecord* win = openText("Just below");
+    ASSERT_NE(nullptr, win) << tGlobalError.lowText;
+    EXPECT_EQ(999999u, shown(win).text.size());
+    EXPECT_EQ(80, shown(win).columns);
+}

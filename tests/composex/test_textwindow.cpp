@@ -1,0 +1,411 @@
+// The real text window on an X server: a text item opened through the
+// object layer, edited, saved to the emulator and closed, with the
+// containers shown by stand-in modules.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xtoolkit.h"
+
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "stext.h"
+#include "ucontain.h"
+#include "ucontain_move.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "wtext.h"
+#include "xmwrap.h"
+
+#include <Xm/ToggleBG.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gErrorTitles;
+std::vector<std::string> gQuestions;
+std::deque<int> gAnswers;
+
+void recordBox(const char*, const char* title, int) { gErrorTitles.emplace_back(title); }
+int answer(const char* question, const char*, const char*, const char*)
+{
+    gQuestions.emplace_back(question);
+    if (gAnswers.empty()) return 1;
+    const int a = gAnswers.front();
+    gAnswers.pop_front();
+    return a;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Widget child(Widget top, const char* name)
+{
+    Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
+    EXPECT_NE(w, nullptr) << "no widget " << name;
+    return w;
+}
+
+std::string textOf(Widget text)
+{
+    char* value = XmTextGetString(text);
+    std::string out = value != nullptr ? value : "";
+    XtFree(value);
+    return out;
+}
+
+std::string titleOf(Widget shell)
+{
+    const char* title = nullptr;
+    XtVaGetValues(shell, XmNtitle, &title, nullptr);
+    return title != nullptr ? title : "";
+}
+
+bool isMapped(Widget shell)
+{
+    XSync(XtDisplay(shell), False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
+// The window manager's Close: WM_DELETE_WINDOW sent to the shell.
+void sendDeleteWindow(Widget shell)
+{
+    Display* display = XtDisplay(shell);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+const char* kStore =
+    "text\tFiling Cabinet\tNotes\n"
+    "| first line\n"
+    "| second line\n"
+    "text\tFiling Cabinet\tOther\n"
+    "| other text\n"
+    "text\tFiling Cabinet\tWide\n"
+    "| 1234567890123456789012345678901234567890123456789012345678901234567890123456789012345678901234\n";
+
+class TextWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UxTopLevel = testsupport::toolkit().topLevel;
+        GlobalCurrentWindow = UxTopLevel;
+        char pattern[] = "/tmp/amberlin-textx-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        namespace fs = std::filesystem;
+        fs::create_directories(dir_ + "/store");
+        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/users");
+        std::ofstream(dir_ + "/store/demo") << kStore;
+
+        tGlobalConfig = Sco_DefaultConfiguration();
+        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        Err_Clear();
+        gErrorTitles.clear();
+        gQuestions.clear();
+        gAnswers.clear();
+        Ser_InstallSessionServices();
+        previousBox_ = Ser_SetErrorBoxHook(recordBox);
+        previousQuestion_ = Sdg_SetQuestionHook(answer);
+        Ucc_ClearWindowModules();
+        UccWindowModule container{};
+        container.Show = [](WindowRecord* win, int, WindowRecord*) {
+            win->Handle = 9000;
+            win->State = UWL_STATE_SHOWN;
+            return 0;
+        };
+        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_FILINGCABINET}) Ucc_RegisterWindowModule(kind, container);
+        Stx_RegisterText();
+        for (int& slot : gTextsInUse) slot = 0;
+
+        testsupport::EmulatorOptions options;
+        options.mailbox = dir_;
+        sim_ = std::make_unique<testsupport::Emulator>(options);
+        ASSERT_TRUE(sim_->ok()) << sim_->output();
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+        ASSERT_NE(nullptr, cabinet_);
+    }
+
+    void TearDown() override
+    {
+        for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+            if (w->Attr.Type == OBJ_TEXT && w->State == UWL_STATE_SHOWN) Stx_HideTextWindow(w);
+        }
+        Imi_Disconnect();
+        while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        Ucc_ClearWindowModules();
+        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        Ucc_SetMergeHook(OBJ_TEXT, nullptr);
+        testsupport::processPending();
+        Ser_SetErrorBoxHook(previousBox_);
+        Sdg_SetQuestionHook(previousQuestion_);
+        tGlobalConfig = Sco_DefaultConfiguration();
+        GlobalInCallbackLoop = 0;
+        GlobalOpenEditCount = 0;
+        Err_Clear();
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    int position(const std::string& title) const
+    {
+        int n = 1;
+        for (const ChildRecord* c = cabinet_->FirstChild; c != nullptr; c = c->Next, ++n)
+            if (title == c->Attr.Title) return n;
+        return 0;
+    }
+
+    WindowRecord* open(const std::string& title, int mode = UCC_MODE_EDIT)
+    {
+        const int pos = position(title);
+        EXPECT_NE(0, pos);
+        EXPECT_EQ(0, Ucc_OpenChild(cabinet_, pos, mode)) << tGlobalError.lowText;
+        WindowRecord* win = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+        EXPECT_NE(nullptr, win);
+        if (win != nullptr) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(Wtx_GetShell(win->Handle)); }));
+        }
+        return win;
+    }
+
+    std::string stored(const std::string& title)
+    {
+        const ChildRecord* entry = Uwl_FindChildByNo(cabinet_, position(title));
+        const std::string local = dir_ + "/stored";
+        if (entry == nullptr || Imi_DownloadItem(cabinet_->ListRef, entry->Attr.ItemRef, OBJ_TEXT, local.c_str()) < 0)
+            return "<download failed>";
+        return readFile(local);
+    }
+
+    size_t uploads() const
+    {
+        size_t n = 0;
+        for (auto& c : sim_->events("command"))
+            if (c.size() > 1 && c[1] == "164") ++n;
+        return n;
+    }
+
+    std::string dir_;
+    std::unique_ptr<testsupport::Emulator> sim_;
+    WindowRecord* cabinet_ = nullptr;
+    SerErrorBoxHook previousBox_ = nullptr;
+    SdgQuestionHook previousQuestion_ = nullptr;
+};
+
+TEST_F(TextWindow, ShowsTheTextAndSavesItsEdits)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    const WindowHandle handle = win->Handle;
+    Widget shell = Wtx_GetShell(win->Handle);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    EXPECT_EQ("Text - Notes", titleOf(shell));
+    EXPECT_EQ("first line\nsecond line\n", textOf(text));
+    EXPECT_TRUE(XmTextGetEditable(text));
+    EXPECT_EQ(0, Wtx_HasTextChanged(win->Handle));
+    EXPECT_EQ(1, Wtx_GetWordWrap(win->Handle));
+
+    // Typing (an insert, as the keyboard does) marks the text changed.
+    XmTextInsert(text, 0, "Hello ");
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    testsupport::pressButton(child(shell, "txSave"));
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ(1u, uploads());
+    EXPECT_EQ("Hello first line\nsecond line\n", stored("Notes"));
+    EXPECT_EQ(0, Wtx_HasTextChanged(win->Handle)) << "a saved text is no longer changed";
+
+    // Closing the unchanged text asks nothing.
+    testsupport::pressButton(child(shell, "txClose"));
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+    EXPECT_EQ(0, GlobalOpenEditCount);
+}
+
+TEST_F(TextWindow, WindowManagerCloseAsksAboutChanges)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    const WindowHandle handle = win->Handle;
+    Widget shell = Wtx_GetShell(handle);
+    XmTextInsert(Wtx_GetTextWidget(handle), 0, "changed ");
+
+    gAnswers = {3};  // Cancel Close
+    sendDeleteWindow(shell);
+    EXPECT_TRUE(testsupport::processUntil([] { return !gQuestions.empty(); }));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("Changes have been made to the text.\nSave changes before closing?", gQuestions[0]);
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(handle));
+
+    gAnswers = {2};  // No: the changes go
+    sendDeleteWindow(shell);
+    EXPECT_TRUE(testsupport::processUntil([] { return gQuestions.size() == 2; }));
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+    EXPECT_EQ(0u, uploads());
+    EXPECT_EQ("first line\nsecond line\n", stored("Notes"));
+}
+
+TEST_F(TextWindow, ASecondOpenReusesAHiddenWindow)
+{
+    const int builtBefore = Wtx_BuiltCount();
+    WindowRecord* first = open("Notes");
+    ASSERT_NE(nullptr, first);
+    Widget shell = Wtx_GetShell(first->Handle);
+    const int builtWithOne = Wtx_BuiltCount();
+    EXPECT_LE(builtWithOne, builtBefore + 1);
+    XmTextInsert(Wtx_GetTextWidget(first->Handle), 0, "x");
+    gAnswers = {2};
+    testsupport::pressButton(child(shell, "txClose"));
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+
+    WindowRecord* second = open("Other");
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(builtWithOne, Wtx_BuiltCount()) << "a hidden window was not reused";
+    EXPECT_EQ("Text - Other", titleOf(Wtx_GetShell(second->Handle)));
+    EXPECT_EQ("other text\n", textOf(Wtx_GetTextWidget(second->Handle)));
+    EXPECT_EQ(0, Wtx_HasTextChanged(second->Handle));
+
+    // Two at once need two windows.
+    WindowRecord* third = open("Notes");
+    ASSERT_NE(nullptr, third);
+    EXPECT_NE(Wtx_GetShell(second->Handle), Wtx_GetShell(third->Handle));
+    EXPECT_EQ(std::max(builtBefore, 2), Wtx_BuiltCount()) << "a window was built although a spare one was free";
+    EXPECT_EQ("first line\nsecond line\n", textOf(Wtx_GetTextWidget(third->Handle)));
+    EXPECT_EQ("other text\n", textOf(Wtx_GetTextWidget(second->Handle)));
+}
+
+TEST_F(TextWindow, ReadOnlyWindowDoesNotChangeItsText)
+{
+    WindowRecord* win = open("Notes", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    EXPECT_FALSE(XmTextGetEditable(text));
+    XmTextSetSelection(text, 0, 5, CurrentTime);
+    testsupport::pressButton(child(shell, "txCut"));
+    testsupport::pressButton(child(shell, "txDelete"));
+    testsupport::processPending();
+    EXPECT_EQ("first line\nsecond line\n", textOf(text));
+    testsupport::pressButton(child(shell, "txSave"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 2153-0", gErrorTitles[0]);
+    EXPECT_EQ(0u, uploads());
+}
+
+TEST_F(TextWindow, DeleteRemovesTheCharacterAfterTheInsertionPoint)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    XmTextSetInsertionPosition(text, 0);
+    testsupport::pressButton(child(Wtx_GetShell(win->Handle), "txDelete"));
+    EXPECT_EQ("irst line\nsecond line\n", textOf(text));
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    gAnswers = {2};
+}
+
+TEST_F(TextWindow, WordWrapFollowsTheToggleAndTheTextSize)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    Widget toggle = Wtx_GetWrapToggle(win->Handle);
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(toggle));
+    // The user switches it off: widget and entry follow, and the text counts
+    // as changed (it was laid out anew).
+    XmToggleButtonGadgetSetState(toggle, False, True);
+    EXPECT_EQ(0, Wtx_GetWordWrap(win->Handle));
+    Boolean wrap = True;
+    XtVaGetValues(text, XmNwordWrap, &wrap, nullptr);
+    EXPECT_FALSE(wrap);
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    int columns = -1;
+    EXPECT_STREQ("first line\nsecond line\n", Wtx_GetText(win->Handle, &columns));
+    EXPECT_EQ(0, columns) << "no wrap column while word wrap is off";
+
+    // Inserting more than 4000 characters switches it off, a short text on.
+    Wtx_PutText(win->Handle, "short", 1);
+    EXPECT_EQ(1, Wtx_GetWordWrap(win->Handle));
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(toggle));
+    EXPECT_EQ(0, Wtx_HasTextChanged(win->Handle));
+    Wtx_PutText(win->Handle, std::string(4001, 'm').c_str(), 0);
+    EXPECT_EQ(0, Wtx_GetWordWrap(win->Handle));
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(toggle));
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    EXPECT_EQ(4006u, textOf(text).size());
+    gAnswers = {2};
+}
+
+TEST_F(TextWindow, SearchIsNotAvailable)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    testsupport::pressButton(child(Wtx_GetShell(win->Handle), "txSearch"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 0-1298", gErrorTitles[0]);
+}
+
+TEST_F(TextWindow, WidthFollowsTheColumns)
+{
+    struct Case {
+        const char* title;
+        int columns;
+    } cases[] = {{"Notes", 72}, {"Wide", 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        WindowRecord* win = open(c.title);
+        ASSERT_NE(nullptr, win);
+        Widget shell = Wtx_GetShell(win->Handle);
+        testsupport::processPending();
+        Dimension width = 0;
+        int maxWidth = 0;  // a WMShell resource of type int
+        XtVaGetValues(shell, XmNwidth, &width, XmNmaxWidth, &maxWidth, nullptr);
+        EXPECT_GE(maxWidth, width);
+        int columns = 0;
+        (void)Wtx_GetText(win->Handle, &columns);
+        EXPECT_GE(columns, c.columns - 1);
+        EXPECT_LE(columns, c.columns + 1);
+        // A narrower window wraps at fewer columns.
+        XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width / 2), nullptr);
+        testsupport::processPending();
+        (void)Wtx_GetText(win->Handle, &columns);
+        EXPECT_LT(columns, c.columns - 10);
+        Stx_HideTextWindow(win);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// Text windows in the whole program: a text part of a message opened from
+// the message window shows in a text window of its own, downloaded from the
+// server, and the window manager's Close closes it again.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "process.h"
+#include "programrun.h"
+#include "xenv.h"
+
+#include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+#include "uwinlist.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using programtest::Program;
+using programtest::TempDir;
+
+bool waitForGone(const std::string& namePattern)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (programtest::windowShown(namePattern)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::vector<std::vector<std::string>> commandsOf(const testsupport::Emulator& sim, const std::string& code)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const auto& line : sim.events("command"))
+        if (line.size() > 1 && line[1] == code) out.push_back(line);
+    return out;
+}
+
+// The content of a text item of a folder of the Filing Cabinet, as a
+// session of the test process downloads it (the program has gone).
+std::string storedText(const std::string& folder, const std::string& title, const std::string& local)
+{
+    const GlobalConfigRecord saved = tGlobalConfig;
+    tGlobalConfig = Sco_DefaultConfiguration();
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    std::string out = "<not found>";
+    int stamp = 0;
+    const int root = Imi_Login("amberlin", &stamp);
+    EXPECT_NE(root, -1) << tGlobalError.lowNumber;
+    WindowRecord* cabinet = Uwl_AddNewWin("", "", "", "", "");
+    WindowRecord* inner = Uwl_AddNewWin("", "", "", "", "");
+    int count = 0;
+    if (root != -1 && Imi_PrepareList(root, 4, &cabinet->ListRef, &count) == 0 &&
+        Imi_ListChildren(cabinet, nullptr) == 0) {
+        for (const ChildRecord* c = cabinet->FirstChild; c != nullptr; c = c->Next) {
+            if (folder != c->Attr.Title) continue;
+            if (Imi_PrepareList(cabinet->ListRef, c->Attr.ItemRef, &inner->ListRef, &count) != 0 ||
+                Imi_ListChildren(inner, nullptr) != 0)
+                break;
+            for (const ChildRecord* t = inner->FirstChild; t != nullptr; t = t->Next) {
+                if (title != t->Attr.Title) continue;
+                if (Imi_DownloadItem(inner->ListRef, t->Attr.ItemRef, 1167, local.c_str()) >= 0) {
+                    std::ifstream in(local, std::ios::binary);
+                    std::stringstream ss;
+                    ss << in.rdbuf();
+                    out = ss.str();
+                }
+            }
+        }
+    }
+    Uwl_DeleteWin(inner);
+    Uwl_DeleteWin(cabinet);
+    Imi_Disconnect();
+    tGlobalConfig = saved;
+    return out;
+}
+
+class TextViewsUnderX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programtest::siteFilesInstalled())
+            << "the site files in /usr/lib/amlin are not the shipped ones: run cmake --install first";
+        ASSERT_TRUE(testsupport::startWindowManager());
+    }
+};
+
+TEST_F(TextViewsUnderX, ATextPartOfAMessageOpensInATextWindow)
+{
+    TempDir mailbox;
+    std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", mailbox.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    testsupport::EmulatorOptions options;
+    options.mailbox = mailbox.path();
+    testsupport::Emulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long login = programtest::waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    programtest::typeInto(login, "amberlin");
+    programtest::keyInto(login, "Return");
+    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+    programtest::clickIn(panel, 50, 54);
+    const unsigned long intray = programtest::waitForWindow("^In Tray$");
+    ASSERT_NE(intray, 0u) << program.describe();
+
+    // The first line of the sample In Tray: "Quarterly figures", whose
+    // parts are its distribution list, "Message text" and "Figures Q4".
+    programtest::doubleClickIn(intray, 60, 76);
+    const unsigned long message = programtest::waitForWindow("^Message - Quarterly figures$");
+    ASSERT_NE(message, 0u) << program.describe();
+    // Its body and three parts are read (four read starts) before the
+    // keyboard selects a part.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (commandsOf(sim, "130").size() < 4 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(commandsOf(sim, "130").size(), 4u) << program.describe();
+    EXPECT_TRUE(commandsOf(sim, "170").empty());
+
+    // Shift+Down twice selects part 2, Return opens it.
+    programtest::keyInto(message, "shift+Down");
+    programtest::keyInto(message, "shift+Down");
+    programtest::keyInto(message, "Return");
+    const unsigned long text = programtest::waitForWindow("^Text - Message text$");
+    ASSERT_NE(text, 0u) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    // The part was downloaded from the message's own list.
+    const auto downloads = commandsOf(sim, "170");
+    ASSERT_EQ(downloads.size(), 1u);
+    const auto reads = commandsOf(sim, "130");
+    EXPECT_EQ(downloads[0][4], reads[1][4]) << "not downloaded from the message's list";
+    EXPECT_EQ(downloads[0][7], "1167");
+
+    // The window manager's Close closes it without a question (nothing was
+    // changed) and leaves the message window open.
+    programtest::sendDeleteWindow(text);
+    ASSERT_TRUE(waitForGone("^Text - Message text$")) << program.describe();
+    EXPECT_TRUE(programtest::windowShown("^Message - Quarterly figures$"));
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    EXPECT_TRUE(commandsOf(sim, "164").empty());
+
+    programtest::sendDeleteWindow(message);
+    ASSERT_TRUE(waitForGone("^Message - ")) << program.describe();
+    programtest::sendDeleteWindow(intray);
+    ASSERT_TRUE(waitForGone("^In Tray$")) << program.describe();
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+}
+
+TEST_F(TextViewsUnderX, ATextItemEditedInItsWindowIsSavedWhenTheCloseQuestionIsAnsweredYes)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long login = programtest::waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    programtest::typeInto(login, "amberlin");
+    programtest::keyInto(login, "Return");
+    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+    // The Filing Cabinet, its second line Projects, and in Projects the
+    // second line, the text "Meeting notes" (lines about 15 pixels high,
+    // line 1 at y 76).
+    programtest::clickIn(panel, 50, 110);
+    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
+    ASSERT_NE(cabinet, 0u) << program.describe();
+    programtest::doubleClickIn(cabinet, 60, 91);
+    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
+    ASSERT_NE(projects, 0u) << program.describe();
+    programtest::doubleClickIn(projects, 60, 91);
+    const unsigned long text = programtest::waitForWindow("^Text - Meeting notes$");
+    ASSERT_NE(text, 0u) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+
+    // Typed at the start of the text; the window manager's Close asks
+    // whether to save, Return answers "Yes".
+    programtest::typeInto(text, "Hello ");
+    programtest::sendDeleteWindow(text);
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    programtest::keyInto(question, "Return");
+    ASSERT_TRUE(waitForGone("^Text - Meeting notes$")) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    EXPECT_EQ(commandsOf(sim, "164").size(), 1u);
+
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+    EXPECT_EQ(storedText("Projects", "Meeting notes", home.path() + "/stored"),
+              "Hello Notes of the project meeting\n- plan the demo\n- check the server emulator\n");
+}
+
+}  // namespace
