@@ -58,6 +58,24 @@ void lSco_LowerWinCount()
     if (gConfigWinCount > 0) --gConfigWinCount;
 }
 
+ScoPartEditor gEditors[2] = {};
+
+const ScoPartEditor& lSco_Editor(int part)
+{
+    return gEditors[part == SCO_SPECIAL_FWDLIST ? SCO_EDITOR_LIST : SCO_EDITOR_TEXT];
+}
+
+// Closes the part's window through its own close command (which asks about
+// unsaved changes). True when it is closed afterwards.
+bool lSco_ClosePartAsking(SpecialFileNumber part)
+{
+    if (!gAAFilesOpen[part]) return true;
+    WindowRecord* win = Uwl_FindWinBySpecial(part);
+    const ScoPartEditor& editor = lSco_Editor(part);
+    if (win != nullptr && editor.Close != nullptr) (void)editor.Close(win);
+    return gAAFilesOpen[part] == 0;
+}
+
 // Closes the editor of a part without asking about its changes.
 void lSco_ClosePart(SpecialFileNumber part)
 {
@@ -110,6 +128,13 @@ void lSco_AutoConfigCancel(ConfigOption option)
     }
 }
 
+void Sco_DeleteAutoFiles()
+{
+    for (SpecialFileNumber number = SCO_SPECIAL_RULES; number <= SCO_SPECIAL_FWDLIST; ++number) {
+        lSco_DeleteFile(number);
+    }
+}
+
 int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int keepSender, int deleteOriginal)
 {
     UTR_FUNC("Sco_UserOKAutoForward");
@@ -134,7 +159,9 @@ int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int
     }
     // The part windows close through their own logic, which asks about
     // unsaved changes; a window still open keeps the dialog open.
-    if (gAAFilesOpen[SCO_SPECIAL_FWDCOMMENTS] || gAAFilesOpen[SCO_SPECIAL_FWDLIST]) return 0;
+    const bool commentsClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDCOMMENTS);
+    const bool listClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDLIST);
+    if (!commentsClosed || !listClosed) return 0;
     if (Uxt_SetAutoForwardSettings(on, coConf, privateMail, personal, keepSender, deleteOriginal,
                                    gszAAFileNames[SCO_SPECIAL_FWDCOMMENTS], gszAAFileNames[SCO_SPECIAL_FWDLIST],
                                    gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
@@ -151,7 +178,7 @@ int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int
 int Sco_UserOKAutoReply(int on, int all, int urgent, int withAcks)
 {
     UTR_FUNC("Sco_UserOKAutoReply");
-    if (gAAFilesOpen[SCO_SPECIAL_REPLYTEXT]) return 0;
+    if (!lSco_ClosePartAsking(SCO_SPECIAL_REPLYTEXT)) return 0;
     if (Uxt_SetAutoReplySettings(on, all, urgent, withAcks, gszAAFileNames[SCO_SPECIAL_REPLYTEXT],
                                  gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
         lSco_ShowUserError(ERR_SET_REPLY);
@@ -177,11 +204,19 @@ void Sco_UserEditAutoParts(SpecialFileNumber part)
         return;
     }
     win->Special = part;
-    // Neither the text window nor the distribution-list window is part of
-    // this version: the window cannot be shown.
-    Err_SetLowLevel(ERR_NOWINDOW);
+    const ScoPartEditor& editor = lSco_Editor(part);
+    if (editor.Show != nullptr && editor.Show(win) == 0) {
+        gAAFilesOpen[part] = 1;
+        return;
+    }
+    if (editor.Show == nullptr) Err_SetLowLevel(ERR_NOWINDOW);
     Uwl_DeleteWin(win);
     lSco_ShowUserError(ERR_EDIT_PART);
+}
+
+void Sco_SetPartEditor(int kind, const ScoPartEditor& editor)
+{
+    if (kind == SCO_EDITOR_TEXT || kind == SCO_EDITOR_LIST) gEditors[kind] = editor;
 }
 
 char* Sco_GetSpecialFileName(SpecialFileNumber number)
@@ -192,9 +227,9 @@ char* Sco_GetSpecialFileName(SpecialFileNumber number)
 int Sco_CloseSpecialFile(WindowRecord* win)
 {
     UTR_FUNC("Sco_CloseSpecialFile");
-    // No part window can be shown in this version, so there is no window to
-    // hide; the record is released as after the hiding.
     const int special = win->Special;
+    const ScoPartEditor& editor = lSco_Editor(special);
+    if (editor.Hide != nullptr) editor.Hide(win);
     if (special >= SCO_SPECIAL_FWDCOMMENTS && special <= SCO_SPECIAL_FWDLIST) gAAFilesOpen[special] = 0;
     Uwl_DeleteWin(win);
     return 0;

@@ -31,6 +31,11 @@ void lSco_AutoConfigButton(ConfigOption option);
 // gConfigWinCount is lowered by Sco_UserCancel.
 void lSco_AutoConfigCancel(ConfigOption option);
 
+// At the end of the session: deletes the local files of a rule dialog that
+// is still open, so that no copy of the user's rules, recipients or texts
+// outlives the session.
+void Sco_DeleteAutoFiles();
+
 // OK of the Autoforward dialog: 1 stored (the dialog closes), 0 it stays.
 int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int keepSender, int deleteOriginal);
 // OK of the Autoreply dialog: 1 stored, 0 it stays.
@@ -43,6 +48,24 @@ char* Sco_GetSpecialFileName(SpecialFileNumber number);
 // Closes a part window: hides it, clears its gAAFilesOpen and frees the
 // record. Returns 0.
 int Sco_CloseSpecialFile(WindowRecord* win);
+
+// The editors of the parts: the text window for the comments and the reply
+// text, the distribution-list window for the recipients. They live with the
+// composition windows, which the session does not link; the program installs
+// them at start-up. Without one, a part cannot be edited (1259 with 1298).
+//   Show:  shows the record's special file editable; 0, or 1 with the reason
+//          in the low-level slot.
+//   Hide:  hides the window (nothing when it is not shown).
+//   Close: the window's own close command, which asks about unsaved changes
+//          and ends in Sco_CloseSpecialFile unless the user cancels it.
+struct ScoPartEditor {
+    int (*Show)(WindowRecord* win);
+    void (*Hide)(WindowRecord* win);
+    int (*Close)(WindowRecord* win);
+};
+constexpr int SCO_EDITOR_TEXT = 0;
+constexpr int SCO_EDITOR_LIST = 1;
+void Sco_SetPartEditor(int kind, const ScoPartEditor& editor);
 
 // Help topics of the two dialogs.
 constexpr int SCO_HELP_AUTOFORWARD = 5210;

@@ -8,6 +8,7 @@
 #include "globals.h"
 #include "iserver.h"
 #include "sconfig.h"
+#include "sconfigauto.h"
 #include "sconfigmail.h"
 #include "sdialogs.h"
 #include "serror.h"
@@ -172,9 +173,17 @@ void Scw_EndSession()
         WindowRecord* win = Uwl_GetFirstWindow();
         while (win != nullptr) {
             WindowRecord* next = win->Next;
-            if (win->RootMark == 0 && win != gptRootWin) (void)Ucc_CloseObject(win, 0);
+            if (win->Special != 0) {
+                // A part window of a rule dialog: a local file, not a server
+                // object.
+                (void)Sco_CloseSpecialFile(win);
+            } else if (win->RootMark == 0 && win != gptRootWin) {
+                (void)Ucc_CloseObject(win, 0);
+            }
             win = next;
         }
+        // A rule dialog left open keeps local copies of the user's settings.
+        Sco_DeleteAutoFiles();
         Imi_Disconnect();
         if (tGlobalConfig.UserName[0] != '\0' && tGlobalConfig.ServerName[0] != '\0') {
             if (Sco_WriteConfiguration() != 0) {

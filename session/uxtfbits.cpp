@@ -243,6 +243,17 @@ int lUxt_ParseBlock(TfStatus* status, TfHandle file, bool forward)
     return 0;
 }
 
+// A forward block and a reply block (see lUxt_ParseBlock).
+int ParseAutoForward(TfStatus* status, TfHandle file)
+{
+    return lUxt_ParseBlock(status, file, true);
+}
+
+int ParseAutoReply(TfStatus* status, TfHandle file)
+{
+    return lUxt_ParseBlock(status, file, false);
+}
+
 // Appends a record built by fill. 0 or -1.
 template <typename Fill>
 int lUxt_Append(TfStatus* status, TfHandle file, int type, Fill fill)
@@ -436,10 +447,10 @@ int GetAASettings(TfStatus* status, TfHandle file)
         const std::int32_t action = xtf_GetINT32(status, &record, 20);
         if (action == IMI_ACTION_FORWARD) {
             AF_Active = active;
-            if (lUxt_ParseBlock(status, file, true) != 0) return 0;
+            if (ParseAutoForward(status, file) != 0) return 0;
         } else if (action == IMI_ACTION_REPLY) {
             AR_Active = active;
-            if (lUxt_ParseBlock(status, file, false) != 0) return 0;
+            if (ParseAutoReply(status, file) != 0) return 0;
         } else if (action > IMI_ACTION_REPLY) {
             break;
         }

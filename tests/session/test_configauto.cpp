@@ -10,6 +10,7 @@
 #include "iserver.h"
 #include "sconfigauto.h"
 #include "sconfigmail.h"
+#include "scontrl.h"
 #include "serror.h"
 #include "uwinlist.h"
 
@@ -66,6 +67,8 @@ protected:
             name[0] = '\0';
         }
         gConfigWinCount = 0;
+        Sco_SetPartEditor(SCO_EDITOR_TEXT, ScoPartEditor{});
+        Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
         Ser_SetErrorBoxHook(oldBox_);
         Err_Clear();
     }
@@ -363,6 +366,164 @@ TEST_F(ConfigAuto, PartEditorsAreNotAvailable)
     gBoxes.clear();
     EXPECT_EQ(1, Sco_UserOKAutoForward(0, 1, 1, 1, 0, 0));
     EXPECT_TRUE(gBoxes.empty());
+}
+
+// A recording part editor: what the text or list logic would do with the
+// record of a part.
+struct EditorCalls {
+    std::vector<std::string> calls;  // "show 2 <file>", "hide 2", "close 2"
+    bool failShow = false;
+    bool userCancelsClose = false;  // the close question answered "Cancel"
+};
+EditorCalls gEditor;
+
+ScoPartEditor recordingEditor()
+{
+    return ScoPartEditor{
+        [](WindowRecord* win) {
+            gEditor.calls.push_back("show " + std::to_string(win->Special) + " " +
+                                    Sco_GetSpecialFileName(win->Special));
+            if (gEditor.failShow) {
+                Err_SetLowLevel(1203);
+                return 1;
+            }
+            win->State = UWL_STATE_SHOWN;
+            return 0;
+        },
+        [](WindowRecord* win) { gEditor.calls.push_back("hide " + std::to_string(win->Special)); },
+        [](WindowRecord* win) {
+            gEditor.calls.push_back("close " + std::to_string(win->Special));
+            return gEditor.userCancelsClose ? 0 : Sco_CloseSpecialFile(win);
+        }};
+}
+
+TEST_F(ConfigAuto, PartsOpenInTheirEditorsAndOkClosesThemAskingFirst)
+{
+    start({{"109-0", file({header(), block(0, 501), reply()})}, {"112-501", "Back on Monday.\n"}});
+    gEditor = EditorCalls{};
+    Sco_SetPartEditor(SCO_EDITOR_TEXT, recordingEditor());
+    open(SCO_OPT_AUTOREPLY);
+    const int windowsBefore = gWindowCount;
+    const std::string textFile = Sco_GetSpecialFileName(SCO_SPECIAL_REPLYTEXT);
+
+    // The reply text opens in the text editor on its local copy; a second
+    // press does nothing.
+    Sco_UserEditAutoParts(SCO_SPECIAL_REPLYTEXT);
+    Sco_UserEditAutoParts(SCO_SPECIAL_REPLYTEXT);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ((std::vector<std::string>{"show 2 " + textFile}), gEditor.calls);
+    EXPECT_EQ(1, gAAFilesOpen[SCO_SPECIAL_REPLYTEXT]);
+    EXPECT_EQ(windowsBefore + 1, gWindowCount);
+
+    // OK closes the window through its close command; the user cancels that
+    // close: nothing is stored and the dialog stays, without a message.
+    gEditor.calls.clear();
+    gEditor.userCancelsClose = true;
+    EXPECT_EQ(0, Sco_UserOKAutoReply(1, 1, 1, 1));
+    EXPECT_EQ((std::vector<std::string>{"close 2"}), gEditor.calls);
+    EXPECT_TRUE(commands("172").empty());
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(1, gConfigWinCount);
+
+    // Closed this time: the window is hidden, its record freed, the settings
+    // stored and the dialog closes.
+    gEditor.calls.clear();
+    gEditor.userCancelsClose = false;
+    EXPECT_EQ(1, Sco_UserOKAutoReply(1, 1, 1, 1));
+    EXPECT_EQ((std::vector<std::string>{"close 2", "hide 2"}), gEditor.calls);
+    EXPECT_EQ(0, gAAFilesOpen[SCO_SPECIAL_REPLYTEXT]);
+    EXPECT_EQ(windowsBefore, gWindowCount);
+    EXPECT_FALSE(commands("172").empty());
+    EXPECT_EQ(0, gConfigWinCount);
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(ConfigAuto, CancelHidesOpenPartsWithoutAskingAndAFailedShowFreesTheRecord)
+{
+    start({});
+    gEditor = EditorCalls{};
+    Sco_SetPartEditor(SCO_EDITOR_TEXT, recordingEditor());
+    Sco_SetPartEditor(SCO_EDITOR_LIST, recordingEditor());
+    open(SCO_OPT_AUTOFORWARD);
+    const int windowsBefore = gWindowCount;
+
+    // The editor cannot show the recipients: 1259 with its reason, no record.
+    gEditor.failShow = true;
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1259, gBoxes[0].user);
+    EXPECT_EQ(1203, gBoxes[0].low);
+    EXPECT_EQ(0, gAAFilesOpen[SCO_SPECIAL_FWDLIST]);
+    EXPECT_EQ(windowsBefore, gWindowCount);
+
+    gEditor.failShow = false;
+    gEditor.calls.clear();
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDCOMMENTS);
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+    ASSERT_EQ(2u, gEditor.calls.size());
+    EXPECT_EQ(windowsBefore + 2, gWindowCount);
+
+    // Cancel hides both without their close commands (no question).
+    gEditor.calls.clear();
+    Sco_UserCancel(SCO_OPT_AUTOFORWARD);
+    EXPECT_EQ((std::vector<std::string>{"hide 1", "hide 3"}), gEditor.calls);
+    EXPECT_EQ(windowsBefore, gWindowCount);
+    EXPECT_EQ(0, gConfigWinCount);
+    EXPECT_TRUE(env_.tmpFiles().empty()) << ::testing::PrintToString(env_.tmpFiles());
+}
+
+TEST_F(ConfigAuto, OpenPartRecordsHoldOkBackAndCancelClosesThem)
+{
+    // The part windows as their editors leave them: a record with the part
+    // as its special number and a shown window, and the part marked open.
+    start({});
+    open(SCO_OPT_AUTOFORWARD);
+    const int windowsBefore = gWindowCount;
+    for (SpecialFileNumber part : {SCO_SPECIAL_FWDCOMMENTS, SCO_SPECIAL_FWDLIST}) {
+        WindowRecord* win = Uwl_AddNewWin("part", "", "", "", "");
+        ASSERT_NE(nullptr, win);
+        win->Special = part;
+        win->State = UWL_STATE_SHOWN;
+        gAAFilesOpen[part] = 1;
+    }
+
+    // A part button whose window is open does nothing.
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(windowsBefore + 2, gWindowCount);
+
+    // OK while a part window stays open stores nothing and keeps the dialog.
+    EXPECT_EQ(0, Sco_UserOKAutoForward(0, 1, 1, 1, 0, 0));
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(1, gConfigWinCount);
+    EXPECT_TRUE(commands("172").empty());
+    for (SpecialFileNumber f : {SCO_SPECIAL_RULES, SCO_SPECIAL_FWDCOMMENTS, SCO_SPECIAL_FWDLIST})
+        EXPECT_TRUE(exists(Sco_GetSpecialFileName(f))) << f;
+
+    // Cancel closes both part windows without a question and frees their
+    // records.
+    Sco_UserCancel(SCO_OPT_AUTOFORWARD);
+    EXPECT_EQ(0, gConfigWinCount);
+    EXPECT_EQ(windowsBefore, gWindowCount);
+    for (SpecialFileNumber part : {SCO_SPECIAL_FWDCOMMENTS, SCO_SPECIAL_FWDLIST}) {
+        EXPECT_EQ(0, gAAFilesOpen[part]) << part;
+        EXPECT_EQ(nullptr, Uwl_FindWinBySpecial(part)) << part;
+    }
+    EXPECT_TRUE(env_.tmpFiles().empty()) << ::testing::PrintToString(env_.tmpFiles());
+    EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(ConfigAuto, TheEndOfTheSessionLeavesNoLocalCopyOfAnOpenRuleDialog)
+{
+    start({{"109-0", file({header(), block(0, 501), reply()})}, {"112-501", "Back on Monday.\n"}});
+    open(SCO_OPT_AUTOREPLY);
+    ASSERT_EQ(2u, env_.tmpFiles().size());
+    // The session ends with the dialog still open (no connection, nothing to
+    // save in the child that ends).
+    Imi_Disconnect();
+    tGlobalConfig.UserName[0] = '\0';
+    EXPECT_EXIT(Scw_EndSession(), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(env_.tmpFiles().empty()) << ::testing::PrintToString(env_.tmpFiles());
 }
 
 TEST(ConfigAutoToggles, AutoreplyKindsOfMailInterlock)

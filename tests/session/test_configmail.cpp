@@ -15,6 +15,7 @@
 #include "sconfigmail.h"
 #include "sdialogs.h"
 #include "serror.h"
+#include "utrace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -573,6 +574,48 @@ TEST_F(ConfigMail, APasswordChangeReachesTheServerAndTheNewPasswordLogsOn)
     Err_Clear();
     Imi_Disconnect();
     login("n3wpass");
+}
+
+TEST_F(ConfigMail, PasswordsNeverReachTheTrace)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    login();
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    ASSERT_NE(nullptr, stream);
+    const int oldLevel = GlobalTracingLevel;
+    Utr_SetStream(stream);
+    Utr_InitTrace();
+    GlobalTracingLevel = TRACE_FUNCS | TRACE_MSGS;
+
+    // Typed into a field, refused as differing, refused by the server, and
+    // changed.
+    char* clear = nullptr;
+    for (const char c : std::string("kq7zw")) {
+        const char one[2] = {c, '\0'};
+        long start = clear != nullptr ? static_cast<long>(std::strlen(clear)) : 0L;
+        long end = start;
+        EXPECT_EQ(SCO_PWEDIT_APPEND, Sco_PasswdEdit(&clear, &start, &end, start, one, 1));
+    }
+    Sco_ForgetPasswd(&clear);
+    gConfigWinCount = 1;
+    EXPECT_EQ(0, Sco_ConfigPasswdOK("amberlin", "kq7zw", "kq7zx"));
+    EXPECT_EQ(0, Sco_ConfigPasswdOK("wrongpw", "kq7zw", "kq7zw"));
+    EXPECT_EQ(1, Sco_ConfigPasswdOK("amberlin", "kq7zw", "kq7zw"));
+
+    Utr_TermTrace();
+    Utr_SetStream(nullptr);
+    GlobalTracingLevel = oldLevel;
+    std::fclose(stream);
+    const std::string trace(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(std::string::npos, trace.find("Sco_ConfigPasswdOK")) << "the trace was on";
+    for (const char* secret : {"kq7zw", "kq7zx", "wrongpw", "amberlin"}) {
+        EXPECT_EQ(std::string::npos, trace.find(secret)) << secret << " in the trace:\n" << trace;
+    }
+    EXPECT_EQ(nullptr, std::strstr(szGlobalTraceMsg, "kq7zw"));
 }
 
 // ---- Masked password entry ----

@@ -516,4 +516,79 @@ TEST_F(RuleFileEmulated, FailuresLeaveNothingBehindAndLoseNothing)
     }
 }
 
+// A forward store that fails part way: nothing is uploaded after the first
+// failure, what went up before stays, the rule file on the server is the old
+// one, and only the caller's local files are left.
+TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
+{
+    const Bytes rules = file({header(), block(0, 501), reply()});
+    const Bytes oldList = file({distributionListRecords({})});
+    struct Case {
+        const char* name;
+        int faultCommand;         // 1-based after the logon, 0: none
+        const char* refused;      // the command refused
+        bool removeComments;      // the comments file is gone before the store
+        std::vector<std::string> uploads;  // the uploads made
+        bool reason;              // a low-level reason is left
+    };
+    // The fetch: 171 109, 173, 171 110, 173, 171 111, 173; then the uploads.
+    const Case cases[] = {
+        {"the recipient list is refused", 7, "172 110 500", false, {"172 110 500"}, true},
+        {"the comments are refused", 8, "172 111 500", false, {"172 110 500", "172 111 500"}, true},
+        {"the rule file is refused", 9, "172 109 0", false, {"172 110 500", "172 111 500", "172 109 0"}, true},
+        {"the comments file cannot be opened", 0, nullptr, true, {"172 110 500"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box({{"109-0", rules}, {"110-500", oldList}, {"111-500", "Old comments."}});
+        EmulatorOptions options;
+        options.mailbox = box.dir();
+        if (c.faultCommand != 0)
+            options.faults = {"server-error=" + std::to_string(kLogonCommands + c.faultCommand) + ":4711"};
+        Emulator sim(options);
+        ASSERT_TRUE(sim.ok());
+        ASSERT_TRUE(logon());
+        int v[6];
+        ForwardPaths p;
+        ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], p.comments, p.recipients,
+                                                p.rules))
+            << tGlobalError.lowText;
+        const Bytes newList = file({distributionListRecords({"Miller\x1d" "Ann"})});
+        writeFile(p.recipients, newList);
+        if (c.removeComments) {
+            std::remove(p.comments);
+        } else {
+            writeFile(p.comments, "New comments.");
+        }
+        Err_Clear();
+        EXPECT_EQ(1, Uxt_SetAutoForwardSettings(1, 1, 1, 1, 0, 0, p.comments, p.recipients, p.rules));
+        if (c.reason) {
+            EXPECT_NE(0, tGlobalError.lowNumber);
+        } else {
+            EXPECT_EQ(0, tGlobalError.lowNumber) << tGlobalError.lowText;
+        }
+        std::vector<std::string> uploads;
+        for (const std::string& cmd : commandsAfterLogon(sim))
+            if (cmd.rfind("172", 0) == 0) uploads.push_back(cmd);
+        EXPECT_EQ(c.uploads, uploads);
+        if (c.refused != nullptr) {
+            const std::vector<std::string> cmds = commandsAfterLogon(sim);
+            ASSERT_GE(static_cast<int>(cmds.size()), c.faultCommand);
+            EXPECT_EQ(c.refused, cmds[c.faultCommand - 1]) << ::testing::PrintToString(cmds);
+        }
+        // Only the caller's local files are left.
+        std::vector<std::string> local;
+        for (const char* f : {p.comments, p.recipients, p.rules})
+            if (!c.removeComments || f != p.comments) local.push_back(f);
+        std::sort(local.begin(), local.end());
+        EXPECT_EQ(local, env_.tmpFiles());
+        Err_Clear();
+        // The server keeps its rule file; a list that went up stays.
+        EXPECT_EQ(hex(rules), hex(serverFile(env_.tmpDir(), 109, 0)));
+        EXPECT_EQ(hex(c.faultCommand == 7 ? oldList : newList), hex(serverFile(env_.tmpDir(), 110, 500)));
+        for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+        Imi_Disconnect();
+    }
+}
+
 }  // namespace
