@@ -40,16 +40,27 @@ static void lWst_SetLabel(Widget box, const char* resource, const char* label)
     XmStringFree(text);
 }
 
-// Escape presses the third button when it shows, else the second. (The
-// message box's own cancel button is always the second and cannot be
-// changed, so the key is bound here.)
+// The buttons by answer number.
+static Widget lWst_Button(Widget box, int answer)
+{
+    static const unsigned char children[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON,
+                                             XmDIALOG_HELP_BUTTON};
+    return XmMessageBoxGetChild(box, children[answer - 1]);
+}
+
+// Escape presses the button of the box's Escape answer (kept in its
+// XmNuserData). (The message box's own cancel button is always the second
+// and cannot be changed, so the key is bound here.)
 static void lWst_EscapeAction(Widget w, XEvent* event, String*, Cardinal*)
 {
     Widget box = w;
     while (box != nullptr && !XmIsMessageBox(box)) box = XtParent(box);
     if (box == nullptr) return;
-    Widget button = XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON);
-    if (!XtIsManaged(button)) button = XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
+    XtPointer data = nullptr;
+    XtVaGetValues(box, XmNuserData, &data, nullptr);
+    const long answer = reinterpret_cast<long>(data);
+    if (answer < 1 || answer > 3) return;
+    Widget button = lWst_Button(box, static_cast<int>(answer));
     if (!XtIsManaged(button) || !XtIsSensitive(button)) return;
     XmPushButtonCallbackStruct activate = {};
     activate.reason = XmCR_ACTIVATE;
@@ -71,6 +82,13 @@ static void lWst_BindEscape(Widget box)
 
 int W_Standard(const char* message, const char* okLabel, const char* cancelLabel,
                const char* helpLabel)
+{
+    // Escape answers with the last button shown.
+    return W_StandardEscape(message, okLabel, cancelLabel, helpLabel, 0);
+}
+
+int W_StandardEscape(const char* message, const char* okLabel, const char* cancelLabel,
+                     const char* helpLabel, int escapeAnswer)
 {
     Wgl_DestroyFinishedBoxes(&gStandardBoxes);
 
@@ -107,8 +125,15 @@ int W_Standard(const char* message, const char* okLabel, const char* cancelLabel
         XtUnmanageChild(cancelButton);
     }
 
-    // A box destroyed before an answer gives the answer of Escape.
-    loop.result = lWst_Shown(helpLabel) ? 3 : lWst_Shown(cancelLabel) ? 2 : 1;
+    // Escape gives the answer asked for when its button shows, else the
+    // last button shown's (nothing when the box has only OK); a box
+    // destroyed before an answer gives the same answer (OK's when Escape
+    // does nothing).
+    const bool escapeShown = (escapeAnswer == 1) || (escapeAnswer == 2 && lWst_Shown(cancelLabel)) ||
+                             (escapeAnswer == 3 && lWst_Shown(helpLabel));
+    if (!escapeShown) escapeAnswer = lWst_Shown(helpLabel) ? 3 : lWst_Shown(cancelLabel) ? 2 : 0;
+    XtVaSetValues(dstandrd, XmNuserData, reinterpret_cast<XtPointer>(static_cast<long>(escapeAnswer)), nullptr);
+    loop.result = escapeAnswer != 0 ? escapeAnswer : 1;
     Wgl_RunModalBox(dstandrd, &loop);
     if (!loop.boxDestroyed) {
         XtRemoveCallback(dstandrd, XmNokCallback, dstandrd_okCallback, &loop);

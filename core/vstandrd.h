@@ -9,6 +9,13 @@
 // (Help when it shows, else Cancel).
 int W_Standard(const char* message, const char* okLabel, const char* cancelLabel,
                const char* helpLabel);
+// The same box with the answer that Escape (and a box destroyed before an
+// answer) gives chosen by the caller: escapeAnswer is the number of a button
+// shown (1 to 3), so that a question whose last button does harm can answer
+// Escape with a harmless one. A number whose button does not show gives the
+// answer of W_Standard. The window manager's Close never answers.
+int W_StandardEscape(const char* message, const char* okLabel, const char* cancelLabel,
+                     const char* helpLabel, int escapeAnswer);
 // The buttons' callbacks; their client data is the call's ModalLoop.
 void dstandrd_okCallback(Widget w, XtPointer clientData, XtPointer callData);
 void dstandrd_cancelCallback(Widget w, XtPointer clientData, XtPointer callData);

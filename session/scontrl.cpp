@@ -38,8 +38,6 @@ constexpr int ERR_OUTTRAY = 2851;
 constexpr int ERR_FILINGCABINET = 2852;
 constexpr int ERR_MAILMESSAGE = 2853;
 constexpr int ERR_SETTINGSNOTSAVED = 2854;
-// No window for a new message in this version (the object layer's text).
-constexpr int ERR_NOWINDOW = 1298;
 
 // The root's children: In Tray 1, Out Tray 2, Filing Cabinet 4.
 constexpr int POS_INTRAY = 1;
@@ -64,9 +62,7 @@ int lScw_RunCommand(int code)
         }
         return 0;
     case SCW_CMD_SENDMESSAGE:
-        // The send window comes in a later version.
-        Err_SetLowLevel(ERR_NOWINDOW);
-        return ERR_MAILMESSAGE;
+        return Ucc_MailMessage(UCC_MAIL_NEW, nullptr, 0) != 0 ? ERR_MAILMESSAGE : 0;
     case SCW_CMD_CONFIGURE:
         Sco_ShowMainConfigDialog();
         return 0;
@@ -158,7 +154,8 @@ int lScw_QueryEndSession()
     Cat_Format(question, sizeof question, CAT_SET_UI, TXT_EXITQUESTION);
     Cat_Format(no, sizeof no, CAT_SET_UI, TXT_EXITNO);
     Cat_Format(yes, sizeof yes, CAT_SET_UI, TXT_EXITYES);
-    return Sdg_StandardDialog(question, no, yes, "") == 2 ? 1 : 0;
+    // Escape means "No": unsaved changes are lost only on a pressed "Yes".
+    return Sdg_StandardDialogEscape(question, no, yes, "", 1) == 2 ? 1 : 0;
 }
 
 void Scw_EndSession()

@@ -12,6 +12,17 @@ static void lSdg_RealAboutBox(const char* message, const char* title)
 }
 
 static SdgQuestionHook gQuestionHook = W_Standard;
+
+// The real box with the Escape answer, unless another question hook has
+// been installed: that one then answers every question.
+static int lSdg_DefaultEscapeQuestion(const char* question, const char* label1, const char* label2,
+                                      const char* label3, int escapeAnswer)
+{
+    if (gQuestionHook != W_Standard) return gQuestionHook(question, label1, label2, label3);
+    return W_StandardEscape(question, label1, label2, label3, escapeAnswer);
+}
+
+static SdgEscapeQuestionHook gEscapeQuestionHook = lSdg_DefaultEscapeQuestion;
 static SdgAboutHook gAboutHook = lSdg_RealAboutBox;
 static SdgFileChooserHook gFileChooserHook = nullptr;
 
@@ -19,6 +30,13 @@ SdgQuestionHook Sdg_SetQuestionHook(SdgQuestionHook hook)
 {
     SdgQuestionHook previous = gQuestionHook;
     gQuestionHook = hook != nullptr ? hook : W_Standard;
+    return previous;
+}
+
+SdgEscapeQuestionHook Sdg_SetEscapeQuestionHook(SdgEscapeQuestionHook hook)
+{
+    SdgEscapeQuestionHook previous = gEscapeQuestionHook;
+    gEscapeQuestionHook = hook != nullptr ? hook : lSdg_DefaultEscapeQuestion;
     return previous;
 }
 
@@ -41,6 +59,15 @@ int Sdg_StandardDialog(const char* question, const char* label1, const char* lab
 {
     UTR_FUNC("Sdg_StandardDialog");
     const int answer = gQuestionHook(question, label1, label2, label3);
+    if (GlobalTracingLevel & TRACE_MSGS) Utr_Msgf("standard dialogbox is returning %d", answer);
+    return answer;
+}
+
+int Sdg_StandardDialogEscape(const char* question, const char* label1, const char* label2,
+                             const char* label3, int escapeAnswer)
+{
+    UTR_FUNC("Sdg_StandardDialogEscape");
+    const int answer = gEscapeQuestionHook(question, label1, label2, label3, escapeAnswer);
     if (GlobalTracingLevel & TRACE_MSGS) Utr_Msgf("standard dialogbox is returning %d", answer);
     return answer;
 }

@@ -11,6 +11,14 @@ typedef int (*SdgQuestionHook)(const char* question, const char* label1, const c
                                const char* label3);
 SdgQuestionHook Sdg_SetQuestionHook(SdgQuestionHook hook);
 
+// The question box with the answer that Escape gives chosen by the asker
+// (escapeAnswer: the number of a button shown). Default: W_StandardEscape
+// while the question hook is the real box; when another question hook is
+// installed, that hook answers (without the Escape answer).
+typedef int (*SdgEscapeQuestionHook)(const char* question, const char* label1, const char* label2,
+                                     const char* label3, int escapeAnswer);
+SdgEscapeQuestionHook Sdg_SetEscapeQuestionHook(SdgEscapeQuestionHook hook);
+
 // The About box: message and title; returns when it is dismissed.
 // Default: W_About.
 typedef void (*SdgAboutHook)(const char* message, const char* title);
@@ -31,6 +39,11 @@ constexpr const char* SDG_VERSION = "A.01.01.00";
 // "standard dialogbox is returning %d".
 int Sdg_StandardDialog(const char* question, const char* label1, const char* label2,
                        const char* label3);
+// The same, with Escape (and a box closed without an answer) giving
+// escapeAnswer instead of the last button's answer: for a question whose
+// last button does harm. Traces as above.
+int Sdg_StandardDialogEscape(const char* question, const char* label1, const char* label2,
+                             const char* label3, int escapeAnswer);
 // The chosen path or NULL (also when no file chooser is installed).
 char* Sdg_GetFile(const char* title, const char* selectionLabel, const char* okLabel,
                   int helpContext);

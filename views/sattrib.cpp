@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int ERR_NOENTRY = 2201;  // "Internal Error: unable to find object"
 constexpr int ERR_OPENITEM = 3701;
 constexpr int ERR_RENAME = 3702;
 constexpr int TXT_ITEMS = 2701;
@@ -69,14 +70,15 @@ int lSas_RenameContainer(const ChildRecord* entry, const char* title)
 int Sas_AttributesDialog(WindowRecord* win, int position)
 {
     UTR_FUNC("Sas_AttributesDialog");
-    if (win == nullptr) return 1;
-    const ItemAttributes* attr = &win->Attr;
-    ChildRecord* child = nullptr;
-    if (position != 0) {
-        child = Uwl_FindChildByNo(win, position);
-        if (child == nullptr) return 1;
-        attr = &child->Attr;
+    // No entry to show: the caller's message stands above this reason (the
+    // In Tray shows it alone).
+    ChildRecord* child = win != nullptr && position != 0 ? Uwl_FindChildByNo(win, position) : nullptr;
+    if (win == nullptr || (position != 0 && child == nullptr)) {
+        Utr_Msgf("no entry at position %d for the attributes", position);
+        Err_SetLowLevel(ERR_NOENTRY);
+        return 1;
     }
+    const ItemAttributes* attr = child != nullptr ? &child->Attr : &win->Attr;
     gptCurrentWin = win;
     gptChild = child;
     gChildNo = child != nullptr ? position : 0;

@@ -7,7 +7,7 @@
 
 // Runs the modal dialog for the container's entry at the 1-based position,
 // or (position 0) for the record's own item. 0 when it was answered, 1 when
-// no entry is at the position.
+// no entry is at the position (2201 in the low-level slot).
 int Sas_AttributesDialog(WindowRecord* win, int position);
 // The dialog's OK with the title field's text: renames the item when the
 // title changed (cut to 256 characters). Shows its own errors.

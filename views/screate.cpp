@@ -358,8 +358,10 @@ int Scr_ExportDialog(WindowRecord* container, int position)
     if (check == 2) {
         char question[ISY_PATHMAX + 100];
         Cat_Format(question, sizeof question, CAT_SET_UI, TXT_OVERWRITE, path.c_str());
-        const int answer =
-            Sdg_StandardDialog(question, Cat_Text(CAT_SET_UI, TXT_NO), Cat_Text(CAT_SET_UI, TXT_YES), "");
+        // Escape (or a box closed without an answer) keeps the file: it
+        // answers "No", not the last button.
+        const int answer = Sdg_StandardDialogEscape(question, Cat_Text(CAT_SET_UI, TXT_NO),
+                                                    Cat_Text(CAT_SET_UI, TXT_YES), "", 1);
         if (answer != 2) return 0;
     } else if (check != 1) {
         return 0;

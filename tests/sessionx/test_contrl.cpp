@@ -261,6 +261,18 @@ TEST_F(ControlPanelTest, ExitAsksWhenAnEditorIsOpenAndNoLeavesEverythingAsItWas)
   GlobalOpenEditCount = 0;
   EXPECT_EQ(lScw_QueryEndSession(), 1);
   EXPECT_EQ(gQuestions.size(), 1u);
+  // Escape on the question means "No", never "Yes".
+  static int escapeAsked = 0;
+  const SdgEscapeQuestionHook previous = Sdg_SetEscapeQuestionHook(
+      [](const char*, const char*, const char*, const char*, int escapeAnswer) {
+        escapeAsked = escapeAnswer;
+        return escapeAnswer;
+      });
+  GlobalOpenEditCount = 1;
+  EXPECT_EQ(lScw_QueryEndSession(), 0);
+  EXPECT_EQ(escapeAsked, 1);
+  Sdg_SetEscapeQuestionHook(previous);
+  GlobalOpenEditCount = 0;
 }
 
 }  // namespace

@@ -232,8 +232,11 @@ TEST_F(Dialogs, AboutBoxTwiceDestroysTheFirstWhenTheSecondIsBuilt) {
   });
   Sdg_AboutBox();
   EXPECT_TRUE(firstGoneWhenSecondUp);
-  EXPECT_NE(second, first.box);
-  EXPECT_EQ(UxGetContext(first.box), nullptr) << "its instance went with it";
+  // The toolkit may give the second box the first one's freed address; the
+  // first one's instance can only be looked up by address when it did not.
+  if (second != first.box) {
+    EXPECT_EQ(UxGetContext(first.box), nullptr) << "its instance went with it";
+  }
   EXPECT_NE(UxGetContext(second), nullptr);
 }
 

@@ -32,16 +32,32 @@ struct Update {
 inline std::vector<Update> gUpdates;
 
 // The scripted question box: what it was asked and the answer it gives.
+// The answer kEscape stands for the Escape key: the box then gives the
+// Escape answer its asker chose (escape; 0 when the asker chose none, and
+// then the last button shown answers, as the real box does).
 struct Question {
     std::string text, label1, label2, label3;
+    int escape = 0;
 };
 inline std::vector<Question> gQuestions;
 inline int gAnswer = 1;
+constexpr int kEscape = -1;
+
+inline int lastButton(const char* l2, const char* l3)
+{
+    return l3 != nullptr && l3[0] != '\0' ? 3 : l2 != nullptr && l2[0] != '\0' ? 2 : 1;
+}
 
 inline int scriptedQuestion(const char* q, const char* l1, const char* l2, const char* l3)
 {
     gQuestions.push_back({q, l1, l2, l3});
-    return gAnswer;
+    return gAnswer == kEscape ? lastButton(l2, l3) : gAnswer;
+}
+
+inline int scriptedEscapeQuestion(const char* q, const char* l1, const char* l2, const char* l3, int escape)
+{
+    gQuestions.push_back({q, l1, l2, l3, escape});
+    return gAnswer == kEscape ? escape : gAnswer;
 }
 
 inline std::string readFile(const std::string& path)
@@ -99,6 +115,7 @@ protected:
         Ucc_RegisterWindowModule(OBJ_FOLDER, folder);
         oldChooser_ = Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
         oldQuestion_ = Sdg_SetQuestionHook(scriptedQuestion);
+        oldEscapeQuestion_ = Sdg_SetEscapeQuestionHook(scriptedEscapeQuestion);
 
         char pattern[] = "/tmp/amberlin-items-XXXXXX";
         base_ = mkdtemp(pattern);
@@ -115,6 +132,7 @@ protected:
     {
         Sdg_SetFileChooserHook(oldChooser_);
         Sdg_SetQuestionHook(oldQuestion_);
+        Sdg_SetEscapeQuestionHook(oldEscapeQuestion_);
         if (hadTmpdir_) {
             setenv("TMPDIR", oldTmpdir_.c_str(), 1);
         } else {
@@ -184,6 +202,7 @@ protected:
 
     SdgFileChooserHook oldChooser_ = nullptr;
     SdgQuestionHook oldQuestion_ = nullptr;
+    SdgEscapeQuestionHook oldEscapeQuestion_ = nullptr;
     std::string base_, tmp_, files_;
     bool hadTmpdir_ = false;
     std::string oldTmpdir_;

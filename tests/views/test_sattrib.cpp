@@ -89,10 +89,15 @@ TEST_F(Attributes, TheDialogShowsTheEntrysAttributes)
     EXPECT_EQ("Projects", fakedialogs::gAttributesShown[0].title);
     EXPECT_EQ("2 Items", fakedialogs::gAttributesShown[0].size);  // Notes and Sub
 
-    // No entry at the position: no dialog.
+    // No entry at the position: no dialog, and the reason for the caller's
+    // message.
     fakedialogs::gAttributesShown.clear();
+    Err_Clear();
     EXPECT_EQ(1, Sas_AttributesDialog(projects, 42));
     EXPECT_TRUE(fakedialogs::gAttributesShown.empty());
+    EXPECT_EQ(2201, tGlobalError.lowNumber);
+    EXPECT_STREQ("Internal Error: unable to find object", tGlobalError.lowText);
+    Err_Clear();
     EXPECT_EQ(changesBefore, changes(sim));
 }
 
@@ -269,13 +274,17 @@ TEST_F(Attributes, TheInTrayAttributesCommandOpensTheDialog)
     EXPECT_EQ(3702, boxes()[0].user);
     EXPECT_EQ(1026, boxes()[0].low);  // the server's refusal (801)
     EXPECT_EQ(0, GlobalInCallbackLoop);
-    // A position without an entry: the command fails without a dialog.
+    // A position without an entry: the command fails without a dialog; the
+    // In Tray shows the lower-level reason alone.
     boxes().clear();
     fakedialogs::gAttributesShown.clear();
     const int beyond = 99;
     Sin_UserCommand(SIN_CMD_ATTRIBUTES, &beyond, 1);
     EXPECT_TRUE(fakedialogs::gAttributesShown.empty());
-    EXPECT_EQ(1u, boxes().size());
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(0, boxes()[0].user);
+    EXPECT_EQ(2201, boxes()[0].low);
+    EXPECT_NE(std::string::npos, boxes()[0].text.find("Internal Error: unable to find object"));
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 

@@ -441,14 +441,15 @@ TEST_F(ItemDialogsCreate, ExportToAnExistingFileAsksFirst)
     WindowRecord* projects = openFolder({"Projects"});
     ASSERT_NE(nullptr, projects);
     struct Case {
-        int answer;
+        int answer;  // kEscape: the Escape key
         const char* expect;
         std::size_t downloads;
     };
-    const Case cases[] = {{1, "keep me\n", 0}, {2, "Hello\nWorld\n", 1}};
+    // "Yes" is the last button: Escape must not take it.
+    const Case cases[] = {{1, "keep me\n", 0}, {2, "Hello\nWorld\n", 1}, {kEscape, "keep me\n", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
-        const std::string out = files_ + "/existing" + std::to_string(c.answer) + ".txt";
+        const std::string out = files_ + "/existing" + std::to_string(c.answer + 1) + ".txt";
         writeFile(out, "keep me\n");
         gQuestions.clear();
         gAnswer = c.answer;
@@ -460,6 +461,7 @@ TEST_F(ItemDialogsCreate, ExportToAnExistingFileAsksFirst)
         EXPECT_EQ("No", gQuestions[0].label1);
         EXPECT_EQ("Yes", gQuestions[0].label2);
         EXPECT_EQ("", gQuestions[0].label3);
+        EXPECT_EQ(1, gQuestions[0].escape);  // Escape answers "No"
         EXPECT_EQ(c.expect, readFile(out));
         EXPECT_EQ(before + c.downloads, commands(sim, "170").size());
     }
@@ -586,6 +588,56 @@ TEST_F(ItemDialogsCreate, MessageWindowCommandsOpenTheItemDialogs)
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(std::string("\x00\xbc\x61\x4e", 4), readFile(files_ + "/dist.dl").substr(0, 4));
     EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // Attributes of a part that is not there: 1961 with the reason below.
+    const int beyond = 99;
+    Sms_UserCommand(handle, SMS_CMD_ATTRIBUTES, &beyond, 1);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1961, boxes()[0].user);
+    EXPECT_EQ(2201, boxes()[0].low);
+    EXPECT_EQ(1u, fakedialogs::gAttributesShown.size());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// Create New and Copy From File in a message window make new parts of that
+// message, which its window reads and shows at once.
+TEST_F(ItemDialogsCreate, NewPartsOfAMessageAreShownInItsWindow)
+{
+    Mailbox box(std::string(kStore) +
+                "message\tFiling Cabinet/Projects\tDraft\n"
+                "part\tdl\tRecipients\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+                "part\ttext\tBody\n| Draft body\n");
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* projects = openFolder({"Projects"});
+    ASSERT_NE(nullptr, projects);
+    WindowRecord* draft = openEntry(projects, "Draft");
+    ASSERT_NE(nullptr, draft);
+    driveRead();
+    const fakeview::Message* window = fakeview::message(draft->Handle);
+    ASSERT_NE(nullptr, window);
+    const std::size_t itemsBefore = window->items.size();
+    const std::string file = files_ + "/appendix.txt";
+    writeFile(file, "appendix line\n");
+
+    fakedialogs::gWhileCreateUp = [] { Scr_UserCreate(2, "Added text"); };
+    fakedialogs::gWhileImportUp = [&] { Scr_UserImport(2, "", file.c_str()); };
+    Sms_UserCommand(draft->Handle, SMS_CMD_CREATENEW, nullptr, 0);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    Sms_UserCommand(draft->Handle, SMS_CMD_COPYFROMFILE, nullptr, 0);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].user << " " << boxes()[0].text;
+
+    // Both parts are entries of the message, and items of its window.
+    const std::vector<std::string> titles = titlesOf(draft);
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ("Added text", titles[titles.size() - 2]);
+    EXPECT_EQ("appendix.txt", titles.back());
+    ASSERT_EQ(itemsBefore + 2, window->items.size());
+    EXPECT_NE(std::string::npos, window->items[itemsBefore].find("Added text"));
+    EXPECT_NE(std::string::npos, window->items[itemsBefore + 1].find("appendix.txt"));
+    EXPECT_NE(std::string::npos, window->items[itemsBefore + 1].find("appendix line"));
+    EXPECT_TRUE(temporaryFiles().empty());
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "screate.h"
 #include "uparse.h"
 #include "wcreate.h"
+#include "vstandrd.h"
+
+#include <X11/keysym.h>
 
 #include <Xm/FileSB.h>
 
@@ -335,6 +338,76 @@ TEST_F(ItemDialogsX, CopyToFileRunsTheRealChooser) {
   std::ifstream in(path);
   const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "Notes of the project meeting\n- plan the demo\n- check the server emulator\n");
+}
+
+// Escape as the keyboard delivers it to a message box holding the focus.
+void pressEscape(Widget box) {
+  XmProcessTraversal(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON), XmTRAVERSE_CURRENT);
+  Display* display = XtDisplay(box);
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.display = display;
+  event.xkey.window = XtWindow(box);
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.keycode = XKeysymToKeycode(display, XK_Escape);
+  event.xkey.same_screen = True;
+  XtDispatchEvent(&event);
+}
+
+TEST_F(ItemDialogsX, OverwriteQuestionKeepsTheFileUnlessYesIsPressed) {
+  WindowRecord* projects = openProjects();
+  ASSERT_NE(projects, nullptr);
+  SdgFileChooserHook previous = Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
+  const std::string content = "Notes of the project meeting\n- plan the demo\n- check the server emulator\n";
+  struct Case {
+    const char* name;
+    int button;  // 0: Escape; else the button number pressed
+    bool overwritten;
+  };
+  // "No" first and "Yes" second: Escape is the last button's key in other
+  // questions, here it must keep the file.
+  const Case cases[] = {{"escape", 0, false}, {"no", 1, false}, {"yes", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = files_ + "/" + c.name + ".txt";
+    std::ofstream(path) << "keep me\n";
+    std::vector<std::string> labels;
+    std::string question;
+    runFromTimer([&] {
+      Widget chooser = Wdg_GetExportDialog();
+      if (chooser == nullptr) return;
+      XmString chosen = XmStringCreateLtoR(const_cast<char*>(path.c_str()), XmFONTLIST_DEFAULT_TAG);
+      XtVaSetValues(chooser, XmNtextString, chosen, nullptr);
+      XmStringFree(chosen);
+      runFromTimer([&] {
+        Widget box = W_GetStandardBox();
+        if (box == nullptr) return;
+        question = compoundText(box, XmNmessageString);
+        for (unsigned char b : {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON}) {
+          Widget w = XmMessageBoxGetChild(box, b);
+          if (XtIsManaged(w)) labels.push_back(compoundText(w, XmNlabelString));
+        }
+        if (c.button == 0) {
+          pressEscape(box);
+        } else {
+          pressButton(XmMessageBoxGetChild(box, c.button == 1 ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON));
+        }
+      }, 100);
+      pressButton(XmFileSelectionBoxGetChild(chooser, XmDIALOG_OK_BUTTON));
+    }, 100);
+    const auto before = sim_->events("command").size();
+    EXPECT_EQ(Scr_ExportDialog(projects, positionOf(projects, "Meeting notes")), 0);
+    EXPECT_EQ(question, "File " + path + " already exists.\nOverwrite it ?");
+    EXPECT_EQ(labels, (std::vector<std::string>{"No", "Yes"}));
+    std::ifstream in(path);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, c.overwritten ? content : "keep me\n");
+    // Nothing was fetched from the server unless the file was overwritten.
+    EXPECT_EQ(sim_->events("command").size() > before, c.overwritten);
+  }
+  Sdg_SetFileChooserHook(previous);
+  EXPECT_TRUE(gErrorTitles.empty());
 }
 
 }  // namespace
