@@ -33,7 +33,7 @@ constexpr int ERR_ONLYONE = 1556;
 constexpr int ERR_EXPORT = 1557;
 constexpr int ERR_SORT = 1558;
 constexpr int WARN_TOOMANY = 1559;
-// The send window (and with it the parts pane) is not part of this version.
+// The parts pane's list operations are not installed.
 constexpr int ERR_NOWINDOW = 1298;
 
 constexpr int TXT_HEADING = 501;  // 501 to 504: title, creator, type, created
@@ -44,7 +44,16 @@ constexpr int TITLE_CUT = 300;
 // The result of a command that failed with the lower-level text alone.
 constexpr int LOWER_LEVEL_ONLY = -1;
 
+SfoPaneView gPaneView{};
+
 bool lSfo_IsPane(const WindowRecord* win) { return win->SendMark != 0; }
+
+bool lSfo_PaneAvailable()
+{
+    return gPaneView.AddChildren != nullptr && gPaneView.DeleteChild != nullptr &&
+           gPaneView.UpdateChild != nullptr && gPaneView.ClearChildren != nullptr &&
+           gPaneView.ShowChildren != nullptr && gPaneView.Raise != nullptr;
+}
 
 const int* lSfo_Layout(const WindowRecord* win)
 {
@@ -62,13 +71,31 @@ void lSfo_ClearLowLevel()
     tGlobalError.lowText[0] = '\0';
 }
 
-// A call the parts pane would make to the send window: there is none in
-// this version, so it fails with 1298.
+// A call for the parts pane while the send window's list operations are
+// not installed: it fails with 1298.
 int lSfo_PaneCall(const char* what)
 {
-    Utr_Msgf("no send window in this version: %s not done", what);
+    Utr_Msgf("no parts pane installed: %s not done", what);
     Err_SetLowLevel(ERR_NOWINDOW);
     return 1;
+}
+
+// The list operations of the record's window: the send window's for the
+// parts pane, else the folder view's with the record's handle.
+int lSfo_ClearLines(const WindowRecord* win)
+{
+    return lSfo_IsPane(win) ? gPaneView.ClearChildren() : Wfo_ClearFolderChildren(win->Handle);
+}
+
+int lSfo_AddLines(const WindowRecord* win, int position, int count, const char* lines)
+{
+    return lSfo_IsPane(win) ? gPaneView.AddChildren(position, count, lines)
+                            : Wfo_AddChildrenToFolder(win->Handle, position, count, lines);
+}
+
+int lSfo_ShowLines(const WindowRecord* win)
+{
+    return lSfo_IsPane(win) ? gPaneView.ShowChildren() : Wfo_ShowFolderChildren(win->Handle);
 }
 
 int lSfo_SlotOf(const WindowRecord* win)
@@ -187,6 +214,8 @@ int lSfo_ModuleShow(WindowRecord* win, int openMode, WindowRecord*) { return Sfo
 
 }  // namespace
 
+void Sfo_SetPaneView(const SfoPaneView& view) { gPaneView = view; }
+
 void Sfo_RegisterFolders()
 {
     UccWindowModule folders{};
@@ -201,7 +230,8 @@ int Sfo_ShowFolderWindow(WindowRecord* win, int openMode)
 {
     UTR_FUNC("Sfo_ShowFolderWindow");
     if (win == nullptr) return 1;
-    if (lSfo_IsPane(win)) return lSfo_PaneCall("parts pane shown");
+    const bool pane = lSfo_IsPane(win);
+    if (pane && !lSfo_PaneAvailable()) return lSfo_PaneCall("parts pane shown");
 
     char title[TITLE_CUT + 200];
     int slot = 0;
@@ -213,18 +243,27 @@ int Sfo_ShowFolderWindow(WindowRecord* win, int openMode)
         char cut[TITLE_CUT + 1];
         std::snprintf(cut, sizeof cut, "%s", win->Attr.Title != nullptr ? win->Attr.Title : "");
         Cat_Format(title, sizeof title, CAT_SET_UI, TXT_FOLDERTITLE, cut);
-        slot = 1;
-        while (slot < SFO_PANESLOT && gFoldersInUse[slot] != 0) ++slot;
-        if (slot == SFO_PANESLOT) {
-            Err_SetLowLevel(ERR_TOOMANY);
-            return 1;
+        if (pane) {
+            // The send window's pane: slot 9, whose entry is never set.
+            slot = SFO_PANESLOT;
+        } else {
+            slot = 1;
+            while (slot < SFO_PANESLOT && gFoldersInUse[slot] != 0) ++slot;
+            if (slot == SFO_PANESLOT) {
+                Err_SetLowLevel(ERR_TOOMANY);
+                return 1;
+            }
         }
     }
-    gFoldersInUse[slot] = openMode + 1;
+    if (!pane) gFoldersInUse[slot] = openMode + 1;
     Utr_Msgf("Opening folder window no. %d", slot);
 
-    const WindowPos& at = tGlobalConfig.FolderPos[slot];
-    win->Handle = Wfo_ShowFolderWindow(at.x, at.y, at.width, at.height, title);
+    if (pane) {
+        win->Handle = SPH_SENDWINDOW;
+    } else {
+        const WindowPos& at = tGlobalConfig.FolderPos[slot];
+        win->Handle = Wfo_ShowFolderWindow(at.x, at.y, at.width, at.height, title);
+    }
     gOpeningFC = 0;
     if (win->Handle == 0) {
         gFoldersInUse[slot] = 0;
@@ -249,12 +288,13 @@ void Sfo_HideFolderWindow(WindowRecord* win)
     // A record that is not shown has no window to close: closing one twice
     // would hand its instance out twice.
     if (win == nullptr || win->State != UWL_STATE_SHOWN) return;
+    // The pane shows and hides with the send window, which keeps the
+    // record's handle and state.
+    if (lSfo_IsPane(win)) return;
     const int slot = lSfo_SlotOf(win);
-    if (!lSfo_IsPane(win)) {
-        WindowPos& at = tGlobalConfig.FolderPos[slot];
-        (void)Wfo_CloseFolderWindow(win->Handle, &at.x, &at.y, &at.width, &at.height);
-        gFoldersInUse[slot] = 0;
-    }
+    WindowPos& at = tGlobalConfig.FolderPos[slot];
+    (void)Wfo_CloseFolderWindow(win->Handle, &at.x, &at.y, &at.width, &at.height);
+    gFoldersInUse[slot] = 0;
     // No longer shown, so that the object layer does not hide it again and
     // no command reaches it through its old handle.
     win->State = UWL_STATE_HALFOPEN;
@@ -266,17 +306,25 @@ int Sfo_UpdateFolderDisplay(WindowRecord* win, ChildRecord* child, int position,
     UTR_FUNC("Sfo_UpdateFolderDisplay");
     if (win == nullptr) return 1;
     if (kind < UCC_UPDATE_ADDED || kind > UCC_UPDATE_RAISE) return 0;
-    if (lSfo_IsPane(win)) return lSfo_PaneCall("parts pane updated");
+    const bool pane = lSfo_IsPane(win);
+    if (pane && !lSfo_PaneAvailable()) return lSfo_PaneCall("parts pane updated");
     int result = 0;
     switch (kind) {
     case UCC_UPDATE_ADDED:
-        result = child == nullptr ? 1 : Wfo_AddChildrenToFolder(win->Handle, position, 1, lSfo_Line(win, child));
+        result = child == nullptr ? 1 : lSfo_AddLines(win, position, 1, lSfo_Line(win, child));
         break;
-    case UCC_UPDATE_DELETED: result = Wfo_DeleteChildFromFolder(win->Handle, position); break;
+    case UCC_UPDATE_DELETED:
+        result = pane ? gPaneView.DeleteChild(position) : Wfo_DeleteChildFromFolder(win->Handle, position);
+        break;
     case UCC_UPDATE_CHANGED:
-        result = child == nullptr ? 1 : Wfo_UpdateChildInFolder(win->Handle, position, lSfo_Line(win, child));
+        if (child == nullptr) {
+            result = 1;
+        } else {
+            const char* line = lSfo_Line(win, child);
+            result = pane ? gPaneView.UpdateChild(position, line) : Wfo_UpdateChildInFolder(win->Handle, position, line);
+        }
         break;
-    default: result = Wfo_RaiseFolder(win->Handle); break;
+    default: result = pane ? gPaneView.Raise() : Wfo_RaiseFolder(win->Handle); break;
     }
     if (result != 0) {
         Err_SetLowLevel(ERR_UPDATE);
@@ -328,9 +376,8 @@ int lSfo_RefreshWindow(WindowRecord* win)
 {
     UTR_FUNC("lSfo_RefreshWindow");
     if (win == nullptr) return 1;
-    if (lSfo_IsPane(win)) return lSfo_PaneCall("parts pane refilled");
-    const WindowHandle handle = win->Handle;
-    int result = Wfo_ClearFolderChildren(handle);
+    if (lSfo_IsPane(win) && !lSfo_PaneAvailable()) return lSfo_PaneCall("parts pane refilled");
+    int result = lSfo_ClearLines(win);
     char batch[SFO_BATCHBYTES + 4];
     std::size_t used = 0;
     int lines = 0;
@@ -342,7 +389,7 @@ int lSfo_RefreshWindow(WindowRecord* win)
         if (length >= SFO_BATCHBYTES - 1) length = SFO_BATCHBYTES - 2;
         // A batch with its terminators stays below SFO_BATCHBYTES bytes.
         if (used + length + 1 >= SFO_BATCHBYTES || lines >= SFO_BATCHLINES) {
-            result = Wfo_AddChildrenToFolder(handle, 0, lines, batch);
+            result = lSfo_AddLines(win, 0, lines, batch);
             used = 0;
             lines = 0;
             if (result != 0) break;
@@ -358,9 +405,9 @@ int lSfo_RefreshWindow(WindowRecord* win)
         lSfo_ClearLowLevel();
         Ser_DisplayWarning();
     }
-    if (result == 0 && lines > 0) result = Wfo_AddChildrenToFolder(handle, 0, lines, batch);
+    if (result == 0 && lines > 0) result = lSfo_AddLines(win, 0, lines, batch);
     // The list is shown again also after a failure, with what it holds.
-    const int shown = Wfo_ShowFolderChildren(handle);
+    const int shown = lSfo_ShowLines(win);
     if (result == 0) result = shown;
     if (result != 0) {
         Err_SetLowLevel(ERR_REFILL);

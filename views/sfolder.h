@@ -5,9 +5,10 @@
 // out the user's commands. It never touches a widget: everything visible
 // goes through wfolder.h.
 //
-// The send window's parts pane (slot 9, handle -3) is run by the send
-// window, which this version does not have: a record with a send mark is
-// refused with 1298.
+// The send window's parts pane (slot 9, handle -3): the message being
+// composed (a record with a send mark) is listed through the send window's
+// list operations, which the program's start installs (Sfo_SetPaneView);
+// until they are there such a record is refused with 1298.
 #pragma once
 
 #include "ucontain.h"
@@ -53,6 +54,18 @@ extern int gFoldersInUse[SFO_SLOTS];
 // 1 while the Filing Cabinet's window is being shown: the heading then
 // follows the Filing Cabinet's layout.
 extern int gOpeningFC;
+
+// The send window's list operations for the parts pane; each returns 0
+// when done. The pane is available only when every one is set.
+struct SfoPaneView {
+    int (*AddChildren)(int position, int count, const char* lines);
+    int (*DeleteChild)(int position);
+    int (*UpdateChild)(int position, const char* line);
+    int (*ClearChildren)();
+    int (*ShowChildren)();
+    int (*Raise)();
+};
+void Sfo_SetPaneView(const SfoPaneView& view);
 
 // Registers the Filing Cabinet (OBJ_FILINGCABINET) and the folders
 // (OBJ_FOLDER) with the object layer. Called at start-up.

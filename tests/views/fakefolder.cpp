@@ -44,6 +44,16 @@ void record(const std::string& what, int handle, const std::string& rest = "")
 
 }  // namespace
 
+// The pane's operations: the folder view's with the pane's own lines.
+int paneAdd(int position, int count, const char* lines);
+int paneDelete(int position);
+int paneUpdate(int position, const char* line);
+int paneClear();
+int paneShow();
+int paneRaise();
+
+SfoPaneView paneView() { return SfoPaneView{paneAdd, paneDelete, paneUpdate, paneClear, paneShow, paneRaise}; }
+
 }  // namespace fakefolder
 
 using fakefolder::gFolders;
@@ -95,10 +105,13 @@ int Wfo_AddChildrenToFolder(WindowHandle handle, int position, int count, const 
     fakefolder::Window* w = fakefolder::window(handle);
     if (w == nullptr) return -2;
     std::vector<std::string> added;
+    std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         added.emplace_back(lines);
+        bytes += std::strlen(lines) + 1;
         lines += std::strlen(lines) + 1;
     }
+    gFolders.addBytes.push_back(bytes);
     auto at = position == 0 ? w->lines.end() : w->lines.begin() + (position - 1);
     w->lines.insert(at, added.begin(), added.end());
     return 0;
@@ -154,3 +167,66 @@ void Wfo_SetSortMenu(int item, int reverse, WindowHandle handle)
     w->sortItem = item;
     w->sortReverse = reverse;
 }
+
+namespace fakefolder {
+
+namespace {
+
+void addLines(std::vector<std::string>& to, int position, int count, const char* lines)
+{
+    std::vector<std::string> added;
+    for (int i = 0; i < count; ++i) {
+        added.emplace_back(lines);
+        lines += std::strlen(lines) + 1;
+    }
+    auto at = position == 0 ? to.end() : to.begin() + (position - 1);
+    to.insert(at, added.begin(), added.end());
+}
+
+}  // namespace
+
+int paneAdd(int position, int count, const char* lines)
+{
+    record("add", SPH_SENDWINDOW, std::to_string(position) + " " + std::to_string(count));
+    if (int r = failing("add")) return r;
+    addLines(gFolders.pane.lines, position, count, lines);
+    return 0;
+}
+
+int paneDelete(int position)
+{
+    record("delete", SPH_SENDWINDOW, std::to_string(position));
+    if (int r = failing("delete")) return r;
+    gFolders.pane.lines.erase(gFolders.pane.lines.begin() + (position - 1));
+    return 0;
+}
+
+int paneUpdate(int position, const char* line)
+{
+    record("update", SPH_SENDWINDOW, std::to_string(position));
+    if (int r = failing("update")) return r;
+    gFolders.pane.lines.at(position - 1) = line;
+    return 0;
+}
+
+int paneClear()
+{
+    record("clear", SPH_SENDWINDOW);
+    if (int r = failing("clear")) return r;
+    gFolders.pane.lines.clear();
+    return 0;
+}
+
+int paneShow()
+{
+    record("showchildren", SPH_SENDWINDOW);
+    return failing("showchildren");
+}
+
+int paneRaise()
+{
+    record("raise", SPH_SENDWINDOW);
+    return failing("raise");
+}
+
+}  // namespace fakefolder

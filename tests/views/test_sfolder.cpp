@@ -62,11 +62,13 @@ protected:
         std::memcpy(tGlobalConfig.FolderLayout, kFolderLayout, sizeof kFolderLayout);
         for (int i = 0; i < SCO_FOLDERPOS_SLOTS; ++i) tGlobalConfig.FolderPos[i] = WindowPos{10 + i, 20 + i, 600 + i, 150 + i};
         Sfo_RegisterFolders();
+        Sfo_SetPaneView(SfoPaneView{});
         Ser_SetErrorBoxHook(markingBox);
     }
     void TearDown() override
     {
         ViewLogic::TearDown();
+        Sfo_SetPaneView(SfoPaneView{});
         for (int& s : gFoldersInUse) s = 0;
         gOpeningFC = 0;
     }
@@ -286,7 +288,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenModeCase{"WasteBasket", UCC_MODE_EDIT, {"Waste Basket"}, 1, "Binned", true, 2},
                       OpenModeCase{"WasteBasketMessage", UCC_MODE_EDIT, {"Waste Basket"}, 1, "Old memo", false, 2},
                       OpenModeCase{"ReadOnlyCabinet", UCC_MODE_READONLY, {}, 2, "Projects", true, 2},
-                      OpenModeCase{"BelowReadOnlyCabinet", UCC_MODE_READONLY, {"Projects"}, 2, "Charlie", true, 2}),
+                      OpenModeCase{"BelowReadOnlyCabinet", UCC_MODE_READONLY, {"Projects"}, 2, "Charlie", true, 2},
+                      // Opened from the Pending list: read-only too.
+                      OpenModeCase{"PendingModeCabinet", UCC_MODE_PENDING, {}, 3, "Projects", true, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -725,6 +729,70 @@ TEST_F(FolderLogic, DeletedItemsReachTheOpenWasteBasketAndFailingLineUpdatesWarn
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
+// One line changed by the object layer: each kind reaches its view call on
+// the folder's own window; a failing call gives 1502; unknown kinds do
+// nothing.
+TEST_F(FolderLogic, LineUpdatesReachTheirViewCallAndAFailureGives1502)
+{
+    Mailbox box(kStore);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* cabinet = openCabinet();
+    ASSERT_NE(nullptr, cabinet);
+    WindowRecord* projects = open(cabinet, "Projects");
+    ASSERT_NE(nullptr, projects);
+    ChildRecord* alpha = Uwl_FindChildByNo(projects, positionOf(projects, "Alpha"));
+    ASSERT_NE(nullptr, alpha);
+    const std::string alphaLine = Ula_FormatChildString(&alpha->Attr, kFolderLayout, ULA_KIND_FOLDER);
+    const std::string h = std::to_string(projects->Handle);
+
+    struct UpdateCase {
+        WindowUpdateKind kind;
+        int position;
+        bool withChild;
+        const char* failing;  // the view call told to fail, or ""
+        std::string call;     // the view call expected, "" none
+        int result;
+    };
+    const UpdateCase cases[] = {
+        {UCC_UPDATE_ADDED, 2, true, "", "add " + h + " 2 1", 0},
+        {UCC_UPDATE_CHANGED, 3, true, "", "update " + h + " 3", 0},
+        {UCC_UPDATE_DELETED, 1, false, "", "delete " + h + " 1", 0},
+        {UCC_UPDATE_RAISE, 0, false, "", "raise " + h, 0},
+        {4, 1, true, "", "", 0},
+        {-1, 1, true, "", "", 0},
+        {UCC_UPDATE_ADDED, 1, true, "add", "add " + h + " 1 1", 1},
+        {UCC_UPDATE_CHANGED, 1, true, "update", "update " + h + " 1", 1},
+        {UCC_UPDATE_DELETED, 1, false, "delete", "delete " + h + " 1", 1},
+        {UCC_UPDATE_RAISE, 0, false, "raise", "raise " + h, 1},
+    };
+    for (const UpdateCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " failing '" << c.failing << "'");
+        fakefolder::gFolders.calls.clear();
+        fakefolder::gFolders.fail.clear();
+        if (*c.failing != '\0') fakefolder::gFolders.fail[c.failing] = -1;
+        Err_Clear();
+        const std::vector<std::string> before = shownLines(projects);
+        EXPECT_EQ(c.result, Sfo_UpdateFolderDisplay(projects, c.withChild ? alpha : nullptr, c.position, c.kind));
+        EXPECT_EQ(c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call},
+                  fakefolder::gFolders.calls);
+        EXPECT_EQ(c.result != 0 ? 1502 : 0, tGlobalError.lowNumber);
+        if (c.result != 0 || c.call.empty()) {
+            EXPECT_EQ(before, shownLines(projects));
+        } else if (c.kind == UCC_UPDATE_ADDED) {
+            ASSERT_EQ(before.size() + 1, shownLines(projects).size());
+            EXPECT_EQ(alphaLine, shownLines(projects)[c.position - 1]);
+        } else if (c.kind == UCC_UPDATE_CHANGED) {
+            EXPECT_EQ(alphaLine, shownLines(projects)[c.position - 1]);
+        } else if (c.kind == UCC_UPDATE_DELETED) {
+            EXPECT_EQ(before.size() - 1, shownLines(projects).size());
+        }
+    }
+    fakefolder::gFolders.fail.clear();
+    Err_Clear();
+    EXPECT_TRUE(boxes().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Dropped commands.
 
@@ -817,6 +885,40 @@ TEST_F(FolderLogic, MoreThanAThousandItemsWarnBeforeTheLastBatch)
     EXPECT_EQ(1000, linesAdded);
 }
 
+TEST_F(FolderLogic, LongLinesReachTheViewInBatchesOfFewerThan4000Bytes)
+{
+    // 60 entries with 200-character titles: about 16 lines a batch.
+    std::string store = "folder\tFiling Cabinet\tLong\n";
+    for (int i = 1; i <= 60; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", i);
+        store += "text\tFiling Cabinet/Long\t" + std::string(number) + std::string(197, 'x') + "\n";
+    }
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* cabinet = openCabinet();
+    ASSERT_NE(nullptr, cabinet);
+    fakefolder::gFolders.addBytes.clear();
+    WindowRecord* longFolder = open(cabinet, "Long");
+    ASSERT_NE(nullptr, longFolder);
+    ASSERT_EQ(60, Uwl_CountChildren(longFolder));
+    EXPECT_EQ(expectedLines(longFolder, kFolderLayout), shownLines(longFolder));
+    const auto& sizes = fakefolder::gFolders.addBytes;
+    std::size_t total = 0;
+    for (std::size_t bytes : sizes) {
+        EXPECT_LT(bytes, 4000u);
+        total += bytes;
+    }
+    std::size_t expected = 0;
+    for (const std::string& line : expectedLines(longFolder, kFolderLayout)) expected += line.size() + 1;
+    EXPECT_EQ(expected, total);
+    // As few batches as the limit allows: each but the last was full.
+    EXPECT_GE(sizes.size(), (expected + 3999) / 4000);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_GT(sizes[i] + 300, 4000u) << i;
+    EXPECT_TRUE(boxes().empty());
+}
+
 struct RefillFailure {
     const char* call;
     int viewResult;
@@ -892,12 +994,16 @@ TEST_F(FolderLogic, AFailedRefillAfterASortShowsItsMessage)
 // ---------------------------------------------------------------------------
 // The send window's parts pane.
 
-TEST_F(FolderLogic, TheMessageBeingComposedHasNoPaneInThisVersion)
+TEST_F(FolderLogic, WithoutTheSendWindowsListOperationsThePaneIsRefusedWith1298)
 {
     WindowRecord* composed = Uwl_AddNewWin("Draft", "", "", "", "");
     ASSERT_NE(nullptr, composed);
     composed->Attr.Type = OBJ_MESSAGE;
     composed->SendMark = 1;
+    // One operation missing is as good as none.
+    SfoPaneView partial = fakefolder::paneView();
+    partial.Raise = nullptr;
+    Sfo_SetPaneView(partial);
     EXPECT_EQ(1, Sfo_ShowFolderWindow(composed, UCC_MODE_EDIT));
     EXPECT_EQ(1298, tGlobalError.lowNumber);
     EXPECT_EQ(0, composed->Handle);
@@ -913,6 +1019,101 @@ TEST_F(FolderLogic, TheMessageBeingComposedHasNoPaneInThisVersion)
     Sfo_UserCommand(SPH_SENDWINDOW, SFO_CMD_OPEN, &one, 1);
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(fakefolder::gFolders.calls.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// The open mode a part reaches its window with.
+int gPartOpenMode = -1;
+int recordPartShow(WindowRecord* win, int openMode, WindowRecord*)
+{
+    gPartOpenMode = openMode;
+    win->State = UWL_STATE_SHOWN;
+    return 0;
+}
+
+TEST_F(FolderLogic, ThePartsPaneListsTheMessageThroughTheSendWindowInSlot9)
+{
+    Sfo_SetPaneView(fakefolder::paneView());
+    WindowRecord* composed = Uwl_AddNewWin("Draft", "", "", "", "");
+    ASSERT_NE(nullptr, composed);
+    composed->Attr.Type = OBJ_MESSAGE;
+    composed->SendMark = 1;
+    composed->ListRef = -1;
+    const char* const parts[] = {"Recipients", "Message text", "Notes"};
+    const ObjectType types[] = {OBJ_DISTLIST, OBJ_TEXT, OBJ_TEXT};
+    for (int i = 0; i < 3; ++i) {
+        ChildRecord* c = Uwl_AddChildToWin(composed, parts[i], "", "", "", "");
+        ASSERT_NE(nullptr, c);
+        c->Attr.Type = types[i];
+        c->Attr.ItemRef = static_cast<std::uint32_t>(i + 1);
+    }
+    const std::string pane = std::to_string(SPH_SENDWINDOW);
+
+    // Shown: slot 9 and handle -3, no folder window, no slot taken, no View
+    // menu; the lines in the folders' layout.
+    gOpeningFC = 0;
+    ASSERT_EQ(0, Sfo_ShowFolderWindow(composed, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    EXPECT_EQ(SPH_SENDWINDOW, composed->Handle);
+    EXPECT_EQ(SFO_PANESLOT, composed->Slot);
+    EXPECT_EQ(UWL_STATE_SHOWN, composed->State);
+    EXPECT_EQ((std::vector<int>(SFO_SLOTS, 0)), std::vector<int>(gFoldersInUse, gFoldersInUse + SFO_SLOTS));
+    EXPECT_EQ((std::vector<std::string>{"clear " + pane, "add " + pane + " 0 3", "showchildren " + pane}),
+              fakefolder::gFolders.calls);
+    EXPECT_EQ(expectedLines(composed, kFolderLayout), fakefolder::gFolders.pane.lines);
+
+    // Line updates go to the send window's operations.
+    ChildRecord* notes = Uwl_FindChildByNo(composed, 3);
+    const struct {
+        WindowUpdateKind kind;
+        int position;
+        ChildRecord* child;
+        std::string call;
+    } updates[] = {
+        {UCC_UPDATE_CHANGED, 1, notes, "update " + pane + " 1"},
+        {UCC_UPDATE_ADDED, 2, notes, "add " + pane + " 2 1"},
+        {UCC_UPDATE_DELETED, 1, nullptr, "delete " + pane + " 1"},
+        {UCC_UPDATE_RAISE, 0, nullptr, "raise " + pane},
+    };
+    for (const auto& u : updates) {
+        SCOPED_TRACE(u.call);
+        fakefolder::gFolders.calls.clear();
+        EXPECT_EQ(0, Sfo_UpdateFolderDisplay(composed, u.child, u.position, u.kind));
+        EXPECT_EQ(std::vector<std::string>{u.call}, fakefolder::gFolders.calls);
+    }
+    const std::string notesLine = Ula_FormatChildString(&notes->Attr, kFolderLayout, ULA_KIND_FOLDER);
+    const std::string textLine =
+        Ula_FormatChildString(&Uwl_FindChildByNo(composed, 2)->Attr, kFolderLayout, ULA_KIND_FOLDER);
+    EXPECT_EQ((std::vector<std::string>{notesLine, textLine, notesLine}),
+              fakefolder::gFolders.pane.lines);
+    fakefolder::gFolders.fail["update"] = -1;
+    EXPECT_EQ(1, Sfo_UpdateFolderDisplay(composed, notes, 1, UCC_UPDATE_CHANGED));
+    EXPECT_EQ(1502, tGlobalError.lowNumber);
+    fakefolder::gFolders.fail.clear();
+    Err_Clear();
+
+    // Open on a part, from the send window's pane: editable.
+    UccWindowModule partWindow{};
+    partWindow.Show = recordPartShow;
+    Ucc_RegisterWindowModule(OBJ_TEXT, partWindow);
+    const int second = 2;
+    Sfo_UserCommand(SPH_SENDWINDOW, SFO_CMD_OPEN, &second, 1);
+    Ucc_RegisterWindowModule(OBJ_TEXT, UccWindowModule{});
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    EXPECT_EQ(UCC_MODE_EDIT, gPartOpenMode);
+
+    // Hiding the pane leaves the send window's record and the slots alone.
+    fakefolder::gFolders.calls.clear();
+    Sfo_HideFolderWindow(composed);
+    EXPECT_TRUE(fakefolder::gFolders.calls.empty());
+    EXPECT_EQ((std::vector<int>(SFO_SLOTS, 0)), std::vector<int>(gFoldersInUse, gFoldersInUse + SFO_SLOTS));
+
+    // A pane that cannot be filled fails with 1503.
+    composed->State = UWL_STATE_HALFOPEN;
+    fakefolder::gFolders.fail["add"] = -1;
+    EXPECT_EQ(1, Sfo_ShowFolderWindow(composed, UCC_MODE_EDIT));
+    EXPECT_EQ(1503, tGlobalError.lowNumber);
+    fakefolder::gFolders.fail.clear();
+    Err_Clear();
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 

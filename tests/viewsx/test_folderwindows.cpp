@@ -299,6 +299,106 @@ TEST_F(FolderWindowsTest, TwoFolderWindowsKeepTheirOwnListsAndTheWindowManagersC
   EXPECT_EQ(gFoldersInUse[0], 0);
 }
 
+// Every view call names its window by handle; the file's widget variables
+// hold whichever instance was used last. Each call below is made while
+// another folder window's instance is current, and must change its own
+// window only.
+TEST_F(FolderWindowsTest, EveryViewCallWorksOnItsOwnWindowWhicheverInstanceIsCurrent) {
+  ASSERT_TRUE(sim_->ok());
+  WindowRecord* cabinet = openCabinet();
+  ASSERT_NE(cabinet, nullptr);
+  WindowRecord* projects = doubleClick(cabinet, "Projects");
+  WindowRecord* notices = doubleClick(cabinet, "Company Notices");
+  ASSERT_NE(projects, nullptr);
+  ASSERT_NE(notices, nullptr);
+  ASSERT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+  const int* layout = tGlobalConfig.FolderLayout;
+  Widget projectsShell = Wfo_GetShell(projects->Handle);
+  Widget noticesShell = Wfo_GetShell(notices->Handle);
+  Widget projectsList = child(projectsShell, "foScrolledList");
+  Widget noticesList = child(noticesShell, "foScrolledList");
+  ASSERT_TRUE(pumpUntil([&] { return isMapped(projectsShell) && isMapped(noticesShell); }));
+  ASSERT_EQ(listItems(projectsList).size(), 3u);
+  ASSERT_EQ(listItems(noticesList).size(), 1u);
+
+  ColumnStops stops{};
+  Ula_SortLayoutColumns(layout, stops);
+  auto lineOf = [&](const ChildRecord* c) {
+    return std::string(Vgl_FormatString(Ula_FormatChildString(&c->Attr, layout, ULA_KIND_FOLDER), stops));
+  };
+  ChildRecord* first = Uwl_FindChildByNo(projects, 1);
+  ChildRecord* third = Uwl_FindChildByNo(projects, 3);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(third, nullptr);
+  const std::string firstLine = lineOf(first);
+  const std::string thirdLine = lineOf(third);
+
+  struct Step {
+    const char* what;
+    std::function<int()> call;
+    std::function<std::vector<std::string>(std::vector<std::string>)> expect;  // from the lines before
+  };
+  const Step steps[] = {
+      {"a line added", [&] { return Sfo_UpdateFolderDisplay(projects, third, 1, UCC_UPDATE_ADDED); },
+       [&](std::vector<std::string> l) { l.insert(l.begin(), thirdLine); return l; }},
+      {"a line replaced", [&] { return Sfo_UpdateFolderDisplay(projects, first, 1, UCC_UPDATE_CHANGED); },
+       [&](std::vector<std::string> l) { l[0] = firstLine; return l; }},
+      {"a line deleted", [&] { return Sfo_UpdateFolderDisplay(projects, nullptr, 2, UCC_UPDATE_DELETED); },
+       [&](std::vector<std::string> l) { l.erase(l.begin() + 1); return l; }},
+      {"refilled", [&] { return lSfo_RefreshWindow(projects); },
+       [&](std::vector<std::string>) { return recordLines(projects, layout); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::vector<std::string> before = listItems(projectsList);
+    const std::vector<std::string> noticesBefore = listItems(noticesList);
+    XmListSelectPos(noticesList, 1, False);
+    (void)Wfo_GetList(notices->Handle);  // the other window's instance is current
+    EXPECT_EQ(s.call(), 0);
+    EXPECT_EQ(listItems(projectsList), s.expect(before));
+    EXPECT_EQ(listItems(noticesList), noticesBefore);
+    int selected = 0;
+    XtVaGetValues(noticesList, XmNselectedItemCount, &selected, nullptr);
+    EXPECT_EQ(selected, 1);  // only the window added to loses its selection
+    XmListDeselectAllItems(noticesList);
+  }
+
+  // The View menu of the window named.
+  const char* const toggles[] = {"foSortDate", "foSortCreator", "foSortTitle", "foSortType", "foUnsorted"};
+  auto menuOf = [&](Widget shell) {
+    std::vector<bool> on;
+    for (const char* t : toggles) on.push_back(XmToggleButtonGadgetGetState(child(shell, t)) == True);
+    on.push_back(XmToggleButtonGadgetGetState(child(shell, "foSortReverse")) == True);
+    return on;
+  };
+  const std::vector<bool> noticesMenu = menuOf(noticesShell);
+  (void)Wfo_GetList(notices->Handle);
+  Wfo_SetSortMenu(2, 1, projects->Handle);
+  EXPECT_EQ(menuOf(projectsShell), (std::vector<bool>{false, true, false, false, false, true}));
+  EXPECT_EQ(menuOf(noticesShell), noticesMenu);
+
+  // Hiding the window that is not current: its own place goes into its own
+  // slot, and only its shell goes.
+  XtVaSetValues(projectsShell, XmNwidth, 610, XmNheight, 230, nullptr);
+  XtVaSetValues(noticesShell, XmNwidth, 520, XmNheight, 170, nullptr);
+  ASSERT_TRUE(pumpUntil([&] {
+    Dimension w = 0, h = 0;
+    XtVaGetValues(projectsShell, XmNwidth, &w, XmNheight, &h, nullptr);
+    return w == 610 && h == 230;
+  }));
+  const WindowPos noticesPos = tGlobalConfig.FolderPos[notices->Slot];
+  (void)Wfo_GetList(notices->Handle);
+  Sfo_HideFolderWindow(projects);
+  EXPECT_EQ(tGlobalConfig.FolderPos[1].width, 610);
+  EXPECT_EQ(tGlobalConfig.FolderPos[1].height, 230);
+  EXPECT_EQ(tGlobalConfig.FolderPos[notices->Slot].width, noticesPos.width);
+  EXPECT_EQ(tGlobalConfig.FolderPos[notices->Slot].height, noticesPos.height);
+  EXPECT_TRUE(pumpUntil([&] { return !isMapped(projectsShell); }));
+  EXPECT_TRUE(isMapped(noticesShell));
+  EXPECT_EQ(notices->State, UWL_STATE_SHOWN);
+  EXPECT_TRUE(gErrorTitles.empty());
+}
+
 int selectedCount(Widget list) {
   int count = 0;
   XtVaGetValues(list, XmNselectedItemCount, &count, nullptr);
