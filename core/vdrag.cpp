@@ -130,11 +130,20 @@ void Vdd_UnDefineCursorForRegWins()
     }
 }
 
+// The windows register their popup shells as their forms. A popup shell is
+// no managed child of its parent: unmanaging it does nothing and managing it
+// only marks it, so a shell is unmapped and mapped instead.
 void Vdd_HideRegisteredWins()
 {
     UTR_FUNC("Vdd_HideRegisteredWins");
     for (int i = 0; i < gWinCount; i++) {
-        if (gWinInfoList[i].form != nullptr) XtUnmanageChild(gWinInfoList[i].form);
+        Widget form = gWinInfoList[i].form;
+        if (form == nullptr) continue;
+        if (XtIsShell(form)) {
+            if (XtIsRealized(form)) XtUnmapWidget(form);
+        } else {
+            XtUnmanageChild(form);
+        }
     }
 }
 
@@ -142,7 +151,13 @@ void Vdd_RestoreRegisteredWins()
 {
     UTR_FUNC("Vdd_RestoreRegisteredWins");
     for (int i = 0; i < gWinCount; i++) {
-        if (gWinInfoList[i].form != nullptr) XtManageChild(gWinInfoList[i].form);
+        Widget form = gWinInfoList[i].form;
+        if (form == nullptr) continue;
+        if (XtIsShell(form)) {
+            if (XtIsRealized(form)) XtMapWidget(form);
+        } else {
+            XtManageChild(form);
+        }
     }
 }
 

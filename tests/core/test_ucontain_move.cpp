@@ -604,6 +604,12 @@ TEST_F(UccMove, CheckPendingDeleteAsksOnlyForADeferralStillAhead)
     const auto cancels = commands(sim, "157");
     ASSERT_EQ(1u, cancels.size());
     EXPECT_EQ("DEF77", cancels[0][4]);
+    // Only the delivery is called off: the message stays in the Pending list.
+    const auto cancelled = sim.events("cancel-deferred");
+    ASSERT_EQ(1u, cancelled.size());
+    EXPECT_EQ("Later deferred message with a long title", cancelled[0][1]);
+    EXPECT_TRUE(sim.events("delete").empty());
+    EXPECT_TRUE(has(titles(gptPendingWin), "Later deferred message with a long title"));
 
     // Yes, but the server no longer knows the deferral: -1 with its message.
     Err_Clear();
@@ -625,8 +631,26 @@ TEST_F(UccMove, ClosingAPendingEntryWithDeleteAsksTheQuestionByDefault)
     gAnswer = 2;
     EXPECT_EQ(0, Ucc_CloseObject(open, 1));
     EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_TRUE(commands(sim, "157").empty());
     EXPECT_TRUE(commands(sim, "165").empty());
     EXPECT_TRUE(has(titles(gptPendingWin), "Later deferred message with a long title"));
+
+    // Yes: the deferral is cancelled, which leaves the message in the Pending
+    // list at the server; the delete (165) then withdraws it from there.
+    const std::string title = "Later deferred message with a long title";
+    open = lUcc_OpenContainer(gptPendingWin, Uwl_FindChildByNo(gptPendingWin, positionOf(gptPendingWin, title)));
+    ASSERT_NE(nullptr, open) << tGlobalError.lowText;
+    gAnswer = 1;
+    const std::size_t before = sim.events("command").size();
+    EXPECT_EQ(0, Ucc_CloseObject(open, 1)) << tGlobalError.lowText;
+    EXPECT_EQ(2u, gQuestions.size());
+    // The message's own list is released (125) before the question.
+    EXPECT_EQ((std::vector<std::string>{"125", "157", "165"}), codesSince(sim, before));
+    const auto deleted = sim.events("delete");
+    ASSERT_EQ(1u, deleted.size());
+    EXPECT_EQ(title, deleted[0][1]);
+    EXPECT_EQ("withdrawn", deleted[0][2]);
+    EXPECT_FALSE(has(titles(gptPendingWin), title));
 }
 
 TEST_F(UccMove, MovingOutOfThePendingListAsksFirstAndNoEndsTheDrop)
@@ -679,13 +703,67 @@ TEST_F(UccMove, YesWithAFailedCancellationStillTriesTheMove)
     const int result = Ucc_CopyMove(outbox, folder, &later, 1, 0, 0);
 
     // The cancellation failed and the move was still asked for; the server
-    // refuses moves out of the Pending list, whose message is the reason.
+    // refuses moves out of the Pending list (its error 2501, which the client
+    // reports as 1026), and that refusal, not the failed cancellation, is the
+    // reason left for the drop.
     EXPECT_EQ((std::vector<std::string>{"157", "162"}), codesSince(sim, before));
     const auto moves = commands(sim, "162");
     ASSERT_EQ(1u, moves.size());
     EXPECT_EQ(str(gptPendingWin->ListRef), moves[0][3]);
     EXPECT_EQ(1, result);
-    EXPECT_NE(0, tGlobalError.lowNumber);
+    EXPECT_EQ(1026, tGlobalError.lowNumber) << tGlobalError.lowText;
+    EXPECT_TRUE(sim.events("cancel-deferred").empty());
+    EXPECT_TRUE(sim.events("move").empty());
+    EXPECT_TRUE(has(titles(gptPendingWin), "Later deferred message with a long title"));
+    EXPECT_FALSE(has(titles(folder), "Later deferred message with a long title"));
+}
+
+TEST_F(UccMove, YesCancelsTheDeferralButTheMessageStaysInThePendingList)
+{
+    Mailbox box(store());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    start();
+    WindowRecord* folder = projects();
+    ASSERT_NE(nullptr, folder);
+    WindowRecord* outbox = outTray();
+    ASSERT_NE(nullptr, outbox);
+    const int k = Uwl_CountChildren(outbox);
+    const std::string later = "Later deferred message with a long title";
+    const int positions[] = {positionOf(outbox, "Held"), k + positionOf(gptPendingWin, later)};
+    gAnswer = 1;
+    const std::size_t before = sim.events("command").size();
+
+    EXPECT_EQ(1, Ucc_CopyMove(outbox, folder, positions, 2, 0, 0));
+
+    // Held is moved and listed in Projects; the deferred message's delivery is
+    // called off (157 with its deferral reference), but the server keeps it in
+    // the Pending list and refuses to move it (2501, reported as 1026).
+    EXPECT_EQ((std::vector<std::string>{"162", "121", "157", "162"}), codesSince(sim, before));
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(1026, tGlobalError.lowNumber) << tGlobalError.lowText;
+    const auto cancelled = sim.events("cancel-deferred");
+    ASSERT_EQ(1u, cancelled.size());
+    EXPECT_EQ(later, cancelled[0][1]);
+    const auto moved = sim.events("move");
+    ASSERT_EQ(1u, moved.size());
+    EXPECT_EQ("Held", moved[0][1]);
+    // The Held move stays done; the deferred message stays where it was.
+    EXPECT_TRUE(has(titles(folder), "Held"));
+    EXPECT_FALSE(has(titles(outbox), "Held"));
+    EXPECT_TRUE(has(titles(gptPendingWin), later));
+    EXPECT_FALSE(has(titles(folder), later));
+
+    // A message awaiting acknowledgement (never deferred) is not asked about,
+    // and the server refuses its move the same way.
+    Err_Clear();
+    const int awaiting = Uwl_CountChildren(outbox) + positionOf(gptPendingWin, "Awaiting");
+    const std::size_t again = sim.events("command").size();
+    EXPECT_EQ(1, Ucc_CopyMove(outbox, folder, &awaiting, 1, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"162"}), codesSince(sim, again));
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(1026, tGlobalError.lowNumber) << tGlobalError.lowText;
+    EXPECT_TRUE(has(titles(gptPendingWin), "Awaiting"));
 }
 
 TEST_F(UccMove, CopyOutOfThePendingListAsksNothing)

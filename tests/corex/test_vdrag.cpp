@@ -177,6 +177,31 @@ TEST_F(Registry, HideAndRestoreUnmanageAndManageEveryForm) {
   EXPECT_TRUE(XtIsManaged(b.form));
 }
 
+// The list and message windows register their popup shells: hiding takes
+// each such window off the screen and restoring puts it back, every time.
+TEST_F(Registry, HideAndRestoreTakeARegisteredShellOffTheScreenAndBack) {
+  const TestWindow& a = window("a");
+  const TestWindow& b = window("b");
+  Display* d = XtDisplay(a.shell);
+  auto viewable = [d](Widget w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(d, XtWindow(w), &attributes) && attributes.map_state == IsViewable;
+  };
+  XtPopup(a.shell, XtGrabNone);
+  XtPopup(b.shell, XtGrabNone);
+  ASSERT_TRUE(testsupport::processUntil([&] { return viewable(a.shell) && viewable(b.shell); }));
+  Vdd_RegisterWin(1, a.shell, a.list);
+  Vdd_RegisterWin(2, b.shell, nullptr);
+  for (int round = 1; round <= 2; round++) {
+    Vdd_HideRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return !viewable(a.shell) && !viewable(b.shell); }))
+        << "round " << round;
+    Vdd_RestoreRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return viewable(a.shell) && viewable(b.shell); }))
+        << "round " << round;
+  }
+}
+
 TEST_F(Registry, WatchCursorOnOneWidgetIsNotCounted) {
   const TestWindow& w = window("w");
   Vdd_RegisterWin(1, w.form, nullptr);

@@ -292,6 +292,48 @@ TEST_F(DragActions, AnUnselectedLineIsDraggedAloneOntoALineOfAnotherList)
     EXPECT_EQ(0, gWinInfoList[0].cursorDefined);
 }
 
+TEST_F(DragActions, EnteringAnotherListOnTheSameLineNumberHighlightsIt)
+{
+    const TestWindow& a = window("a", 20, 20);
+    const TestWindow& b = window("b", 400, 20);
+    Vdd_RegisterWin(1, a.shell, a.list);
+    Vdd_RegisterWin(2, b.shell, b.list);
+
+    // Line 2 of a onto line 2 of b: the same number, but another window.
+    start(a.list, lineMiddle(a.list, 2));
+    move(a.list, lineMiddle(b.list, 2));
+    EXPECT_EQ((std::vector<int>{2}), selected(b.list));
+    stop(a.list, lineMiddle(b.list, 2));
+    ASSERT_EQ(1u, gDrops.size());
+    EXPECT_EQ(2, gDrops[0].destination);
+    EXPECT_EQ(2, gDrops[0].position);
+}
+
+TEST_F(DragActions, AReleaseJustInsideAWindowTheLastMoveMissedDropsThere)
+{
+    const TestWindow& a = window("a", 20, 20);
+    const TestWindow& b = window("b", 400, 20);
+    Vdd_RegisterWin(1, a.shell, a.list);
+    Vdd_RegisterWin(2, b.shell, b.list);
+
+    // The last move is one pixel left of b (over no window); the release, two
+    // pixels further right, is inside b at the height of its line 3: too
+    // close to the last move to have been processed as one.
+    const Point line3 = lineMiddle(b.list, 3);
+    const Point left = onRoot(b.shell, 0, 0);
+    const Point outside{left.x - 1, line3.y};
+    const Point inside{left.x + 1, line3.y};
+    start(a.list, lineMiddle(a.list, 1));
+    move(a.list, outside);
+    EXPECT_TRUE(selected(b.list).empty());
+    stop(a.list, inside);
+
+    ASSERT_EQ(1u, gDrops.size());
+    EXPECT_EQ(2, gDrops[0].destination);
+    EXPECT_EQ(3, gDrops[0].position);
+    EXPECT_EQ(1, gDrops[0].onLine);
+}
+
 TEST_F(DragActions, ASelectedLineDragsTheSelectionAndControlCopies)
 {
     const TestWindow& a = window("a", 20, 20);

@@ -167,12 +167,15 @@ TEST_F(DropCheck, ADropWhileACommandRunsIsIgnored)
     openBoth();
     const int line = 1;
     int position = cabinetLine("Projects");
-    for (WindowHandle destination : {kCabinetHandle, 0}) {
-        GlobalInCallbackLoop = 1;
-        Sdd_UserDragCommand(gptIntrayWin->Handle, &line, 1, destination, &position, 1, 1);
-        EXPECT_EQ(1, GlobalInCallbackLoop) << "the guard stays as it was";
-        EXPECT_TRUE(boxes().empty());
-        EXPECT_EQ(0u, storeOps(sim));
+    // 1: another command runs; 2: a message is being read.
+    for (int guard : {1, 2}) {
+        for (WindowHandle destination : {kCabinetHandle, 0}) {
+            GlobalInCallbackLoop = guard;
+            Sdd_UserDragCommand(gptIntrayWin->Handle, &line, 1, destination, &position, 1, 1);
+            EXPECT_EQ(guard, GlobalInCallbackLoop) << "the guard stays as it was";
+            EXPECT_TRUE(boxes().empty());
+            EXPECT_EQ(0u, storeOps(sim));
+        }
     }
     GlobalInCallbackLoop = 0;
 }
