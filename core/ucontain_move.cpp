@@ -106,6 +106,10 @@ int Ucc_CheckPendingDelete(int position)
     if (Csv_StandardDialog(question, yes, no, "") != 1) return 0;
 
     if (Imi_CancelDeferred(entry->Attr.DeferralRef) != 0) return -1;
+    // The delivery is called off: the entry is no longer deferred, so that a
+    // later command on it does not ask again for a cancellation the server
+    // would refuse.
+    entry->Attr.Deferred = 0;
     return 1;
 }
 

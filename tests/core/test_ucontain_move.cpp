@@ -611,7 +611,16 @@ TEST_F(UccMove, CheckPendingDeleteAsksOnlyForADeferralStillAhead)
     EXPECT_TRUE(sim.events("delete").empty());
     EXPECT_TRUE(has(titles(gptPendingWin), "Later deferred message with a long title"));
 
-    // Yes, but the server no longer knows the deferral: -1 with its message.
+    // The entry is no longer deferred: no second question, no second 157.
+    gQuestions.clear();
+    EXPECT_EQ(1, Ucc_CheckPendingDelete(later));
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(1u, commands(sim, "157").size());
+
+    // Yes, but the server does not know the deferral: -1 with its message.
+    ChildRecord* entry = Uwl_FindChildByNo(gptPendingWin, later);
+    ASSERT_NE(nullptr, entry);
+    entry->Attr.Deferred = 0x7fffffff;
     Err_Clear();
     EXPECT_EQ(-1, Ucc_CheckPendingDelete(later));
     EXPECT_NE(0, tGlobalError.lowNumber);
