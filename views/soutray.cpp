@@ -76,9 +76,22 @@ struct Target {
     bool pending;
 };
 
+// The Pending list's record while the object layer still holds it open.
+// The Pending list can be closed while the window is shown (the end of the
+// session closes it before the Out Tray): its record is freed then, and the
+// window forgets it instead of reading or writing it.
+WindowRecord* lSot_Pending()
+{
+    if (soutray::gptPendingWin != nullptr && soutray::gptPendingWin != ::gptPendingWin) {
+        Utr_Msgf("the Pending list was closed under the Out Tray window");
+        soutray::gptPendingWin = nullptr;
+    }
+    return soutray::gptPendingWin;
+}
+
 Target lSot_Resolve(int line)
 {
-    if (line > gOutrayChildCount) return Target{soutray::gptPendingWin, line - gOutrayChildCount, true};
+    if (line > gOutrayChildCount) return Target{lSot_Pending(), line - gOutrayChildCount, true};
     return Target{gptOutrayWin, line, false};
 }
 
@@ -99,9 +112,9 @@ int lSot_Sort(int code)
     outTray->SortOrder = key;
     tGlobalConfig.OutraySort = key;
     int failed = Uwl_SortList(outTray);
-    if (soutray::gptPendingWin != nullptr) {
-        soutray::gptPendingWin->SortOrder = key;
-        if (failed == 0) failed = Uwl_SortList(soutray::gptPendingWin);
+    if (WindowRecord* pending = lSot_Pending(); pending != nullptr) {
+        pending->SortOrder = key;
+        if (failed == 0) failed = Uwl_SortList(pending);
     }
     lSot_SetSortMenu();
     // Also after a failed sort the lines show the registry as it is.
@@ -248,7 +261,7 @@ void Sot_HideOutrayWindow()
     // Neither record is shown any more, so that the object layer neither
     // hides the window a second time nor sends updates to it.
     gptOutrayWin->State = UWL_STATE_HALFOPEN;
-    if (soutray::gptPendingWin != nullptr) soutray::gptPendingWin->State = UWL_STATE_HALFOPEN;
+    if (WindowRecord* pending = lSot_Pending(); pending != nullptr) pending->State = UWL_STATE_HALFOPEN;
     soutray::gptPendingWin = nullptr;
     gptOutrayWin = nullptr;
     gOutrayChildCount = 0;
@@ -258,7 +271,7 @@ void Sot_HideOutrayWindow()
 int Sot_UpdateOutrayDisplay(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind)
 {
     UTR_FUNC("Sot_UpdateOutrayDisplay");
-    if (win == nullptr || (win != gptOutrayWin && win != soutray::gptPendingWin)) {
+    if (win == nullptr || (win != gptOutrayWin && win != lSot_Pending())) {
         Utr_Msgf("Incorrect winhandle passed to Sot_UpdateOutrayDisplay");
         return 0;
     }
@@ -342,7 +355,7 @@ int lSot_RefreshOutrayWindow()
             result = -1;
         } else {
             gOutrayChildCount = held;
-            if (lSot_PutMsgsInWindow(soutray::gptPendingWin, ULA_KIND_PENDING) < 0) result = -1;
+            if (lSot_PutMsgsInWindow(lSot_Pending(), ULA_KIND_PENDING) < 0) result = -1;
         }
     }
     // The list is shown again also after a failure, with what it holds.

@@ -38,7 +38,8 @@ constexpr int SOT_BATCHBYTES = 4000;
 namespace soutray {
 // The Out Tray's record while the window is shown, else NULL.
 extern WindowRecord* gptOutrayWin;
-// The Pending list's record while the window is shown, else NULL.
+// The Pending list's record while the window is shown, else NULL; it is
+// forgotten when the object layer closes the Pending list under the window.
 extern WindowRecord* gptPendingWin;
 // The number of held-message lines: list line k is held message k for k up
 // to this count, pending entry k - gOutrayChildCount after it.

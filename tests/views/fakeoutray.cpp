@@ -56,10 +56,14 @@ int Wot_AddChildrenToOutray(int position, int count, const char* lines)
     if (count > 100) return -2;  // the view takes at most 100 lines a call
     if (position < 0 || position > static_cast<int>(gOutray.lines.size()) + 1) return -2;
     std::vector<std::string> added;
+    std::size_t bytes = 0;
     for (int i = 0; i < count; ++i) {
         added.emplace_back(lines);
+        bytes += added.back().size() + 1;
         lines += std::strlen(lines) + 1;
     }
+    // A batch with its terminators stays below 4000 bytes.
+    if (bytes >= 4000) return -2;
     auto at = position == 0 ? gOutray.lines.end() : gOutray.lines.begin() + (position - 1);
     gOutray.lines.insert(at, added.begin(), added.end());
     return 0;

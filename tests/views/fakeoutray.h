@@ -13,6 +13,8 @@ struct Outray {
     bool shown = false;
     std::vector<std::string> lines;  // the raw tab-separated lines shown
     std::vector<std::string> calls;  // "show", "clear", "add 0 100", "sortmenu 3 1", ...
+    // (Add refuses more than 100 lines, or 4000 bytes or more with their
+    // terminators, as a failure of the window: -2.)
     // A call named here ("add", "clear", "showchildren", "update", "delete",
     // "raise") returns the value instead of doing its work; "show" returns
     // a handle of 0 when present.

@@ -307,6 +307,33 @@ INSTANTIATE_TEST_SUITE_P(Parts, OutrayLimits,
                                            LimitCase{"PendingOverTheLimit", 3, 501, 3160}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Long lines: the batches are cut by their size too (the fake refuses a
+// batch of 4000 bytes or more), and every line reaches the window.
+TEST_F(OutrayLogic, LongLinesReachTheViewInBatchesOfFewerThan4000Bytes)
+{
+    std::string store;
+    for (int i = 1; i <= 30; ++i) {
+        const std::string title = "Held " + std::to_string(100 + i) + " " + std::string(300, 'x');
+        store += "message\tOut Tray\t" + title + "\n";
+    }
+    store += storeMessage("Pending", "P1");
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openOutray();
+    const auto& out = fakeoutray::gOutray;
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_EQ(31u, out.lines.size());
+    EXPECT_EQ(expectedLines(), out.lines);
+    EXPECT_EQ(30, soutray::gOutrayChildCount);
+    ASSERT_GT(out.lines[0].size(), 300u);
+    // More than one batch for the held part: 30 lines of over 300 bytes.
+    int heldBatches = 0;
+    for (const auto& call : out.calls)
+        if (call.rfind("add 0 ", 0) == 0) ++heldBatches;
+    EXPECT_GE(heldBatches - 1, static_cast<int>((30 * (out.lines[0].size() + 1) + 3999) / 4000));
+}
+
 struct ShowFailure {
     const char* call;
     int viewResult;
@@ -474,6 +501,7 @@ TEST_F(OutrayLogic, NoToTheDeferredQuestionEndsTheDeleteSilently)
 struct CancelCase {
     const char* name;
     const char* storeDeferral;  // the deferral reference in the store
+    bool cancelled;             // the server called the delivery off
 };
 
 class OutrayDeletePending : public OutrayLogic, public ::testing::WithParamInterface<CancelCase> {};
@@ -512,6 +540,19 @@ TEST_P(OutrayDeletePending, CancelsThenDeletesThePendingEntryFirst)
     EXPECT_EQ("165", after[2][1]);
     EXPECT_EQ(outList, after[2][4]);
     EXPECT_EQ(h2, after[2][5]);
+    // What the server did: the delivery called off only with a matching
+    // reference; the entry withdrawn either way.
+    const auto cancels = sim.events("cancel-deferred");
+    if (GetParam().cancelled) {
+        ASSERT_EQ(1u, cancels.size());
+        EXPECT_EQ("P2", cancels[0][1]);
+    } else {
+        EXPECT_TRUE(cancels.empty());
+    }
+    const auto deletes = sim.events("delete");
+    ASSERT_EQ(2u, deletes.size());
+    EXPECT_EQ((std::vector<std::string>{"delete", "P2", "withdrawn"}), deletes[0]);
+    EXPECT_EQ("H2", deletes[1][1]);
 
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(2, soutray::gOutrayChildCount);
@@ -525,11 +566,11 @@ INSTANTIATE_TEST_SUITE_P(Cancellation, OutrayDeletePending,
                          ::testing::Values(
                              // The deferred delivery is called off, then the
                              // entry is withdrawn from the Pending list.
-                             CancelCase{"Cancelled", "DEF77"},
+                             CancelCase{"Cancelled", "DEF77", true},
                              // An entry without a deferral reference: the
                              // server cancels nothing; the entry is deleted
                              // all the same.
-                             CancelCase{"CancellationFailed", ""}),
+                             CancelCase{"CancellationFailed", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutrayLogic, DeletingHeldLinesKeepsThePendingLinesAddressed)
@@ -849,6 +890,34 @@ TEST_F(OutrayLogic, SortingByStatusSortsEachPartOnItsOwn)
     EXPECT_EQ("showchildren", fakeoutray::gOutray.calls.back());
 }
 
+// An Out Tray without an order of its own (opened for the send window
+// first, or no OutraySort saved) lists both parts in the server's order,
+// which is ItemRef order: "Reverse Sort" reverses that order instead of
+// negating a key of 0 into 0 again and leaving the toggle set over an
+// unchanged list.
+TEST_F(OutrayLogic, ReversingAListWithoutAnOrderReversesTheServersOrder)
+{
+    Mailbox box(threeAndTwo());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    tGlobalConfig.OutraySort = 0;
+    openOutray();
+    ASSERT_EQ(0, gptOutTrayWin->SortOrder);
+    EXPECT_EQ((std::vector<std::string>{"show", "clear", "add 0 3", "add 0 2", "showchildren"}),
+              fakeoutray::gOutray.calls);  // no order: the View menu is left alone
+    fakeoutray::gOutray.calls.clear();
+    Sot_UserCommand(SOT_CMD_SORTREVERSE, nullptr, 0);
+    EXPECT_EQ(-SORT_ITEMREF, gptOutTrayWin->SortOrder);
+    EXPECT_EQ(-SORT_ITEMREF, gptPendingWin->SortOrder);
+    EXPECT_EQ(-SORT_ITEMREF, tGlobalConfig.OutraySort);
+    ASSERT_FALSE(fakeoutray::gOutray.calls.empty());
+    EXPECT_EQ("sortmenu 1 1", fakeoutray::gOutray.calls[0]);
+    EXPECT_EQ((std::vector<std::string>{"H3", "H2", "H1"}), titlesOf(gptOutTrayWin));
+    EXPECT_EQ((std::vector<std::string>{"P2", "P1"}), titlesOf(gptPendingWin));
+    EXPECT_EQ(expectedLines(), fakeoutray::gOutray.lines);
+    EXPECT_TRUE(boxes().empty());
+}
+
 // ---------------------------------------------------------------------------
 // Dropped commands, closing and showing again.
 
@@ -909,6 +978,41 @@ TEST_F(OutrayLogic, CommandsAreDroppedWhileBusyAndAfterClose)
     EXPECT_EQ(432, fakeoutray::gOutray.shownAt[3]);
     EXPECT_EQ(expectedLines(), fakeoutray::gOutray.lines);
     EXPECT_EQ(5u, fakeoutray::gOutray.lines.size());
+}
+
+// The end of the session closes every record in the order they were opened:
+// the Pending list (opened at login) before the Out Tray whose window shows
+// it. The window then no longer reaches the Pending list's freed record: a
+// refill lists the held messages only, a line below them addresses nothing,
+// and hiding the window leaves the freed record alone (the sanitizer build
+// reports any use of it).
+TEST_F(OutrayLogic, ThePendingListClosedUnderTheWindowIsNotUsedAgain)
+{
+    Mailbox box(threeAndTwo());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openOutray();
+    ASSERT_EQ(5u, fakeoutray::gOutray.lines.size());
+    ASSERT_EQ(0, Ucc_CloseObject(gptPendingWin, 0)) << tGlobalError.lowText;
+    ASSERT_EQ(nullptr, gptPendingWin);
+
+    Sot_UserCommand(SOT_CMD_SORTTITLE, nullptr, 0);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(expectedLines(), fakeoutray::gOutray.lines);
+    EXPECT_EQ(3u, fakeoutray::gOutray.lines.size());
+    EXPECT_EQ(nullptr, soutray::gptPendingWin);
+
+    const auto before = sim.events("command").size();
+    const int four = 4;
+    Sot_UserCommand(SOT_CMD_DELETE, &four, 1);
+    Sot_UserCommand(SOT_CMD_PRINT, &four, 1);
+    EXPECT_EQ(before, sim.events("command").size());
+    EXPECT_TRUE(gQuestions.empty());
+
+    ASSERT_EQ(0, Ucc_CloseObject(gptOutTrayWin, 0)) << tGlobalError.lowText;
+    EXPECT_EQ(nullptr, soutray::gptOutrayWin);
+    EXPECT_FALSE(fakeoutray::gOutray.shown);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
 TEST_F(OutrayLogic, TheHeadingUsesTheOutTrayTextsAndLayout)
