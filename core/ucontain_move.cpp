@@ -53,13 +53,14 @@ struct DropEntry {
 // Out Tray's entries the Pending list's. false when there is none.
 bool lUcc_ResolveSource(WindowRecord* source, int position, DropEntry* out)
 {
-    *out = DropEntry{Uwl_FindChildByNo(source, position), source};
-    if (out->entry == nullptr) {
-        const int k = lUcc_CheckIfPending(source, position);
-        if (k != -1 && gptPendingWin != nullptr) {
-            out->entry = Uwl_FindChildByNo(gptPendingWin, position - k);
-            out->container = gptPendingWin;
-        }
+    // The Pending list's lines follow the held messages the Out Tray window
+    // shows, which may be fewer than the Out Tray holds.
+    const int k = lUcc_CheckIfPending(source, position);
+    if (k != -1) {
+        *out = DropEntry{gptPendingWin != nullptr ? Uwl_FindChildByNo(gptPendingWin, position - k) : nullptr,
+                         gptPendingWin};
+    } else {
+        *out = DropEntry{Uwl_FindChildByNo(source, position), source};
     }
     return out->entry != nullptr;
 }

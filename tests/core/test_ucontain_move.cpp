@@ -563,10 +563,40 @@ TEST_F(UccMove, CheckIfPendingAddressesTheLinesBelowTheOutTrayEntries)
         int position;
         int expected;
     };
-    const Case cases[] = {{tray, 1, -1}, {tray, 2, -1}, {tray, 3, 2},  {tray, 7, 2},
-                          {folder, 3, -1},  {nullptr, 3, -1}};
+    // The window shows at most 500 held messages; the Pending list's lines
+    // follow the last one shown.
+    WindowRecord* full = Uwl_AddNewWin("Out Tray", "", "", "", "");
+    full->Attr.Type = OBJ_OUTTRAY;
+    for (int i = 0; i < 502; ++i) Uwl_AddChildToWin(full, "x", "", "", "", "");
+    const Case cases[] = {{tray, 1, -1},   {tray, 2, -1},   {tray, 3, 2},   {tray, 7, 2},
+                          {folder, 3, -1}, {nullptr, 3, -1}, {full, 500, -1}, {full, 501, 500},
+                          {full, 502, 500}};
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, lUcc_CheckIfPending(c.win, c.position)) << c.position;
+}
+
+TEST_F(UccMove, BelowFiveHundredHeldMessagesTheNextLineIsThePendingListsFirst)
+{
+    std::string many = store();
+    for (int i = 0; i < 501; ++i) many += "message\tOut Tray\tHeld " + std::to_string(i) + "\n";
+    Mailbox box(many);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    start();
+    WindowRecord* folder = projects();
+    ASSERT_NE(nullptr, folder);
+    WindowRecord* outbox = outTray();
+    ASSERT_NE(nullptr, outbox);
+    ASSERT_EQ(502, Uwl_CountChildren(outbox));
+    // Line 501 of the window is the Pending list's first entry, not the
+    // 501st held message, which the window does not show.
+    const int line = 501;
+    const std::string first = Uwl_FindChildByNo(gptPendingWin, 1)->Attr.Title;
+    ASSERT_EQ(0, Ucc_CopyMove(outbox, folder, &line, 1, 0, 1)) << tGlobalError.lowText;
+    const auto copies = commands(sim, "161");
+    ASSERT_EQ(1u, copies.size());
+    EXPECT_EQ(str(gptPendingWin->ListRef), copies[0][3]);
+    EXPECT_TRUE(has(titles(folder), first));
 }
 
 TEST_F(UccMove, CheckPendingDeleteAsksOnlyForADeferralStillAhead)
