@@ -242,20 +242,21 @@ struct NameVerdict {
 };
 
 // The name check.  long_check_allowed: a wildcard name (surname ending in
-// '*') is searched; otherwise it asks for consent (4522).
+// the wildcard byte 0x1F, or a literal '*') is searched; otherwise it asks
+// for consent (4522).
 NameVerdict check_one(const std::vector<std::string>& directory, const std::string& name, bool long_check_allowed,
                       long limit) {
   NameVerdict v;
   v.name = name;
   for (unsigned char c : name) {
-    if ((c < 0x20 && c != 0x1d) || c >= 0x7f) return v.error = 650, v;
+    if ((c < 0x20 && c != 0x1d && c != 0x1f) || c >= 0x7f) return v.error = 650, v;
   }
   std::vector<std::string> given = name_fields(name);
   if (name.size() > 256) return v.error = 651, v;
   for (const std::string& f : given) {
     if (f.size() > 64) return v.error = 651, v;
   }
-  if (given.empty() || given[0].empty() || given[0] == "*") return v.error = 652, v;
+  if (given.empty() || given[0].empty() || given[0] == "*" || given[0] == "\x1f") return v.error = 652, v;
   for (const std::string& d : directory) {
     if (lower(d) == lower(name)) {
       v.name = d;
@@ -263,7 +264,7 @@ NameVerdict check_one(const std::vector<std::string>& directory, const std::stri
     }
   }
   std::string surname = lower(given[0]);
-  bool wildcard = !surname.empty() && surname.back() == '*';
+  bool wildcard = !surname.empty() && (surname.back() == '*' || surname.back() == '\x1f');
   if (wildcard) {
     surname.pop_back();
     if (!long_check_allowed) return v.error = 4522, v;
