@@ -4,86 +4,20 @@
 // of its own namespace.
 #include "dconfig.h"
 
+#include "dconfigparts.h"
 #include "globals.h"
 #include "sconfigmail.h"
 #include "utrace.h"
 #include "uxruntime.h"
-#include "vglobals.h"
 #include "whelp.h"
 #include "xmwrap.h"
 
 #include <cstring>
+#include <functional>
 
 int gIsUp = 0;
 
 namespace {
-
-void lWco_SetLabel(Widget w, const char* text)
-{
-    XmString label = XmStringCreateLtoR(text, XmFONTLIST_DEFAULT_TAG);
-    XtVaSetValues(w, XmNlabelString, label, nullptr);
-    XmStringFree(label);
-}
-
-// A modeless form dialog on the parent with a title; not resizable, and the
-// window manager's Close does nothing.
-Widget lWco_Dialog(Widget parent, const char* name, const char* title)
-{
-    Arg args[8];
-    Cardinal n = 0;
-    XmString text = XmStringCreateLtoR(title, XmFONTLIST_DEFAULT_TAG);
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_MODELESS); n++;
-    XtSetArg(args[n], XmNnoResize, True); n++;
-    XtSetArg(args[n], XmNautoUnmanage, False); n++;
-    XtSetArg(args[n], XmNdialogTitle, text); n++;
-    XtSetArg(args[n], XmNhorizontalSpacing, 5); n++;
-    XtSetArg(args[n], XmNverticalSpacing, 5); n++;
-    Widget dialog = XmCreateFormDialog(parent, name, args, n);
-    XmStringFree(text);
-    MGInstallMwmCloseCallback(XtParent(dialog));
-    return dialog;
-}
-
-// A push button between two percentage positions of the form, below `above`
-// (the form's top when NULL).
-Widget lWco_Button(Widget form, const char* name, const char* text, int left, int right,
-                   Widget above, XtCallbackProc activate)
-{
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_POSITION); n++;
-    XtSetArg(args[n], XmNleftPosition, left); n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_POSITION); n++;
-    XtSetArg(args[n], XmNrightPosition, right); n++;
-    if (above != nullptr) {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-        XtSetArg(args[n], XmNtopWidget, above); n++;
-    } else {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    }
-    XtSetArg(args[n], XmNtopOffset, 10); n++;
-    Widget button = XmCreatePushButtonGadget(form, name, args, n);
-    lWco_SetLabel(button, text);
-    if (activate != nullptr) XtAddCallback(button, XmNactivateCallback, activate, nullptr);
-    XtManageChild(button);
-    return button;
-}
-
-// The bottom row of a sub-dialog: OK (default), Cancel (cancel button) and
-// Help at 10-30, 40-60 and 70-90 percent, below `above`.
-void lWco_ButtonRow(Widget form, Widget above, Widget* ok, const char* okName, Widget* cancel,
-                    const char* cancelName, Widget* help, const char* helpName,
-                    XtCallbackProc okProc, XtCallbackProc cancelProc, XtCallbackProc helpProc)
-{
-    *ok = lWco_Button(form, okName, "OK", 10, 30, above, okProc);
-    *cancel = lWco_Button(form, cancelName, "Cancel", 40, 60, above, cancelProc);
-    *help = lWco_Button(form, helpName, "Help", 70, 90, above, helpProc);
-    for (Widget b : {*ok, *cancel, *help}) {
-        XtVaSetValues(b, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
-    }
-    XtVaSetValues(*ok, XmNshowAsDefault, 1, nullptr);
-    XtVaSetValues(form, XmNdefaultButton, *ok, XmNcancelButton, *cancel, nullptr);
-}
 
 // A label at the left edge of the form (or right of `leftOf`) level with the
 // field, the field below `above` (the form's top when NULL) right of it.
@@ -104,7 +38,7 @@ Widget lWco_Label(Widget form, const char* name, const char* text, Widget field,
     XtSetArg(args[n], XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET); n++;
     XtSetArg(args[n], XmNbottomWidget, field); n++;
     Widget label = XmCreateLabelGadget(form, name, args, n);
-    lWco_SetLabel(label, text);
+    Wcp_SetLabel(label, text);
     XtManageChild(label);
     return label;
 }
@@ -123,13 +57,7 @@ Widget lWco_Field(Widget form, const char* name, Widget above, int columns, int 
     }
     XtSetArg(args[n], XmNmaxLength, maxLength); n++;
     XtSetArg(args[n], XmNmarginHeight, 2); n++;
-    if (above != nullptr) {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-        XtSetArg(args[n], XmNtopWidget, above); n++;
-    } else {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    }
-    XtSetArg(args[n], XmNtopOffset, 10); n++;
+    n = Wcp_ArgsBelow(args, n, above, 10);
     return XmCreateTextField(form, name, args, n);
 }
 
@@ -141,20 +69,6 @@ void lWco_FieldRightOf(Widget field, Widget label)
                   nullptr);
     XtManageChild(field);
 }
-
-// Around the command of a button: its boxes stand over the dialog.
-struct CommandScope {
-    explicit CommandScope(Widget dialog) : previous_(GlobalCurrentWindow)
-    {
-        GlobalCurrentWindow = XtParent(dialog);
-    }
-    ~CommandScope() { GlobalCurrentWindow = previous_; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-private:
-    Widget previous_;
-};
 
 // An OK that talks to the server runs as a command: not while another
 // command runs (its press is dropped, as the control panel drops one), and
@@ -175,6 +89,16 @@ void lWco_EndServerCommand()
     GlobalInCallbackLoop = 0;
 }
 
+// Runs such an OK's call on the server under the busy cursor of the dialog;
+// false when the press was dropped.
+bool lWco_RunServerCommand(Widget dialog, const char* what, const std::function<void()>& call)
+{
+    if (!lWco_BeginServerCommand(what)) return false;
+    Wcp_Busy(dialog, call);
+    lWco_EndServerCommand();
+    return true;
+}
+
 // The text of a field (an empty field gives NULL); the caller frees it with
 // XtFree.
 char* lWco_FieldText(Widget field)
@@ -192,11 +116,6 @@ Widget gShownMain = nullptr;
 Widget gShownPasswd = nullptr;
 Widget gShownPrefs = nullptr;
 Widget gShownPrinter = nullptr;
-
-void lWco_ForgetShown(Widget, XtPointer clientData, XtPointer)
-{
-    *static_cast<Widget*>(clientData) = nullptr;
-}
 
 }  // namespace
 
@@ -224,7 +143,7 @@ static void lWco_OptionButton(Widget w, XtPointer clientData, XtPointer)
     // Autoforward and Autoreply fetch their settings from the server.
     if (!lWco_BeginServerCommand("configuration option")) return;
     {
-        CommandScope scope(dconfig1);
+        WcpCommandScope scope(dconfig1);
         Sco_UserConfigButton(static_cast<ConfigOption>(reinterpret_cast<long>(clientData)));
     }
     lWco_EndServerCommand();
@@ -250,7 +169,7 @@ static void lWco_MainDestroyed(Widget w, XtPointer, XtPointer)
 
 static Widget lWco_Option(const char* name, const char* text, Widget above, ConfigOption option)
 {
-    Widget button = lWco_Button(dconfig1, name, text, 20, 80, above, nullptr);
+    Widget button = Wcp_Button(dconfig1, name, text, 20, 80, above, nullptr);
     XtAddCallback(button, XmNactivateCallback, lWco_OptionButton,
                   reinterpret_cast<XtPointer>(static_cast<long>(option)));
     return button;
@@ -258,7 +177,7 @@ static Widget lWco_Option(const char* name, const char* text, Widget above, Conf
 
 static Widget _create_dconfig1(Widget parent)
 {
-    dconfig1 = lWco_Dialog(parent, "dconfig1", "Configure Mail...");
+    dconfig1 = Wcp_Dialog(parent, "dconfig1", "Configure Mail...");
     cfAutoFButton = lWco_Option("cfAutoFButton", "  Autoforward Mail  ", nullptr, SCO_OPT_AUTOFORWARD);
     cfAutoRButton = lWco_Option("cfAutoRButton", "Autoreply To Mail", cfAutoFButton, SCO_OPT_AUTOREPLY);
     cfPasswdButton = lWco_Option("cfPasswdButton", "Password", cfAutoRButton, SCO_OPT_PASSWORD);
@@ -271,8 +190,8 @@ static Widget _create_dconfig1(Widget parent)
                   XmATTACH_WIDGET, XmNtopWidget, cfPrinterButton, XmNtopOffset, 15,
                   XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 5, nullptr);
     form1 = XmCreateForm(frame1, "form1", nullptr, 0);
-    pushButton1 = lWco_Button(form1, "pushButton1", "Done", 10, 45, nullptr, lWco_Done);
-    pushButton2 = lWco_Button(form1, "pushButton2", "Help", 55, 90, nullptr, lWco_Help);
+    pushButton1 = Wcp_Button(form1, "pushButton1", "Done", 10, 45, nullptr, lWco_Done);
+    pushButton2 = Wcp_Button(form1, "pushButton2", "Help", 55, 90, nullptr, lWco_Help);
     for (Widget b : {pushButton1, pushButton2}) {
         XtVaSetValues(b, XmNtopOffset, 5, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 5,
                       nullptr);
@@ -338,15 +257,8 @@ static void lWco_PasswdOK(Widget w, XtPointer, XtPointer)
     UTR_FUNC("lWco_PasswdOK");
     UxPutContext(dconfig2, UxGetContext(w));
     Widget dialog = dconfig2;
-    if (!lWco_BeginServerCommand("password OK")) return;
     int result = 0;
-    {
-        CommandScope scope(dialog);
-        Wgl_WaitOn(dialog);
-        result = Sco_ConfigPasswdOK(sz1, sz2, sz3);
-        Wgl_WaitOff(dialog);
-    }
-    lWco_EndServerCommand();
+    if (!lWco_RunServerCommand(dialog, "password OK", [&] { result = Sco_ConfigPasswdOK(sz1, sz2, sz3); })) return;
     lWco_ForgetAll();
     UxPutContext(dialog, UxGetContext(dialog));
     if (result == 1) {
@@ -363,9 +275,8 @@ static void lWco_PasswdCancel(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWco_PasswdCancel");
     UxPutContext(dconfig2, UxGetContext(w));
-    Sco_UserCancel(SCO_OPT_PASSWORD);
     lWco_ForgetAll();
-    UxDestroyInterface(dconfig2);
+    Wcp_Cancel(dconfig2, SCO_OPT_PASSWORD);
 }
 
 static void lWco_PasswdHelp(Widget, XtPointer, XtPointer) { Whp_HelpRequest(SCO_HELP_PASSWD); }
@@ -390,7 +301,7 @@ static Widget lWco_PasswdRow(Widget above, Widget* label, const char* labelName,
 
 static Widget _create_dconfig2(Widget parent)
 {
-    dconfig2 = lWco_Dialog(parent, "dconfig2", "Password Configuration");
+    dconfig2 = Wcp_Dialog(parent, "dconfig2", "Password Configuration");
     coOldPasswdTxt = lWco_PasswdRow(nullptr, &label1, "label1", "Old Password : ", "coOldPasswdTxt",
                                     43, 0, &sz1);
     coNewPasswdTxt1 = lWco_PasswdRow(coOldPasswdTxt, &label2, "label2", "New Password : ",
@@ -401,9 +312,8 @@ static Widget _create_dconfig2(Widget parent)
     for (Widget field : {coOldPasswdTxt, coNewPasswdTxt1, coNewPasswdTxt2}) {
         XtVaSetValues(field, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, label3, nullptr);
     }
-    lWco_ButtonRow(dconfig2, coNewPasswdTxt2, &coOKButtonGgt1, "coOKButtonGgt1", &coCancelButtonGgt1,
-                   "coCancelButtonGgt1", &coHelpButtonGgt1, "coHelpButtonGgt1", lWco_PasswdOK,
-                   lWco_PasswdCancel, lWco_PasswdHelp);
+    Wcp_ButtonRow(dconfig2, coNewPasswdTxt2, "1", &coOKButtonGgt1, &coCancelButtonGgt1, &coHelpButtonGgt1,
+                  lWco_PasswdOK, lWco_PasswdCancel, lWco_PasswdHelp);
     XtVaSetValues(dconfig2, XmNinitialFocus, coOldPasswdTxt, nullptr);
     return dconfig2;
 }
@@ -508,19 +418,13 @@ static void lWco_PrefsOK(Widget w, XtPointer, XtPointer)
     UTR_FUNC("lWco_PrefsOK");
     UxPutContext(dconfig4, UxGetContext(w));
     Widget dialog = dconfig4;
-    if (!lWco_BeginServerCommand("preferences OK")) return;
     const int addSelf = XmToggleButtonGetState(coAlwaysFromTogg) ? 1 : 0;
     char* listSize = XmTextFieldGetString(coDLNamesTxt);
     char* days = XmTextFieldGetString(text1);
     char* lineLength = XmTextFieldGetString(text3);
     int result = 0;
-    {
-        CommandScope scope(dialog);
-        Wgl_WaitOn(dialog);
-        result = Sco_ConfigPrefsOK(addSelf, listSize, days, lineLength);
-        Wgl_WaitOff(dialog);
-    }
-    lWco_EndServerCommand();
+    lWco_RunServerCommand(dialog, "preferences OK",
+                          [&] { result = Sco_ConfigPrefsOK(addSelf, listSize, days, lineLength); });
     XtFree(listSize);
     XtFree(days);
     XtFree(lineLength);
@@ -531,8 +435,7 @@ static void lWco_PrefsCancel(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWco_PrefsCancel");
     UxPutContext(dconfig4, UxGetContext(w));
-    Sco_UserCancel(SCO_OPT_PREFERENCES);
-    UxDestroyInterface(dconfig4);
+    Wcp_Cancel(dconfig4, SCO_OPT_PREFERENCES);
 }
 
 static void lWco_PrefsHelp(Widget, XtPointer, XtPointer) { Whp_HelpRequest(SCO_HELP_PREFS); }
@@ -541,16 +444,7 @@ static void lWco_PrefsHelp(Widget, XtPointer, XtPointer) { Whp_HelpRequest(SCO_H
 // a form inside.
 static Widget lWco_Frame(const char* name, const char* formName, Widget above, Widget* form)
 {
-    Widget frame = XmCreateFrame(dconfig4, name, nullptr, 0);
-    XtVaSetValues(frame, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
-                  XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
-    if (above != nullptr) {
-        XtVaSetValues(frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, XmNtopOffset,
-                      10, nullptr);
-    } else {
-        XtVaSetValues(frame, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 10, nullptr);
-    }
-    *form = XmCreateForm(frame, formName, nullptr, 0);
+    Widget frame = Wcp_Frame(dconfig4, name, formName, above, form);
     XtVaSetValues(*form, XmNhorizontalSpacing, 5, XmNverticalSpacing, 5, nullptr);
     return frame;
 }
@@ -564,15 +458,9 @@ static Widget lWco_TallLabel(Widget form, const char* name, const char* text, Wi
     XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
     XtSetArg(args[n], XmNleftOffset, 5); n++;
     XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING); n++;
-    if (above != nullptr) {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-        XtSetArg(args[n], XmNtopWidget, above); n++;
-    } else {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    }
-    XtSetArg(args[n], XmNtopOffset, 5); n++;
+    n = Wcp_ArgsBelow(args, n, above, 5);
     Widget label = XmCreateLabelGadget(form, name, args, n);
-    lWco_SetLabel(label, text);
+    Wcp_SetLabel(label, text);
     XtManageChild(label);
     return label;
 }
@@ -603,7 +491,7 @@ static Widget lWco_Unit(Widget form, const char* name, const char* text, Widget 
 
 static Widget _create_dconfig4(Widget parent)
 {
-    dconfig4 = lWco_Dialog(parent, "dconfig4", "Preferences Configuration");
+    dconfig4 = Wcp_Dialog(parent, "dconfig4", "Preferences Configuration");
 
     // Whether the sender goes into new distribution lists.
     frame1 = lWco_Frame("frame1", "form1", nullptr, &form1);
@@ -616,9 +504,9 @@ static Widget _create_dconfig4(Widget parent)
                   XmNleftWidget, label1, XmNrightAttachment, XmATTACH_FORM, nullptr);
     lWco_LevelWith(rowColumn1, label1);
     coAlwaysFromTogg = XmCreateToggleButtonGadget(rowColumn1, "coAlwaysFromTogg", nullptr, 0);
-    lWco_SetLabel(coAlwaysFromTogg, "Yes");
+    Wcp_SetLabel(coAlwaysFromTogg, "Yes");
     coNeverFromTogg = XmCreateToggleButtonGadget(rowColumn1, "coNeverFromTogg", nullptr, 0);
-    lWco_SetLabel(coNeverFromTogg, "No");
+    Wcp_SetLabel(coNeverFromTogg, "No");
     XtManageChild(coAlwaysFromTogg);
     XtManageChild(coNeverFromTogg);
     XtManageChild(rowColumn1);
@@ -655,9 +543,8 @@ static Widget _create_dconfig4(Widget parent)
     XtManageChild(form3);
     XtManageChild(frame3);
 
-    lWco_ButtonRow(dconfig4, frame3, &coOKButtonGgt, "coOKButtonGgt", &coCancelButtonGgt,
-                   "coCancelButtonGgt", &coHelpButtonGgt, "coHelpButtonGgt", lWco_PrefsOK,
-                   lWco_PrefsCancel, lWco_PrefsHelp);
+    Wcp_ButtonRow(dconfig4, frame3, "", &coOKButtonGgt, &coCancelButtonGgt, &coHelpButtonGgt, lWco_PrefsOK,
+                  lWco_PrefsCancel, lWco_PrefsHelp);
     XtVaSetValues(dconfig4, XmNinitialFocus, coDLNamesTxt, nullptr);
     return dconfig4;
 }
@@ -681,9 +568,7 @@ void Wco_ShowConfigPrefs(int addSelf, const char* listSize, const char* days, co
     XmTextFieldSetString(coDLNamesTxt, listSize != nullptr ? listSize : "");
     XmTextFieldSetString(text1, days != nullptr ? days : "");
     XmTextFieldSetString(text3, lineLength != nullptr ? lineLength : "");
-    gShownPrefs = dialog;
-    XtAddCallback(dialog, XtNdestroyCallback, lWco_ForgetShown, &gShownPrefs);
-    UxPopupInterface(dialog, XtGrabNone);
+    Wcp_Show(dialog, &gShownPrefs);
 }
 
 Widget Wco_GetConfigPrefs() { return gShownPrefs; }
@@ -706,38 +591,29 @@ static void lWco_PrintOK(Widget w, XtPointer, XtPointer)
     UTR_FUNC("lWco_PrintOK");
     UxPutContext(dconfig3, UxGetContext(w));
     Widget dialog = dconfig3;
-    if (!lWco_BeginServerCommand("printer OK")) return;
     char* command = lWco_FieldText(coPrintCmdTxt);
-    {
-        CommandScope scope(dialog);
-        Wgl_WaitOn(dialog);
-        Sco_ConfigPrintOK(command);
-        Wgl_WaitOff(dialog);
-    }
-    lWco_EndServerCommand();
+    const bool ran = lWco_RunServerCommand(dialog, "printer OK", [&] { Sco_ConfigPrintOK(command); });
     XtFree(command);
-    UxDestroyInterface(dialog);
+    if (ran) UxDestroyInterface(dialog);
 }
 
 static void lWco_PrintCancel(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWco_PrintCancel");
     UxPutContext(dconfig3, UxGetContext(w));
-    Sco_UserCancel(SCO_OPT_PRINTER);
-    UxDestroyInterface(dconfig3);
+    Wcp_Cancel(dconfig3, SCO_OPT_PRINTER);
 }
 
 static void lWco_PrintHelp(Widget, XtPointer, XtPointer) { Whp_HelpRequest(SCO_HELP_PRINTER); }
 
 static Widget _create_dconfig3(Widget parent)
 {
-    dconfig3 = lWco_Dialog(parent, "dconfig3", "Printer Configuration");
+    dconfig3 = Wcp_Dialog(parent, "dconfig3", "Printer Configuration");
     coPrintCmdTxt = lWco_Field(dconfig3, "coPrintCmdTxt", nullptr, 45, 0, SCO_PRINTCMD_MAXCHARS);
     label1 = lWco_Label(dconfig3, "label1", "Printer Command : ", coPrintCmdTxt, nullptr);
     lWco_FieldRightOf(coPrintCmdTxt, label1);
-    lWco_ButtonRow(dconfig3, coPrintCmdTxt, &coOKButtonGgt, "coOKButtonGgt", &coCancelButtonGgt,
-                   "coCancelButtonGgt", &coHelpButtonGgt, "coHelpButtonGgt", lWco_PrintOK,
-                   lWco_PrintCancel, lWco_PrintHelp);
+    Wcp_ButtonRow(dconfig3, coPrintCmdTxt, "", &coOKButtonGgt, &coCancelButtonGgt, &coHelpButtonGgt,
+                  lWco_PrintOK, lWco_PrintCancel, lWco_PrintHelp);
     XtVaSetValues(dconfig3, XmNinitialFocus, coPrintCmdTxt, nullptr);
     return dconfig3;
 }
@@ -757,9 +633,7 @@ void Wco_ShowConfigPrinter(const char* printCommand)
     Widget dialog = create_dconfig3(UxTopLevel);
     UxPutContext(dconfig3, UxGetContext(dialog));
     XmTextFieldSetString(coPrintCmdTxt, printCommand != nullptr ? printCommand : "");
-    gShownPrinter = dialog;
-    XtAddCallback(dialog, XtNdestroyCallback, lWco_ForgetShown, &gShownPrinter);
-    UxPopupInterface(dialog, XtGrabNone);
+    Wcp_Show(dialog, &gShownPrinter);
 }
 
 Widget Wco_GetConfigPrinter() { return gShownPrinter; }

@@ -3,10 +3,10 @@
 // variables of its own namespace; the decisions are sconfigauto's.
 #include "dconfigauto.h"
 
+#include "dconfigparts.h"
 #include "sconfigauto.h"
 #include "utrace.h"
 #include "uxruntime.h"
-#include "vglobals.h"
 #include "whelp.h"
 #include "xmwrap.h"
 
@@ -15,39 +15,11 @@
 
 namespace {
 
-void lWco_SetLabel(Widget w, const char* text)
-{
-    XmString label = XmStringCreateLtoR(text, XmFONTLIST_DEFAULT_TAG);
-    XtVaSetValues(w, XmNlabelString, label, nullptr);
-    XmStringFree(label);
-}
-
-// A modeless form dialog on the parent: not resizable, and the window
-// manager's Close does nothing.
-Widget lWco_Dialog(Widget parent, const char* name, const char* title)
-{
-    Arg args[8];
-    Cardinal n = 0;
-    XmString text = XmStringCreateLtoR(title, XmFONTLIST_DEFAULT_TAG);
-    XtSetArg(args[n], XmNdialogStyle, XmDIALOG_MODELESS); n++;
-    XtSetArg(args[n], XmNnoResize, True); n++;
-    XtSetArg(args[n], XmNautoUnmanage, False); n++;
-    XtSetArg(args[n], XmNdialogTitle, text); n++;
-    XtSetArg(args[n], XmNhorizontalSpacing, 5); n++;
-    XtSetArg(args[n], XmNverticalSpacing, 5); n++;
-    Widget dialog = XmCreateFormDialog(parent, name, args, n);
-    XmStringFree(text);
-    MGInstallMwmCloseCallback(XtParent(dialog));
-    return dialog;
-}
-
 // The frame at the top of the dialog and the form inside it.
 Widget lWco_Frame(Widget dialog, Widget* frame)
 {
-    *frame = XmCreateFrame(dialog, "frame1", nullptr, 0);
-    XtVaSetValues(*frame, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 10, XmNleftAttachment, XmATTACH_FORM,
-                  XmNleftOffset, 10, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
-    Widget form = XmCreateForm(*frame, "form1", nullptr, 0);
+    Widget form = nullptr;
+    *frame = Wcp_Frame(dialog, "frame1", "form1", nullptr, &form);
     XtManageChild(form);
     XtManageChild(*frame);
     return form;
@@ -67,13 +39,7 @@ Widget lWco_ToggleBox(Widget form, const char* name, bool radio, bool horizontal
     XtSetArg(args[n], XmNleftOffset, 350); n++;
     XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM); n++;
     XtSetArg(args[n], XmNrightOffset, 10); n++;
-    if (above != nullptr) {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-        XtSetArg(args[n], XmNtopWidget, above); n++;
-    } else {
-        XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    }
-    XtSetArg(args[n], XmNtopOffset, 8); n++;
+    n = Wcp_ArgsBelow(args, n, above, 8);
     Widget box = XmCreateRowColumn(form, name, args, n);
     XtManageChild(box);
     return box;
@@ -85,7 +51,7 @@ Widget lWco_Toggle(Widget box, const char* name, const char* text, bool radio)
     Cardinal n = 0;
     XtSetArg(args[n], XmNindicatorType, radio ? XmONE_OF_MANY : XmN_OF_MANY); n++;
     Widget toggle = XmCreateToggleButton(box, name, args, n);
-    lWco_SetLabel(toggle, text);
+    Wcp_SetLabel(toggle, text);
     XtManageChild(toggle);
     return toggle;
 }
@@ -115,56 +81,10 @@ Widget lWco_RowLabel(Widget form, const char* name, const char* text, Widget box
     XtSetArg(args[n], XmNtopWidget, box); n++;
     XtSetArg(args[n], XmNtopOffset, 4); n++;
     Widget label = XmCreateLabelGadget(form, name, args, n);
-    lWco_SetLabel(label, text);
+    Wcp_SetLabel(label, text);
     XtManageChild(label);
     return label;
 }
-
-// A push button between two percentage positions of the form, below `above`.
-Widget lWco_Button(Widget form, const char* name, const char* text, int left, int right, Widget above,
-                   XtCallbackProc activate)
-{
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_POSITION); n++;
-    XtSetArg(args[n], XmNleftPosition, left); n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_POSITION); n++;
-    XtSetArg(args[n], XmNrightPosition, right); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-    XtSetArg(args[n], XmNtopWidget, above); n++;
-    XtSetArg(args[n], XmNtopOffset, 10); n++;
-    Widget button = XmCreatePushButtonGadget(form, name, args, n);
-    lWco_SetLabel(button, text);
-    if (activate != nullptr) XtAddCallback(button, XmNactivateCallback, activate, nullptr);
-    XtManageChild(button);
-    return button;
-}
-
-// The bottom row: OK (default), Cancel (cancel button) and Help at 10-30,
-// 40-60 and 70-90 percent, below the frame.
-void lWco_ButtonRow(Widget dialog, Widget above, Widget* ok, Widget* cancel, Widget* help, XtCallbackProc okProc,
-                    XtCallbackProc cancelProc, XtCallbackProc helpProc)
-{
-    *ok = lWco_Button(dialog, "coOKButtonGgt1", "OK", 10, 30, above, okProc);
-    *cancel = lWco_Button(dialog, "coCancelButtonGgt1", "Cancel", 40, 60, above, cancelProc);
-    *help = lWco_Button(dialog, "coHelpButtonGgt1", "Help", 70, 90, above, helpProc);
-    for (Widget b : {*ok, *cancel, *help}) {
-        XtVaSetValues(b, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
-    }
-    XtVaSetValues(*ok, XmNshowAsDefault, 1, nullptr);
-    XtVaSetValues(dialog, XmNdefaultButton, *ok, XmNcancelButton, *cancel, nullptr);
-}
-
-// Around the command of a button: its boxes stand over the dialog.
-struct CommandScope {
-    explicit CommandScope(Widget dialog) : previous_(GlobalCurrentWindow) { GlobalCurrentWindow = XtParent(dialog); }
-    ~CommandScope() { GlobalCurrentWindow = previous_; }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
-
-private:
-    Widget previous_;
-};
 
 int lWco_State(Widget toggle)
 {
@@ -179,23 +99,41 @@ void lWco_Set(Widget toggle, int state)
 Widget gShownForward = nullptr;
 Widget gShownReply = nullptr;
 
-void lWco_ForgetShown(Widget, XtPointer clientData, XtPointer)
-{
-    *static_cast<Widget*>(clientData) = nullptr;
-}
-
 void lWco_Help(Widget dialog, int topic)
 {
-    CommandScope scope(dialog);
-    Wgl_WaitOn(dialog);
-    Whp_HelpRequest(topic);
-    Wgl_WaitOff(dialog);
+    Wcp_Busy(dialog, [topic] { Whp_HelpRequest(topic); });
 }
 
 void lWco_EditPart(Widget dialog, SpecialFileNumber part)
 {
-    CommandScope scope(dialog);
+    WcpCommandScope scope(dialog);
     Sco_UserEditAutoParts(part);
+}
+
+// One toggle of a row: where it is kept, its name and its text.
+struct ToggleSpec {
+    Widget* toggle;
+    const char* name;
+    const char* text;
+};
+
+// A row of the form below `above` (the form's top when NULL): the box of
+// toggles (radio: one of them set) and its label at the left; the box.
+Widget lWco_ToggleRow(Widget form, const char* boxName, bool radio, bool horizontal, Widget above,
+                      std::initializer_list<ToggleSpec> toggles, Widget* label, const char* labelName,
+                      const char* labelText)
+{
+    Widget box = lWco_ToggleBox(form, boxName, radio, horizontal, above);
+    for (const ToggleSpec& t : toggles) *t.toggle = lWco_Toggle(box, t.name, t.text, radio);
+    *label = lWco_RowLabel(form, labelName, labelText, box);
+    return box;
+}
+
+// The first row of both dialogs: On and Off, one of them set.
+Widget lWco_OnOffRow(Widget form, Widget* on, Widget* off, Widget* label, const char* labelText)
+{
+    return lWco_ToggleRow(form, "rowColumn1", true, true, nullptr, {{on, "coAFOnTogg", "On"}, {off, "button1", "Off"}},
+                          label, "label1", labelText);
 }
 
 }  // namespace
@@ -245,13 +183,9 @@ static void lWco_ForwardOK(Widget w, XtPointer, XtPointer)
     const int personal = lWco_State(togglePers);
     const int keepSender = lWco_State(toggleButton1);
     const int deleteOriginal = lWco_State(toggleButton3);
-    int done;
-    {
-        CommandScope scope(dialog);
-        Wgl_WaitOn(dialog);
-        done = Sco_UserOKAutoForward(on, coConf, privateMail, personal, keepSender, deleteOriginal);
-        Wgl_WaitOff(dialog);
-    }
+    int done = 0;
+    Wcp_Busy(dialog,
+             [&] { done = Sco_UserOKAutoForward(on, coConf, privateMail, personal, keepSender, deleteOriginal); });
     if (done) UxDestroyInterface(dialog);
 }
 
@@ -259,9 +193,7 @@ static void lWco_ForwardCancel(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWco_ForwardCancel");
     UxPutContext(dconfig5, UxGetContext(w));
-    Widget dialog = dconfig5;
-    Sco_UserCancel(SCO_OPT_AUTOFORWARD);
-    UxDestroyInterface(dialog);
+    Wcp_Cancel(dconfig5, SCO_OPT_AUTOFORWARD);
 }
 
 static void lWco_ForwardHelp(Widget w, XtPointer, XtPointer)
@@ -284,39 +216,31 @@ static void lWco_ForwardComments(Widget w, XtPointer, XtPointer)
 
 static Widget _create_dconfig5(Widget parent)
 {
-    dconfig5 = lWco_Dialog(parent, "dconfig5", "Autoforward Configuration");
+    dconfig5 = Wcp_Dialog(parent, "dconfig5", "Autoforward Configuration");
     form1 = lWco_Frame(dconfig5, &frame1);
 
-    rowColumn1 = lWco_ToggleBox(form1, "rowColumn1", true, true, nullptr);
-    coAFOnTogg = lWco_Toggle(rowColumn1, "coAFOnTogg", "On", true);
-    button1 = lWco_Toggle(rowColumn1, "button1", "Off", true);
-    label1 = lWco_RowLabel(form1, "label1", "Set autoforwarding of mail : ", rowColumn1);
-
-    rowColumn2 = lWco_ToggleBox(form1, "rowColumn2", false, false, rowColumn1);
-    toggleConf = lWco_Toggle(rowColumn2, "toggleConf", "Company Confidential", false);
-    togglePri = lWco_Toggle(rowColumn2, "togglePri", "Private", false);
-    togglePers = lWco_Toggle(rowColumn2, "togglePers", "Personal", false);
-    label2 = lWco_RowLabel(form1, "label2", "Types of sensitive mail to autoforward : ", rowColumn2);
-
-    rowColumn3 = lWco_ToggleBox(form1, "rowColumn3", true, true, rowColumn2);
-    toggleButton1 = lWco_Toggle(rowColumn3, "toggleButton1", "Yes", true);
-    toggleButton2 = lWco_Toggle(rowColumn3, "toggleButton2", "No", true);
-    label3 = lWco_RowLabel(form1, "label3", "Retain original sender's name on forwarded mail :", rowColumn3);
-
-    rowColumn4 = lWco_ToggleBox(form1, "rowColumn4", true, true, rowColumn3);
-    toggleButton3 = lWco_Toggle(rowColumn4, "toggleButton3", "Yes", true);
-    toggleButton4 = lWco_Toggle(rowColumn4, "toggleButton4", "No", true);
-    label4 = lWco_RowLabel(form1, "label4", "Delete original mail after autoforwarding : ", rowColumn4);
+    rowColumn1 = lWco_OnOffRow(form1, &coAFOnTogg, &button1, &label1, "Set autoforwarding of mail : ");
+    rowColumn2 = lWco_ToggleRow(form1, "rowColumn2", false, false, rowColumn1,
+                                {{&toggleConf, "toggleConf", "Company Confidential"},
+                                 {&togglePri, "togglePri", "Private"},
+                                 {&togglePers, "togglePers", "Personal"}},
+                                &label2, "label2", "Types of sensitive mail to autoforward : ");
+    rowColumn3 = lWco_ToggleRow(form1, "rowColumn3", true, true, rowColumn2,
+                                {{&toggleButton1, "toggleButton1", "Yes"}, {&toggleButton2, "toggleButton2", "No"}},
+                                &label3, "label3", "Retain original sender's name on forwarded mail :");
+    rowColumn4 = lWco_ToggleRow(form1, "rowColumn4", true, true, rowColumn3,
+                                {{&toggleButton3, "toggleButton3", "Yes"}, {&toggleButton4, "toggleButton4", "No"}},
+                                &label4, "label4", "Delete original mail after autoforwarding : ");
     lWco_AlignBoxes({label1, label2, label3, label4}, {rowColumn1, rowColumn2, rowColumn3, rowColumn4});
 
-    pushButtonGadget1 = lWco_Button(form1, "pushButtonGadget1", "Create distribution list\nfor autoforwarded mail ...",
+    pushButtonGadget1 = Wcp_Button(form1, "pushButtonGadget1", "Create distribution list\nfor autoforwarded mail ...",
                                     15, 85, rowColumn4, lWco_ForwardList);
-    pushButtonGadget2 = lWco_Button(form1, "pushButtonGadget2", "Create text to be sent\nwith autoforwarded mail ...",
+    pushButtonGadget2 = Wcp_Button(form1, "pushButtonGadget2", "Create text to be sent\nwith autoforwarded mail ...",
                                     15, 85, pushButtonGadget1, lWco_ForwardComments);
     XtVaSetValues(pushButtonGadget2, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
 
-    lWco_ButtonRow(dconfig5, frame1, &coOKButtonGgt1, &coCancelButtonGgt1, &coHelpButtonGgt1, lWco_ForwardOK,
-                   lWco_ForwardCancel, lWco_ForwardHelp);
+    Wcp_ButtonRow(dconfig5, frame1, "1", &coOKButtonGgt1, &coCancelButtonGgt1, &coHelpButtonGgt1, lWco_ForwardOK,
+                  lWco_ForwardCancel, lWco_ForwardHelp);
     return dconfig5;
 }
 
@@ -340,9 +264,7 @@ void Wco_ShowConfigAutoForward(int on, int coConf, int privateMail, int personal
     lWco_Set(togglePers, personal);
     lWco_Set(keepSender ? toggleButton1 : toggleButton2, 1);
     lWco_Set(deleteOriginal ? toggleButton3 : toggleButton4, 1);
-    gShownForward = dialog;
-    XtAddCallback(dialog, XtNdestroyCallback, lWco_ForgetShown, &gShownForward);
-    UxPopupInterface(dialog, XtGrabNone);
+    Wcp_Show(dialog, &gShownForward);
 }
 
 Widget Wco_GetAutoForwardDialog() { return gShownForward; }
@@ -392,13 +314,8 @@ static void lWco_ReplyOK(Widget w, XtPointer, XtPointer)
     const int all = lWco_State(toggleAll);
     const int urgent = lWco_State(toggleUrg);
     const int withAcks = lWco_State(toggleAck);
-    int done;
-    {
-        CommandScope scope(dialog);
-        Wgl_WaitOn(dialog);
-        done = Sco_UserOKAutoReply(on, all, urgent, withAcks);
-        Wgl_WaitOff(dialog);
-    }
+    int done = 0;
+    Wcp_Busy(dialog, [&] { done = Sco_UserOKAutoReply(on, all, urgent, withAcks); });
     if (done) UxDestroyInterface(dialog);
 }
 
@@ -406,9 +323,7 @@ static void lWco_ReplyCancel(Widget w, XtPointer, XtPointer)
 {
     UTR_FUNC("lWco_ReplyCancel");
     UxPutContext(dconfig6, UxGetContext(w));
-    Widget dialog = dconfig6;
-    Sco_UserCancel(SCO_OPT_AUTOREPLY);
-    UxDestroyInterface(dialog);
+    Wcp_Cancel(dconfig6, SCO_OPT_AUTOREPLY);
 }
 
 static void lWco_ReplyHelp(Widget w, XtPointer, XtPointer)
@@ -425,30 +340,26 @@ static void lWco_ReplyText(Widget w, XtPointer, XtPointer)
 
 static Widget _create_dconfig6(Widget parent)
 {
-    dconfig6 = lWco_Dialog(parent, "dconfig6", "Autoreply Configuration");
+    dconfig6 = Wcp_Dialog(parent, "dconfig6", "Autoreply Configuration");
     form1 = lWco_Frame(dconfig6, &frame1);
 
-    rowColumn1 = lWco_ToggleBox(form1, "rowColumn1", true, true, nullptr);
-    coAFOnTogg = lWco_Toggle(rowColumn1, "coAFOnTogg", "On", true);
-    button1 = lWco_Toggle(rowColumn1, "button1", "Off", true);
-    label1 = lWco_RowLabel(form1, "label1", "Set autoreply to mail : ", rowColumn1);
-
-    rowColumn2 = lWco_ToggleBox(form1, "rowColumn2", false, false, rowColumn1);
-    toggleAll = lWco_Toggle(rowColumn2, "toggleAll", "All mail", false);
-    toggleUrg = lWco_Toggle(rowColumn2, "toggleUrg", "Urgent mail", false);
-    toggleAck = lWco_Toggle(rowColumn2, "toggleAck", "Mail with Acks set", false);
+    rowColumn1 = lWco_OnOffRow(form1, &coAFOnTogg, &button1, &label1, "Set autoreply to mail : ");
+    rowColumn2 = lWco_ToggleRow(form1, "rowColumn2", false, false, rowColumn1,
+                                {{&toggleAll, "toggleAll", "All mail"},
+                                 {&toggleUrg, "toggleUrg", "Urgent mail"},
+                                 {&toggleAck, "toggleAck", "Mail with Acks set"}},
+                                &label2, "label2", "Types of mail to autoreply to : ");
     XtAddCallback(toggleAll, XmNvalueChangedCallback, lWco_KindChanged, reinterpret_cast<XtPointer>(SCO_AR_ALL));
     XtAddCallback(toggleUrg, XmNvalueChangedCallback, lWco_KindChanged, reinterpret_cast<XtPointer>(SCO_AR_URGENT));
     XtAddCallback(toggleAck, XmNvalueChangedCallback, lWco_KindChanged, reinterpret_cast<XtPointer>(SCO_AR_ACKS));
-    label2 = lWco_RowLabel(form1, "label2", "Types of mail to autoreply to : ", rowColumn2);
     lWco_AlignBoxes({label1, label2}, {rowColumn1, rowColumn2});
 
-    AddTextButton = lWco_Button(form1, "AddTextButton", "Create text for\nautoreplies ...", 15, 85, rowColumn2,
+    AddTextButton = Wcp_Button(form1, "AddTextButton", "Create text for\nautoreplies ...", 15, 85, rowColumn2,
                                 lWco_ReplyText);
     XtVaSetValues(AddTextButton, XmNbottomAttachment, XmATTACH_FORM, XmNbottomOffset, 10, nullptr);
 
-    lWco_ButtonRow(dconfig6, frame1, &coOKButtonGgt1, &coCancelButtonGgt1, &coHelpButtonGgt1, lWco_ReplyOK,
-                   lWco_ReplyCancel, lWco_ReplyHelp);
+    Wcp_ButtonRow(dconfig6, frame1, "1", &coOKButtonGgt1, &coCancelButtonGgt1, &coHelpButtonGgt1, lWco_ReplyOK,
+                  lWco_ReplyCancel, lWco_ReplyHelp);
     return dconfig6;
 }
 
@@ -474,9 +385,7 @@ void Wco_ShowConfigAutoReply(int on, int all, int urgent, int withAcks)
     }
     if (urgent) lWco_Set(toggleUrg, 1);
     if (withAcks) lWco_Set(toggleAck, 1);
-    gShownReply = dialog;
-    XtAddCallback(dialog, XtNdestroyCallback, lWco_ForgetShown, &gShownReply);
-    UxPopupInterface(dialog, XtGrabNone);
+    Wcp_Show(dialog, &gShownReply);
 }
 
 Widget Wco_GetAutoReplyDialog() { return gShownReply; }

@@ -130,6 +130,31 @@ protected:
         ASSERT_GT(Imi_Login(password, &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
     }
 
+    // Logs on to the running emulator; with `fetch`, fetches the settings as
+    // Configure Mail does, and no box comes up.
+    static void logOn(const testsupport::Emulator& sim, bool fetch)
+    {
+        ASSERT_TRUE(sim.ok());
+        ASSERT_NO_FATAL_FAILURE(login());
+        if (!fetch) return;
+        Sco_ShowMainConfigDialog();
+        ASSERT_TRUE(gBoxes.empty());
+    }
+
+    // Exactly one error box came up, of the user-level number `user`, with the
+    // low-level number `low`, or with a reason (any but 0) for kAnyReason.
+    static constexpr int kAnyReason = -1;
+    static void expectOneBox(int user, int low)
+    {
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(user, gBoxes[0].user);
+        if (low == kAnyReason) {
+            EXPECT_NE(0, gBoxes[0].low) << "the reason is shown";
+        } else {
+            EXPECT_EQ(low, gBoxes[0].low);
+        }
+    }
+
     GlobalConfigRecord saved_{};
     SerErrorBoxHook oldBox_ = nullptr;
     SdgQuestionHook oldQuestion_ = nullptr;
@@ -140,8 +165,7 @@ protected:
 TEST_F(ConfigMail, EveryConfigureMailFetchesTheServerSettingsAndAsksForTheDialog)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
 
     Sco_ShowMainConfigDialog();
     EXPECT_TRUE(gBoxes.empty());
@@ -168,9 +192,7 @@ TEST_F(ConfigMail, AFailedFetchShows1251AndOpensWithTheValuesFetchedLast)
     gDLReadSize = 44;
     std::snprintf(gszPrintCmd, sizeof gszPrintCmd, "lp");
     Sco_ShowMainConfigDialog();
-    ASSERT_EQ(1u, gBoxes.size());
-    EXPECT_EQ(1251, gBoxes[0].user);
-    EXPECT_NE(0, gBoxes[0].low) << "the reason is shown";
+    ASSERT_NO_FATAL_FAILURE(expectOneBox(1251, kAnyReason));
     EXPECT_EQ(0u, gBoxes[0].text.find("Unable to read current configuration settings.\n\nSee the Amberlin "
                                       "Client Technical Guide and enter settings again.\n"))
         << gBoxes[0].text;
@@ -203,9 +225,7 @@ TEST_F(ConfigMail, OnlyOneSubDialogOpensAtATime)
         gBoxes.clear();
         fakeconfig::reset();
         Sco_UserConfigButton(option);
-        ASSERT_EQ(1u, gBoxes.size());
-        EXPECT_EQ(1267, gBoxes[0].user);
-        EXPECT_EQ(0, gBoxes[0].low);
+        ASSERT_NO_FATAL_FAILURE(expectOneBox(1267, 0));
         EXPECT_EQ(0u, gBoxes[0].text.find("You may only use one configuration option at\nonce. Close the "
                                           "current configuration window\nbefore using this command."));
         EXPECT_TRUE(fakeconfig::shown().empty());
@@ -238,10 +258,7 @@ TEST_F(ConfigMail, OnlyOneSubDialogOpensAtATime)
 TEST_F(ConfigMail, PreferencesAreCheckedBeforeAnythingIsStoredOrSent)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
-    Sco_ShowMainConfigDialog();
-    ASSERT_TRUE(gBoxes.empty());
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, true));
 
     struct Case {
         const char* listSize;
@@ -291,9 +308,7 @@ TEST_F(ConfigMail, PreferencesAreCheckedBeforeAnythingIsStoredOrSent)
             EXPECT_EQ(std::to_string(gDLReadSize), field(set, 9));
         } else {
             EXPECT_EQ(0, result);
-            ASSERT_EQ(1u, gBoxes.size());
-            EXPECT_EQ(1255, gBoxes[0].user);
-            EXPECT_EQ(c.low, gBoxes[0].low);
+            ASSERT_NO_FATAL_FAILURE(expectOneBox(1255, c.low));
             EXPECT_EQ(0u, gBoxes[0].text.find("Preferences NOT changed.\n"));
             EXPECT_EQ(1, gConfigWinCount) << "the dialog stays open";
             EXPECT_EQ(listBefore, gDLReadSize);
@@ -345,9 +360,7 @@ TEST_F(ConfigMail, PreferencesNotSentLeaveEverySettingAsItWas)
         gConfigWinCount = 1;
 
         EXPECT_EQ(0, Sco_ConfigPrefsOK(0, "12", "3", "40"));
-        ASSERT_EQ(1u, gBoxes.size());
-        EXPECT_EQ(1255, gBoxes[0].user);
-        EXPECT_NE(0, gBoxes[0].low) << "the server's reason is shown";
+        ASSERT_NO_FATAL_FAILURE(expectOneBox(1255, kAnyReason));
         EXPECT_EQ(72, tGlobalConfig.TextWidth);
         EXPECT_EQ(1, tGlobalConfig.AddSelfToDLs);
         EXPECT_EQ(listBefore, gDLReadSize);
@@ -385,8 +398,7 @@ TEST_F(ConfigMail, AfterAFailedFetchSendingNeverOverwritesSettingsTheUserHasNotS
         testsupport::EmulatorOptions options;
         options.faults = c.faults;
         testsupport::Emulator sim(options);
-        ASSERT_TRUE(sim.ok());
-        login();
+        ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
         Sco_ShowMainConfigDialog();
         ASSERT_EQ(1u, gBoxes.size());
         EXPECT_EQ(1251, gBoxes[0].user);
@@ -414,9 +426,7 @@ TEST_F(ConfigMail, AfterAFailedFetchSendingNeverOverwritesSettingsTheUserHasNotS
             }
         } else {
             EXPECT_TRUE(sets.empty());
-            ASSERT_EQ(1u, gBoxes.size());
-            EXPECT_EQ(c.printer ? 1256 : 1255, gBoxes[0].user);
-            EXPECT_NE(0, gBoxes[0].low);
+            ASSERT_NO_FATAL_FAILURE(expectOneBox(c.printer ? 1256 : 1255, kAnyReason));
             EXPECT_EQ(0, gWBClearDays);
             EXPECT_EQ(0, gDLReadSize);
             EXPECT_STREQ("", gszPrintCmd);
@@ -432,10 +442,7 @@ TEST_F(ConfigMail, AfterAFailedFetchSendingNeverOverwritesSettingsTheUserHasNotS
 TEST_F(ConfigMail, ThePrinterCommandRoundTripsThroughTheServer)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
-    Sco_ShowMainConfigDialog();
-    ASSERT_TRUE(gBoxes.empty());
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, true));
 
     struct Case {
         const char* typed;  // NULL: the field was empty
@@ -466,9 +473,7 @@ TEST_F(ConfigMail, ThePrinterCommandRoundTripsThroughTheServer)
     Imi_Disconnect();
     gConfigWinCount = 1;
     Sco_ConfigPrintOK("lp -d elsewhere");
-    ASSERT_EQ(1u, gBoxes.size());
-    EXPECT_EQ(1256, gBoxes[0].user);
-    EXPECT_NE(0, gBoxes[0].low);
+    ASSERT_NO_FATAL_FAILURE(expectOneBox(1256, kAnyReason));
     EXPECT_EQ(0u, gBoxes[0].text.find("Printer configuration NOT changed.\n"));
     EXPECT_STREQ("lpr", gszPrintCmd);
     EXPECT_EQ(0, gConfigWinCount);
@@ -479,8 +484,7 @@ TEST_F(ConfigMail, ThePrinterCommandRoundTripsThroughTheServer)
 TEST_F(ConfigMail, NewPasswordsThatDifferAreRefusedWithoutAskingTheServer)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
     struct Case {
         const char* newPasswd;
         const char* again;
@@ -490,9 +494,7 @@ TEST_F(ConfigMail, NewPasswordsThatDifferAreRefusedWithoutAskingTheServer)
         gBoxes.clear();
         gConfigWinCount = 1;
         EXPECT_EQ(0, Sco_ConfigPasswdOK("amberlin", c.newPasswd, c.again));
-        ASSERT_EQ(1u, gBoxes.size());
-        EXPECT_EQ(1254, gBoxes[0].user);
-        EXPECT_EQ(1208, gBoxes[0].low);
+        ASSERT_NO_FATAL_FAILURE(expectOneBox(1254, 1208));
         EXPECT_EQ("Password NOT changed.\nThe new passwords entered did not match.", gBoxes[0].text);
         EXPECT_EQ(1, gConfigWinCount);
     }
@@ -503,8 +505,7 @@ TEST_F(ConfigMail, NewPasswordsThatDifferAreRefusedWithoutAskingTheServer)
 TEST_F(ConfigMail, AnEmptyNewPasswordIsSentOnlyAfterYes)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
     gConfigWinCount = 1;
 
     // "No" (or closing the question) changes nothing and shows nothing.
@@ -530,24 +531,19 @@ TEST_F(ConfigMail, AnEmptyNewPasswordIsSentOnlyAfterYes)
     const auto changes = commands(sim, "104");
     ASSERT_EQ(1u, changes.size());
     EXPECT_EQ("", field(changes[0], 5));
-    ASSERT_EQ(1u, gBoxes.size());
-    EXPECT_EQ(1254, gBoxes[0].user);
-    EXPECT_NE(0, gBoxes[0].low);
+    ASSERT_NO_FATAL_FAILURE(expectOneBox(1254, kAnyReason));
     EXPECT_EQ(1, gConfigWinCount);
 }
 
 TEST_F(ConfigMail, APasswordChangeReachesTheServerAndTheNewPasswordLogsOn)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
     gConfigWinCount = 1;
 
     // A wrong old password: refused by the server, nothing changes.
     EXPECT_EQ(0, Sco_ConfigPasswdOK("wrongpw", "n3wpass", "n3wpass"));
-    ASSERT_EQ(1u, gBoxes.size());
-    EXPECT_EQ(1254, gBoxes[0].user);
-    EXPECT_NE(0, gBoxes[0].low);
+    ASSERT_NO_FATAL_FAILURE(expectOneBox(1254, kAnyReason));
     EXPECT_EQ(1, gConfigWinCount);
 
     gBoxes.clear();
@@ -579,8 +575,7 @@ TEST_F(ConfigMail, APasswordChangeReachesTheServerAndTheNewPasswordLogsOn)
 TEST_F(ConfigMail, PasswordsNeverReachTheTrace)
 {
     testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    login();
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);

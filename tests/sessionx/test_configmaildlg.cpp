@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "panelfixture.h"
 #include "xenv.h"
 #include "xtoolkit.h"
 
@@ -40,6 +41,7 @@
 
 namespace {
 
+using testsupport::child;
 using testsupport::compoundText;
 using testsupport::DestroyWatch;
 using testsupport::pressButton;
@@ -51,12 +53,6 @@ void recordingErrorBox(const char*, const char* title, int) { gErrorTitles.push_
 
 int gAnswer = 2;
 int answeringQuestion(const char*, const char*, const char*, const char*) { return gAnswer; }
-
-Widget child(Widget top, const char* name) {
-  Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
-  EXPECT_NE(w, nullptr) << "no widget " << name;
-  return w;
-}
 
 using Line = std::vector<std::string>;
 std::string field(const Line& line, size_t k) { return k + 1 < line.size() ? line[k + 1] : "<missing>"; }
@@ -114,59 +110,22 @@ std::string textOf(Widget w) {
   return out;
 }
 
-class ConfigMailDialogs : public ::testing::Test {
+class ConfigMailDialogs : public testsupport::PanelFixture {
  protected:
+  ConfigMailDialogs() : PanelFixture(recordingErrorBox, answeringQuestion) {}
   void SetUp() override {
-    UxTopLevel = toolkit().topLevel;
-    GlobalCurrentWindow = UxTopLevel;
-    tGlobalConfig = Sco_DefaultConfiguration();
-    tGlobalConfig.NotConfigured = 0;
-    tGlobalConfig.FileTypeVersion = 1;
-    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-    Err_Clear();
     gErrorTitles.clear();
     gAnswer = 2;
     gConfigWinCount = 0;
-    previousBox_ = Ser_SetErrorBoxHook(recordingErrorBox);
-    previousQuestion_ = Sdg_SetQuestionHook(answeringQuestion);
-    Scw_RegisterControlPanel();
+    PanelFixture::SetUp();
   }
   void TearDown() override {
     for (Widget (*get)() : {Wco_GetConfigPasswd, Wco_GetConfigPrefs, Wco_GetConfigPrinter, Wco_GetConfigMain}) {
       if (get() != nullptr) UxDestroyInterface(get());
     }
     testsupport::processPending();
-    if (Wcw_GetContrlWindow() != nullptr) Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
-    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
-    Imi_Disconnect();
-    while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
-    gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
-    gptRootWin = nullptr;
-    Ucc_ClearWindowModules();
-    testsupport::processPending();
-    Ser_SetErrorBoxHook(previousBox_);
-    Sdg_SetQuestionHook(previousQuestion_);
-    tGlobalConfig = Sco_DefaultConfiguration();
-    GlobalInCallbackLoop = 0;
+    PanelFixture::TearDown();
     gConfigWinCount = 0;
-    Err_Clear();
-    GlobalCurrentWindow = UxTopLevel;
-  }
-
-  // Logs in through the login window; the panel's shell.
-  Widget login() {
-    Slo_ShowLoginWindow();
-    Widget shell = Wlo_GetLoginWindow();
-    EXPECT_NE(shell, nullptr);
-    if (shell == nullptr) return nullptr;
-    Widget passwd = child(shell, "loPasswdText");
-    for (char c : std::string("amberlin")) {
-      const char one[2] = {c, '\0'};
-      XmTextInsert(passwd, XmTextFieldGetLastPosition(passwd), const_cast<char*>(one));
-    }
-    pressButton(child(shell, "loLoginButtonGgt"));
-    return Wcw_GetContrlWindow();
   }
 
   // The panel's "Configure Mail ..." and the dialog it shows.
@@ -176,8 +135,17 @@ class ConfigMailDialogs : public ::testing::Test {
     return Wco_GetConfigMain();
   }
 
-  SerErrorBoxHook previousBox_ = nullptr;
-  SdgQuestionHook previousQuestion_ = nullptr;
+  // Logs in, opens Configure Mail and presses its button `option`: the
+  // Configure Mail dialog in *main, the sub-dialog `shown` gives in *dialog.
+  void openOption(const char* option, Widget (*shown)(), Widget* main, Widget* dialog) {
+    Widget panel = login();
+    ASSERT_NE(panel, nullptr);
+    *main = configureMail(panel);
+    ASSERT_NE(*main, nullptr);
+    pressButton(child(*main, option));
+    *dialog = shown();
+    ASSERT_NE(*dialog, nullptr);
+  }
 };
 
 // The dialog shells named `name` that exist now.
@@ -268,13 +236,9 @@ TEST_F(ConfigMailDialogs, ThePanelsConfigureMailOpensOneDialogWithItsFiveButtons
 TEST_F(ConfigMailDialogs, PasswordFieldsShowOnlyStarsAndOKSendsTheClearText) {
   testsupport::Emulator sim;
   ASSERT_TRUE(sim.ok());
-  Widget panel = login();
-  ASSERT_NE(panel, nullptr);
-  Widget main = configureMail(panel);
-  ASSERT_NE(main, nullptr);
-  pressButton(child(main, "cfPasswdButton"));
-  Widget dialog = Wco_GetConfigPasswd();
-  ASSERT_NE(dialog, nullptr);
+  Widget main = nullptr;
+  Widget dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openOption("cfPasswdButton", Wco_GetConfigPasswd, &main, &dialog));
   EXPECT_STREQ(XtName(dialog), "dconfig2");
   EXPECT_EQ(shellTitle(dialog), "Password Configuration");
   EXPECT_EQ(gConfigWinCount, 1);
@@ -322,13 +286,9 @@ TEST_F(ConfigMailDialogs, PasswordFieldsShowOnlyStarsAndOKSendsTheClearText) {
 TEST_F(ConfigMailDialogs, AFailedOKEmptiesTheFieldsAndCancelThenReopenStartsFromEmpty) {
   testsupport::Emulator sim;
   ASSERT_TRUE(sim.ok());
-  Widget panel = login();
-  ASSERT_NE(panel, nullptr);
-  Widget main = configureMail(panel);
-  ASSERT_NE(main, nullptr);
-  pressButton(child(main, "cfPasswdButton"));
-  Widget dialog = Wco_GetConfigPasswd();
-  ASSERT_NE(dialog, nullptr);
+  Widget main = nullptr;
+  Widget dialog = nullptr;
+  ASSERT_NO_FATAL_FAILURE(openOption("cfPasswdButton", Wco_GetConfigPasswd, &main, &dialog));
 
   // Two new passwords that differ: 1254-1208, the dialog stays, emptied.
   type(child(dialog, "coOldPasswdTxt"), "amberlin");

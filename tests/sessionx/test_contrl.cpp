@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "panelfixture.h"
 #include "xenv.h"
 #include "xtoolkit.h"
 
@@ -38,6 +39,7 @@
 
 namespace {
 
+using testsupport::child;
 using testsupport::compoundText;
 using testsupport::pressButton;
 using testsupport::toolkit;
@@ -53,12 +55,6 @@ int gAnswer = 1;
 int answeringQuestion(const char* q, const char* l1, const char* l2, const char* l3) {
   gQuestions.push_back({q, l1, l2, l3});
   return gAnswer;
-}
-
-Widget child(Widget top, const char* name) {
-  Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
-  EXPECT_NE(w, nullptr) << "no widget " << name;
-  return w;
 }
 
 size_t pollsLogged(const testsupport::Emulator& sim) {
@@ -84,58 +80,18 @@ class MailboxCopy {
   std::string path_;
 };
 
-class ControlPanelTest : public ::testing::Test {
+class ControlPanelTest : public testsupport::PanelFixture {
  protected:
+  ControlPanelTest() : PanelFixture(recordingErrorBox, answeringQuestion) {}
   void SetUp() override {
-    UxTopLevel = toolkit().topLevel;
-    GlobalCurrentWindow = UxTopLevel;
-    tGlobalConfig = Sco_DefaultConfiguration();
-    tGlobalConfig.NotConfigured = 0;
-    tGlobalConfig.FileTypeVersion = 1;  // as new as the server's: no download
-    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-    Err_Clear();
     gErrorTitles.clear();
     gQuestions.clear();
-    previousBox_ = Ser_SetErrorBoxHook(recordingErrorBox);
-    previousQuestion_ = Sdg_SetQuestionHook(answeringQuestion);
-    Scw_RegisterControlPanel();
+    PanelFixture::SetUp();
   }
   void TearDown() override {
-    if (Wcw_GetContrlWindow() != nullptr) Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
-    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
-    Imi_Disconnect();
-    while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
-    gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
-    gptRootWin = nullptr;
-    Ucc_ClearWindowModules();
-    testsupport::processPending();
-    Ser_SetErrorBoxHook(previousBox_);
-    Sdg_SetQuestionHook(previousQuestion_);
-    tGlobalConfig = Sco_DefaultConfiguration();
-    GlobalInCallbackLoop = 0;
+    PanelFixture::TearDown();
     GlobalOpenEditCount = 0;
-    Err_Clear();
-    GlobalCurrentWindow = UxTopLevel;
   }
-
-  // Logs in through the login window; the panel's shell.
-  Widget login() {
-    Slo_ShowLoginWindow();
-    Widget shell = Wlo_GetLoginWindow();
-    EXPECT_NE(shell, nullptr);
-    if (shell == nullptr) return nullptr;
-    Widget field = child(shell, "loPasswdText");
-    for (char c : std::string("amberlin")) {
-      const char one[2] = {c, '\0'};
-      XmTextInsert(field, XmTextFieldGetLastPosition(field), const_cast<char*>(one));
-    }
-    pressButton(child(shell, "loLoginButtonGgt"));
-    return Wcw_GetContrlWindow();
-  }
-
-  SerErrorBoxHook previousBox_ = nullptr;
-  SdgQuestionHook previousQuestion_ = nullptr;
 };
 
 TEST_F(ControlPanelTest, LoginShowsThePanelWithItsButtonsAndTheCountOfTheFirstPoll) {
