@@ -9,12 +9,8 @@
 #include "vglobals.h"
 #include "vmenus.h"
 #include "whelp.h"
+#include "wlistwin.h"
 #include "xmwrap.h"
-
-#include <Xm/Protocols.h>
-
-#include <cstdlib>
-#include <cstring>
 
 static Widget wfolder;
 static Widget foMainWindow;
@@ -76,7 +72,6 @@ struct FolderWindowEntry {
 FolderWindowEntry gtWidgetStore[WFO_MAXWINDOWS] = {};
 int gWidgetCount = 0;
 int gSpareWidgets = 0;
-Atom gDeleteWindowAtom = 0;
 
 WindowHandle lWfo_Handle(const FolderWindowEntry* entry)
 {
@@ -103,22 +98,8 @@ FolderWindowEntry* lWfo_Shown(WindowHandle handle)
 // The entry of the instance that holds the widget, NULL when none.
 FolderWindowEntry* lWfo_FindWidgetStore(Widget w)
 {
-    InterfaceContext* context = UxGetContext(w);
-    int index = -1;
-    for (int i = 0; i < gWidgetCount && context != nullptr; ++i) {
-        if (gtWidgetStore[i].context == context) {
-            index = i;
-            break;
-        }
-    }
-    Utr_Msgf("Found folder widget store Entry %d", index);
+    const int index = Wlw_FindEntry(gtWidgetStore, gWidgetCount, w, "folder");
     return index >= 0 ? &gtWidgetStore[index] : nullptr;
-}
-
-XmString lWfo_LaidOut(const FolderWindowEntry* entry, const char* line)
-{
-    const char* text = Vgl_FormatString(line, entry->stops);
-    return XmStringCreateLtoR(const_cast<char*>(text), XmFONTLIST_DEFAULT_TAG);
 }
 
 void lWfo_Cmd(Widget w, int code)
@@ -138,16 +119,10 @@ void lWfo_Cmd(Widget w, int code)
     case SFO_CMD_INDEX: Whp_HelpRequest(5002); return;
     default: break;
     }
-    Wgl_cursorWaitOn();
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(foScrolledList, &positions, &count)) {
-        positions = nullptr;
-        count = 0;
-    }
-    Sfo_UserCommand(lWfo_Handle(entry), code, positions, count);
-    if (positions != nullptr) XtFree(reinterpret_cast<char*>(positions));
-    Wgl_cursorWaitOff();
+    const WindowHandle handle = lWfo_Handle(entry);
+    Wlw_RunOnSelection(foScrolledList, [handle, code](int* positions, int count) {
+        Sfo_UserCommand(handle, code, positions, count);
+    });
 }
 
 void lWfo_MenuCallback(Widget w, XtPointer clientData, XtPointer)
@@ -174,24 +149,13 @@ void lWfo_CloseCommand(Widget w, XtPointer, XtPointer)
 
 void lWfo_SetupFolder(Widget shell)
 {
-    if (gDeleteWindowAtom == 0) {
-        gDeleteWindowAtom = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-    }
-    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(shell, gDeleteWindowAtom, lWfo_CloseCommand, nullptr);
-    XmFontList fonts = nullptr;
-    XtVaGetValues(foScrolledList, XmNfontList, &fonts, nullptr);
-    XtVaSetValues(foHeadingLabel, XmNfontList, fonts, nullptr);
+    Wlw_CatchWmClose(shell, lWfo_CloseCommand, true);
+    Wlw_UseListFont(foHeadingLabel, foScrolledList);
 }
 
 Widget _create_wfolder(Widget parent)
 {
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, "Folder"); n++;
-    XtSetArg(args[n], XmNiconName, "Folder"); n++;
-    XtSetArg(args[n], XmNkeyboardFocusPolicy, XmEXPLICIT); n++;
-    wfolder = XtCreatePopupShell("wfolder", transientShellWidgetClass, parent, args, n);
+    wfolder = Wlw_CreateShell(parent, "wfolder", transientShellWidgetClass, "Folder");
 
     foMainWindow = XmCreateMainWindow(wfolder, "foMainWindow", nullptr, 0);
     foMenuBar = XmCreateMenuBar(foMainWindow, "foMenuBar", nullptr, 0);
@@ -253,51 +217,15 @@ Widget _create_wfolder(Widget parent)
     XtVaSetValues(foMenuBar, XmNmenuHelpWidget, foHelpMenu, nullptr);
     XtManageChild(foMenuBar);
 
-    foMainForm = XmCreateForm(foMainWindow, "foMainForm", nullptr, 0);
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNleftOffset, 5); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopOffset, 5); n++;
-    XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING); n++;
-    XtSetArg(args[n], XmNhighlightOnEnter, False); n++;
-    XtSetArg(args[n], XmNtraversalOn, False); n++;
-    foHeadingLabel = XmCreateLabelGadget(foMainForm, "foHeadingLabel", args, n);
-    XtManageChild(foHeadingLabel);
-
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-    XtSetArg(args[n], XmNtopWidget, foHeadingLabel); n++;
-    XtSetArg(args[n], XmNshadowThickness, 0); n++;
-    XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmSTATIC); n++;
-    XtSetArg(args[n], XmNscrollingPolicy, XmAPPLICATION_DEFINED); n++;
-    XtSetArg(args[n], XmNvisualPolicy, XmVARIABLE); n++;
-    foScrolledWindow = XmCreateScrolledWindow(foMainForm, "foScrolledWindow", args, n);
-    n = 0;
-    XtSetArg(args[n], XmNselectionPolicy, XmEXTENDED_SELECT); n++;
-    XtSetArg(args[n], XmNlistSizePolicy, XmRESIZE_IF_POSSIBLE); n++;
-    XtSetArg(args[n], XmNvisibleItemCount, 10); n++;
-    foScrolledList = XmCreateList(foScrolledWindow, "foScrolledList", args, n);
-    XtAddCallback(foScrolledList, XmNdefaultActionCallback, foScrolledList_defaultActionCallback, nullptr);
-    XtManageChild(foScrolledList);
-    XtManageChild(foScrolledWindow);
-    XtManageChild(foMainForm);
-    XmMainWindowSetAreas(foMainWindow, foMenuBar, nullptr, nullptr, nullptr, foMainForm);
-    XtManageChild(foMainWindow);
-
-    XtSetMappedWhenManaged(wfolder, False);
-    XtRealizeWidget(wfolder);
-    XtSetMappedWhenManaged(wfolder, True);
+    Wlw_CreateListArea(foMainWindow, foMenuBar,
+                       {"foMainForm", "foHeadingLabel", "foScrolledWindow", "foScrolledList"},
+                       WlwArgs().set(XmNhighlightOnEnter, False),
+                       WlwArgs().set(XmNshadowThickness, 0).set(XmNscrollBarDisplayPolicy, XmSTATIC),
+                       WlwArgs().set(XmNvisibleItemCount, 10), foScrolledList_defaultActionCallback,
+                       {&foMainForm, &foHeadingLabel, &foScrolledWindow, &foScrolledList});
+    Wlw_RealizeUnmapped(wfolder);
     lWfo_SetupFolder(wfolder);
     return wfolder;
-}
-
-void lWfo_SetToggle(Widget toggle, int on)
-{
-    XmToggleButtonGadgetSetState(toggle, on != 0 ? True : False, False);
 }
 
 }  // namespace
@@ -310,29 +238,9 @@ Widget create_wfolder(Widget parent)
 WindowHandle Wfo_ShowFolderWindow(int x, int y, int width, int height, const char* title)
 {
     UTR_FUNC("Wfo_ShowFolderWindow");
-    FolderWindowEntry* entry = nullptr;
-    if (gSpareWidgets > 0) {
-        for (int i = 0; i < gWidgetCount; ++i) {
-            if (gtWidgetStore[i].inUse == 0) {
-                entry = &gtWidgetStore[i];
-                break;
-            }
-        }
-        if (entry == nullptr) {
-            Utr_Msgf("The internal widgetstore for folders is corrupt!");
-            return 0;
-        }
-        Utr_Msgf("reusing already available folder widget");
-        --gSpareWidgets;
-    } else {
-        if (gWidgetCount >= WFO_MAXWINDOWS) return 0;
-        Utr_Msgf("creating wfolder widget");
-        Widget shell = create_wfolder(UxTopLevel);
-        if (shell == nullptr) return 0;
-        entry = &gtWidgetStore[gWidgetCount];
-        entry->context = UxGetContext(shell);
-        ++gWidgetCount;
-    }
+    FolderWindowEntry* entry = Wlw_TakeEntry(gtWidgetStore, gWidgetCount, gSpareWidgets, WFO_MAXWINDOWS,
+                                             "folders", "folder", "wfolder", create_wfolder);
+    if (entry == nullptr) return 0;
     UxPutContext(wfolder, entry->context);
     entry->inUse = 1;
     entry->xWindow = XtWindow(wfolder);
@@ -340,16 +248,11 @@ WindowHandle Wfo_ShowFolderWindow(int x, int y, int width, int height, const cha
     // Every Show: the instance may have served the Filing Cabinet before a
     // folder, or the other way round.
     const char* heading = Sfo_GetFolderHeadings(entry->stops);
-    XmString text = lWfo_LaidOut(entry, heading);
-    XtVaSetValues(foHeadingLabel, XmNlabelString, text, nullptr);
-    XmStringFree(text);
+    Wlw_SetHeading(foHeadingLabel, heading, entry->stops, nullptr);
 
-    Wgl_SetShellPlace(wfolder, x, y, width, height);
-    const char* shown = title != nullptr ? title : "";
-    XtVaSetValues(wfolder, XmNtitle, shown, XmNiconName, shown, nullptr);
-    UxPopupInterface(wfolder, XtGrabNone);
+    Wlw_PlaceShell(wfolder, x, y, width, height, title != nullptr ? title : "");
     const WindowHandle handle = lWfo_Handle(entry);
-    Vdd_RegisterWin(handle, wfolder, foScrolledList);
+    Wlw_PopupRegistered(handle, wfolder, foScrolledList);
     return handle;
 }
 
@@ -358,10 +261,9 @@ int Wfo_CloseFolderWindow(WindowHandle handle, int* x, int* y, int* width, int* 
     UTR_FUNC("Wfo_CloseFolderWindow");
     FolderWindowEntry* entry = lWfo_Shown(handle);
     if (entry == nullptr) return 0;
-    Wgl_GetShellPlace(wfolder, x, y, width, height);
     entry->inUse = 0;
     ++gSpareWidgets;
-    UxPopdownInterface(wfolder);
+    Wlw_PopdownPlace(wfolder, x, y, width, height);
     Vdd_UnRegisterWin(handle);
     return 0;
 }
@@ -372,26 +274,14 @@ int Wfo_AddChildrenToFolder(WindowHandle handle, int position, int count, const 
     if (entry == nullptr) return -2;
     XmListDeselectAllItems(foScrolledList);
     if (count <= 0) return 0;
-    XmString* items = static_cast<XmString*>(std::calloc(static_cast<std::size_t>(count), sizeof(XmString)));
-    if (items == nullptr) return -1;
-    const char* line = lines;
-    for (int i = 0; i < count; ++i) {
-        items[i] = lWfo_LaidOut(entry, line);
-        line += std::strlen(line) + 1;
-    }
-    XmListAddItems(foScrolledList, items, count, position);
-    for (int i = 0; i < count; ++i) XmStringFree(items[i]);
-    std::free(items);
-    return 0;
+    return Wlw_AddLines(foScrolledList, position, count, lines, entry->stops);
 }
 
 int Wfo_UpdateChildInFolder(WindowHandle handle, int position, const char* line)
 {
     FolderWindowEntry* entry = lWfo_Shown(handle);
     if (entry == nullptr) return -2;
-    XmString item = lWfo_LaidOut(entry, line);
-    XmListReplaceItemsPos(foScrolledList, &item, 1, position);
-    XmStringFree(item);
+    Wlw_ReplaceLine(foScrolledList, position, line, entry->stops);
     return 0;
 }
 
@@ -405,40 +295,29 @@ int Wfo_DeleteChildFromFolder(WindowHandle handle, int position)
 int Wfo_ClearFolderChildren(WindowHandle handle)
 {
     if (lWfo_Shown(handle) == nullptr) return -2;
-    if (XtIsRealized(foScrolledList)) XUnmapWindow(XtDisplay(foScrolledList), XtWindow(foScrolledList));
-    int count = 0;
-    XtVaGetValues(foScrolledList, XmNitemCount, &count, nullptr);
-    if (count > 0) XmListSetPos(foScrolledList, 1);
-    XmListDeselectAllItems(foScrolledList);
-    XmListDeleteAllItems(foScrolledList);
+    Wlw_ClearList(foScrolledList);
     return 0;
 }
 
 int Wfo_ShowFolderChildren(WindowHandle handle)
 {
     if (lWfo_Shown(handle) == nullptr) return -2;
-    if (XtIsRealized(foScrolledList)) XMapWindow(XtDisplay(foScrolledList), XtWindow(foScrolledList));
+    Wlw_ShowList(foScrolledList);
     return 0;
 }
 
 int Wfo_RaiseFolder(WindowHandle handle)
 {
     if (lWfo_Shown(handle) == nullptr) return -2;
-    Display* display = XtDisplay(wfolder);
-    XUnmapWindow(display, XtWindow(wfolder));
-    XMapWindow(display, XtWindow(wfolder));
+    Wlw_Remap(wfolder);
     return 0;
 }
 
 void Wfo_SetSortMenu(int item, int reverse, WindowHandle handle)
 {
     if (lWfo_Shown(handle) == nullptr) return;
-    lWfo_SetToggle(foSortDate, item == 1);
-    lWfo_SetToggle(foSortCreator, item == 2);
-    lWfo_SetToggle(foSortTitle, item == 3);
-    lWfo_SetToggle(foSortType, item == 4);
-    lWfo_SetToggle(foUnsorted, item == 5);
-    lWfo_SetToggle(foSortReverse, reverse);
+    const Widget toggles[] = {foSortDate, foSortCreator, foSortTitle, foSortType, foUnsorted};
+    Wlw_SetSortToggles(toggles, 5, item, foSortReverse, reverse);
 }
 
 Widget Wfo_GetShell(WindowHandle handle)

@@ -9,12 +9,8 @@
 #include "vglobals.h"
 #include "vmenus.h"
 #include "whelp.h"
+#include "wlistwin.h"
 #include "xmwrap.h"
-
-#include <Xm/Protocols.h>
-
-#include <cstdlib>
-#include <cstring>
 
 static Widget wintray;
 static Widget itMainWindow;
@@ -71,17 +67,10 @@ struct TrayWindowStore {
 TrayWindowStore gtWidgetStore[1];
 int gWidgetCount = 0;
 int gSpareWidgets = 0;
-Atom gDeleteWindowAtom = 0;
 
 void lWin_UseInstance()
 {
     if (gWidgetCount > 0) UxPutContext(wintray, gtWidgetStore[0].context);
-}
-
-XmString lWin_LaidOut(const char* line)
-{
-    const char* text = Vgl_FormatString(line, gtWidgetStore[0].stops);
-    return XmStringCreateLtoR(const_cast<char*>(text), XmFONTLIST_DEFAULT_TAG);
 }
 
 void lWin_Cmd(Widget w, int code)
@@ -97,16 +86,8 @@ void lWin_Cmd(Widget w, int code)
     case SIN_CMD_INDEX: Whp_HelpRequest(5002); return;
     default: break;
     }
-    Wgl_cursorWaitOn();
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(itScrolledList, &positions, &count)) {
-        positions = nullptr;
-        count = 0;
-    }
-    Sin_UserCommand(code, positions, count);
-    if (positions != nullptr) XtFree(reinterpret_cast<char*>(positions));
-    Wgl_cursorWaitOff();
+    Wlw_RunOnSelection(itScrolledList,
+                       [code](int* positions, int count) { Sin_UserCommand(code, positions, count); });
 }
 
 void lWin_MenuCallback(Widget w, XtPointer clientData, XtPointer)
@@ -133,28 +114,14 @@ void lWin_CloseCommand(Widget w, XtPointer, XtPointer)
 
 void lWin_SetupIntray(Widget shell)
 {
-    if (gDeleteWindowAtom == 0) {
-        gDeleteWindowAtom = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-    }
-    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(shell, gDeleteWindowAtom, lWin_CloseCommand, nullptr);
-
+    Wlw_CatchWmClose(shell, lWin_CloseCommand, true);
     const char* heading = Sin_GetIntrayHeadings(gtWidgetStore[0].stops);
-    XmString text = lWin_LaidOut(heading);
-    XmFontList fonts = nullptr;
-    XtVaGetValues(itScrolledList, XmNfontList, &fonts, nullptr);
-    XtVaSetValues(itHeadingLabel, XmNlabelString, text, XmNfontList, fonts, nullptr);
-    XmStringFree(text);
+    Wlw_SetHeading(itHeadingLabel, heading, gtWidgetStore[0].stops, itScrolledList);
 }
 
 Widget _create_wintray(Widget parent)
 {
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, "In Tray"); n++;
-    XtSetArg(args[n], XmNiconName, "In Tray"); n++;
-    XtSetArg(args[n], XmNkeyboardFocusPolicy, XmEXPLICIT); n++;
-    wintray = XtCreatePopupShell("wintray", transientShellWidgetClass, parent, args, n);
+    wintray = Wlw_CreateShell(parent, "wintray", transientShellWidgetClass, "In Tray");
 
     itMainWindow = XmCreateMainWindow(wintray, "itMainWindow", nullptr, 0);
     itMenuBar = XmCreateMenuBar(itMainWindow, "itMenuBar", nullptr, 0);
@@ -211,50 +178,13 @@ Widget _create_wintray(Widget parent)
     XtVaSetValues(itMenuBar, XmNmenuHelpWidget, itHelpMenu, nullptr);
     XtManageChild(itMenuBar);
 
-    itMainForm = XmCreateForm(itMainWindow, "itMainForm", nullptr, 0);
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNleftOffset, 5); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopOffset, 5); n++;
-    XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING); n++;
-    XtSetArg(args[n], XmNtraversalOn, False); n++;
-    itHeadingLabel = XmCreateLabelGadget(itMainForm, "itHeadingLabel", args, n);
-    XtManageChild(itHeadingLabel);
-
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-    XtSetArg(args[n], XmNtopWidget, itHeadingLabel); n++;
-    XtSetArg(args[n], XmNscrollingPolicy, XmAPPLICATION_DEFINED); n++;
-    XtSetArg(args[n], XmNvisualPolicy, XmVARIABLE); n++;
-    XtSetArg(args[n], XmNwidth, 860); n++;
-    XtSetArg(args[n], XmNheight, 320); n++;
-    itScrolledWindow = XmCreateScrolledWindow(itMainForm, "itScrolledWindow", args, n);
-    n = 0;
-    XtSetArg(args[n], XmNselectionPolicy, XmEXTENDED_SELECT); n++;
-    XtSetArg(args[n], XmNlistSizePolicy, XmRESIZE_IF_POSSIBLE); n++;
-    XtSetArg(args[n], XmNvisibleItemCount, 15); n++;
-    itScrolledList = XmCreateList(itScrolledWindow, "itScrolledList", args, n);
-    XtAddCallback(itScrolledList, XmNdefaultActionCallback, itScrolledList_defaultActionCallback,
-                  nullptr);
-    XtManageChild(itScrolledList);
-    XtManageChild(itScrolledWindow);
-    XtManageChild(itMainForm);
-    XmMainWindowSetAreas(itMainWindow, itMenuBar, nullptr, nullptr, nullptr, itMainForm);
-    XtManageChild(itMainWindow);
-
-    XtSetMappedWhenManaged(wintray, False);
-    XtRealizeWidget(wintray);
-    XtSetMappedWhenManaged(wintray, True);
+    Wlw_CreateListArea(itMainWindow, itMenuBar,
+                       {"itMainForm", "itHeadingLabel", "itScrolledWindow", "itScrolledList"}, WlwArgs(),
+                       WlwArgs().set(XmNwidth, 860).set(XmNheight, 320),
+                       WlwArgs().set(XmNvisibleItemCount, 15), itScrolledList_defaultActionCallback,
+                       {&itMainForm, &itHeadingLabel, &itScrolledWindow, &itScrolledList});
+    Wlw_RealizeUnmapped(wintray);
     return wintray;
-}
-
-void lWin_SetToggle(Widget toggle, int on)
-{
-    XmToggleButtonGadgetSetState(toggle, on != 0 ? True : False, False);
 }
 
 }  // namespace
@@ -274,23 +204,13 @@ Widget Win_GetIntrayShell()
 WindowHandle Win_ShowIntrayWindow(int x, int y, int width, int height)
 {
     UTR_FUNC("Win_ShowIntrayWindow");
-    if (gSpareWidgets > 0) {
-        --gSpareWidgets;
-        lWin_UseInstance();
-        Utr_Msgf("reusing wintray widget");
-    } else {
-        if (gWidgetCount >= 1) return 0;
-        Utr_Msgf("creating wintray widget");
-        Widget shell = create_wintray(UxTopLevel);
-        if (shell == nullptr) return 0;
-        ++gWidgetCount;
-        gtWidgetStore[0].context = UxGetContext(shell);
-        lWin_UseInstance();
-        lWin_SetupIntray(shell);
-    }
-    Wgl_SetShellPlace(wintray, x, y, width, height);
-    UxPopupInterface(wintray, XtGrabNone);
-    Vdd_RegisterWin(WIN_HANDLE, wintray, itScrolledList);
+    const WlwTaken taken =
+        Wlw_TakeSingle(gWidgetCount, gSpareWidgets, gtWidgetStore[0].context, "wintray", create_wintray);
+    if (taken == WlwTaken::none) return 0;
+    lWin_UseInstance();
+    if (taken == WlwTaken::made) lWin_SetupIntray(wintray);
+    Wlw_PlaceShell(wintray, x, y, width, height, nullptr);
+    Wlw_PopupRegistered(WIN_HANDLE, wintray, itScrolledList);
     return WIN_HANDLE;
 }
 
@@ -300,9 +220,8 @@ int Win_CloseIntrayWindow(int* x, int* y, int* width, int* height)
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
     Vdd_UnRegisterWin(WIN_HANDLE);
-    Wgl_GetShellPlace(wintray, x, y, width, height);
     ++gSpareWidgets;
-    UxPopdownInterface(wintray);
+    Wlw_PopdownPlace(wintray, x, y, width, height);
     return 0;
 }
 
@@ -310,26 +229,14 @@ int Win_AddChildrenToIntray(int position, int count, const char* lines)
 {
     if (gWidgetCount == 0 || count <= 0) return 0;
     lWin_UseInstance();
-    XmString* items = static_cast<XmString*>(std::calloc(static_cast<std::size_t>(count), sizeof(XmString)));
-    if (items == nullptr) return -1;
-    const char* line = lines;
-    for (int i = 0; i < count; ++i) {
-        items[i] = lWin_LaidOut(line);
-        line += std::strlen(line) + 1;
-    }
-    XmListAddItems(itScrolledList, items, count, position);
-    for (int i = 0; i < count; ++i) XmStringFree(items[i]);
-    std::free(items);
-    return 0;
+    return Wlw_AddLines(itScrolledList, position, count, lines, gtWidgetStore[0].stops);
 }
 
 int Win_UpdateChildInIntray(int position, const char* line)
 {
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
-    XmString item = lWin_LaidOut(line);
-    XmListReplaceItemsPos(itScrolledList, &item, 1, position);
-    XmStringFree(item);
+    Wlw_ReplaceLine(itScrolledList, position, line, gtWidgetStore[0].stops);
     return 0;
 }
 
@@ -345,12 +252,7 @@ int Win_ClearIntrayChildren()
 {
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
-    if (XtIsRealized(itScrolledList)) XUnmapWindow(XtDisplay(itScrolledList), XtWindow(itScrolledList));
-    int count = 0;
-    XtVaGetValues(itScrolledList, XmNitemCount, &count, nullptr);
-    if (count > 0) XmListSetPos(itScrolledList, 1);
-    XmListDeselectAllItems(itScrolledList);
-    XmListDeleteAllItems(itScrolledList);
+    Wlw_ClearList(itScrolledList);
     return 0;
 }
 
@@ -358,7 +260,7 @@ int Win_ShowIntrayChildren()
 {
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
-    if (XtIsRealized(itScrolledList)) XMapWindow(XtDisplay(itScrolledList), XtWindow(itScrolledList));
+    Wlw_ShowList(itScrolledList);
     return 0;
 }
 
@@ -366,9 +268,7 @@ int Win_RaiseIntray()
 {
     if (gWidgetCount == 0) return 0;
     lWin_UseInstance();
-    Display* display = XtDisplay(wintray);
-    XUnmapWindow(display, XtWindow(wintray));
-    XMapWindow(display, XtWindow(wintray));
+    Wlw_Remap(wintray);
     return 0;
 }
 
@@ -376,9 +276,6 @@ void Win_SetSortMenu(int item, int reverse)
 {
     if (gWidgetCount == 0) return;
     lWin_UseInstance();
-    lWin_SetToggle(menuSortDate, item == 1);
-    lWin_SetToggle(menuSortSender, item == 2);
-    lWin_SetToggle(menuSortTitle, item == 3);
-    lWin_SetToggle(menuSortType, item == 4);
-    lWin_SetToggle(menuSortReverse, reverse);
+    const Widget toggles[] = {menuSortDate, menuSortSender, menuSortTitle, menuSortType};
+    Wlw_SetSortToggles(toggles, 4, item, menuSortReverse, reverse);
 }

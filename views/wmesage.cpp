@@ -9,9 +9,8 @@
 #include "vglobals.h"
 #include "vmenus.h"
 #include "whelp.h"
+#include "wlistwin.h"
 #include "xmwrap.h"
-
-#include <Xm/Protocols.h>
 
 #include <cstdlib>
 
@@ -79,7 +78,6 @@ MessageWindowEntry gtWidgetStore[WMS_MAXWINDOWS] = {};
 int gWidgetCount = 0;
 int gSpareWidgets = 0;
 int gCurrentReadItem = -1;
-Atom gDeleteWindowAtom = 0;
 // The timer of the running read and the window it reads into.
 XtIntervalId gReadTimer = 0;
 WindowHandle gReadTimerHandle = 0;
@@ -105,17 +103,8 @@ void lWms_Use(const MessageWindowEntry* entry)
 // none.
 MessageWindowEntry* lWms_FindEntry(Widget w)
 {
-    InterfaceContext* context = UxGetContext(w);
-    MessageWindowEntry* found = nullptr;
-    int index = -1;
-    for (int i = 0; i < gWidgetCount && context != nullptr; ++i) {
-        if (gtWidgetStore[i].context == context) {
-            found = &gtWidgetStore[i];
-            index = i;
-            break;
-        }
-    }
-    Utr_Msgf("Found message widget store Entry %d", index);
+    const int index = Wlw_FindEntry(gtWidgetStore, gWidgetCount, w, "message");
+    MessageWindowEntry* found = index >= 0 ? &gtWidgetStore[index] : nullptr;
     if (found != nullptr) lWms_Use(found);
     return found;
 }
@@ -271,12 +260,7 @@ void lWms_SelectStep(Widget w, int step)
 
 Widget _create_wmesage(Widget parent)
 {
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, "Message"); n++;
-    XtSetArg(args[n], XmNiconName, "Message"); n++;
-    XtSetArg(args[n], XmNkeyboardFocusPolicy, XmEXPLICIT); n++;
-    wmesage = XtCreatePopupShell("wmesage", topLevelShellWidgetClass, parent, args, n);
+    wmesage = Wlw_CreateShell(parent, "wmesage", topLevelShellWidgetClass, "Message");
     MGInstallMwmCloseCallback(wmesage);
 
     mainWindow3 = XmCreateMainWindow(wmesage, "mainWindow3", nullptr, 0);
@@ -332,7 +316,8 @@ Widget _create_wmesage(Widget parent)
     XtVaSetValues(msMenuBar, XmNmenuHelpWidget, msHelpCascade, nullptr);
     XtManageChild(msMenuBar);
 
-    n = 0;
+    Arg args[5];
+    Cardinal n = 0;
     XtSetArg(args[n], XmNscrollingPolicy, XmAPPLICATION_DEFINED); n++;
     XtSetArg(args[n], XmNvisualPolicy, XmVARIABLE); n++;
     XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmSTATIC); n++;
@@ -349,14 +334,8 @@ Widget _create_wmesage(Widget parent)
     XmMainWindowSetAreas(mainWindow3, msMenuBar, nullptr, nullptr, nullptr, scrolledWindow4);
     XtManageChild(mainWindow3);
 
-    XtSetMappedWhenManaged(wmesage, False);
-    XtRealizeWidget(wmesage);
-    XtSetMappedWhenManaged(wmesage, True);
-
-    if (gDeleteWindowAtom == 0) {
-        gDeleteWindowAtom = XmInternAtom(XtDisplay(wmesage), const_cast<char*>("WM_DELETE_WINDOW"), False);
-    }
-    XmAddWMProtocolCallback(wmesage, gDeleteWindowAtom, lWms_CloseCommand, nullptr);
+    Wlw_RealizeUnmapped(wmesage);
+    Wlw_CatchWmClose(wmesage, lWms_CloseCommand, false);
     return wmesage;
 }
 
@@ -370,29 +349,9 @@ Widget create_wmesage(Widget parent)
 WindowHandle Wms_ShowMesageWindow(int x, int y, int width, int height, const char* title)
 {
     UTR_FUNC("Wms_ShowMesageWindow");
-    MessageWindowEntry* entry = nullptr;
-    if (gSpareWidgets > 0) {
-        for (int i = 0; i < gWidgetCount; ++i) {
-            if (gtWidgetStore[i].inUse == 0) {
-                entry = &gtWidgetStore[i];
-                break;
-            }
-        }
-        if (entry == nullptr) {
-            Utr_Msgf("The internal widgetstore for messages is corrupt!");
-            return 0;
-        }
-        Utr_Msgf("reusing already available message widget");
-        --gSpareWidgets;
-    } else {
-        if (gWidgetCount >= WMS_MAXWINDOWS) return 0;
-        Utr_Msgf("creating wmesage widget");
-        Widget shell = create_wmesage(UxTopLevel);
-        if (shell == nullptr) return 0;
-        entry = &gtWidgetStore[gWidgetCount];
-        entry->context = UxGetContext(shell);
-        ++gWidgetCount;
-    }
+    MessageWindowEntry* entry = Wlw_TakeEntry(gtWidgetStore, gWidgetCount, gSpareWidgets, WMS_MAXWINDOWS,
+                                              "messages", "message", "wmesage", create_wmesage);
+    if (entry == nullptr) return 0;
     lWms_Use(entry);
     entry->inUse = 1;
     entry->count = 0;
@@ -402,16 +361,13 @@ WindowHandle Wms_ShowMesageWindow(int x, int y, int width, int height, const cha
     entry->xWindow = XtWindow(wmesage);
     Utr_Msgf("XWindow for message widget is %ld", static_cast<long>(entry->xWindow));
 
-    Wgl_SetShellPlace(wmesage, x, y, width, height);
-    XtVaSetValues(wmesage, XmNtitle, title != nullptr ? title : "", XmNiconName,
-                  title != nullptr ? title : "", nullptr);
+    Wlw_PlaceShell(wmesage, x, y, width, height, title != nullptr ? title : "");
 
     const WindowHandle handle = lWms_Handle(entry);
     gCurrentReadItem = -1;
     lWms_CallRead(reinterpret_cast<XtPointer>(static_cast<std::intptr_t>(handle)), nullptr);
     lWms_Use(entry);
-    UxPopupInterface(wmesage, XtGrabNone);
-    Vdd_RegisterWin(handle, wmesage, nullptr);
+    Wlw_PopupRegistered(handle, wmesage, nullptr);
     return handle;
 }
 

@@ -9,12 +9,8 @@
 #include "vglobals.h"
 #include "vmenus.h"
 #include "whelp.h"
+#include "wlistwin.h"
 #include "xmwrap.h"
-
-#include <Xm/Protocols.h>
-
-#include <cstdlib>
-#include <cstring>
 
 static Widget woutray;
 static Widget itMainWindow1;
@@ -66,17 +62,10 @@ struct TrayWindowStore {
 TrayWindowStore gtWidgetStore[1];
 int gWidgetCount = 0;
 int gSpareWidgets = 0;
-Atom gDeleteWindowAtom = 0;
 
 void lWot_UseInstance()
 {
     if (gWidgetCount > 0) UxPutContext(woutray, gtWidgetStore[0].context);
-}
-
-XmString lWot_LaidOut(const char* line)
-{
-    const char* text = Vgl_FormatString(line, gtWidgetStore[0].stops);
-    return XmStringCreateLtoR(const_cast<char*>(text), XmFONTLIST_DEFAULT_TAG);
 }
 
 void lWot_Cmd(Widget w, int code)
@@ -92,16 +81,8 @@ void lWot_Cmd(Widget w, int code)
     case SOT_CMD_INDEX: Whp_HelpRequest(5002); return;
     default: break;
     }
-    Wgl_cursorWaitOn();
-    int* positions = nullptr;
-    int count = 0;
-    if (!XmListGetSelectedPos(otScrolledList, &positions, &count)) {
-        positions = nullptr;
-        count = 0;
-    }
-    Sot_UserCommand(code, positions, count);
-    if (positions != nullptr) XtFree(reinterpret_cast<char*>(positions));
-    Wgl_cursorWaitOff();
+    Wlw_RunOnSelection(otScrolledList,
+                       [code](int* positions, int count) { Sot_UserCommand(code, positions, count); });
 }
 
 void lWot_MenuCallback(Widget w, XtPointer clientData, XtPointer)
@@ -128,28 +109,14 @@ void lWot_CloseCommand(Widget w, XtPointer, XtPointer)
 
 void lWot_SetupOutray(Widget shell)
 {
-    if (gDeleteWindowAtom == 0) {
-        gDeleteWindowAtom = XmInternAtom(XtDisplay(shell), const_cast<char*>("WM_DELETE_WINDOW"), False);
-    }
-    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    XmAddWMProtocolCallback(shell, gDeleteWindowAtom, lWot_CloseCommand, nullptr);
-
+    Wlw_CatchWmClose(shell, lWot_CloseCommand, true);
     const char* heading = Sot_GetOutrayHeadings(gtWidgetStore[0].stops);
-    XmString text = lWot_LaidOut(heading);
-    XmFontList fonts = nullptr;
-    XtVaGetValues(otScrolledList, XmNfontList, &fonts, nullptr);
-    XtVaSetValues(itHeadingLabel1, XmNlabelString, text, XmNfontList, fonts, nullptr);
-    XmStringFree(text);
+    Wlw_SetHeading(itHeadingLabel1, heading, gtWidgetStore[0].stops, otScrolledList);
 }
 
 Widget _create_woutray(Widget parent)
 {
-    Arg args[12];
-    Cardinal n = 0;
-    XtSetArg(args[n], XmNtitle, "Out Tray"); n++;
-    XtSetArg(args[n], XmNiconName, "Out Tray"); n++;
-    XtSetArg(args[n], XmNkeyboardFocusPolicy, XmEXPLICIT); n++;
-    woutray = XtCreatePopupShell("woutray", transientShellWidgetClass, parent, args, n);
+    woutray = Wlw_CreateShell(parent, "woutray", transientShellWidgetClass, "Out Tray");
 
     itMainWindow1 = XmCreateMainWindow(woutray, "itMainWindow1", nullptr, 0);
     itMenuBar1 = XmCreateMenuBar(itMainWindow1, "itMenuBar1", nullptr, 0);
@@ -199,53 +166,14 @@ Widget _create_woutray(Widget parent)
     XtVaSetValues(itMenuBar1, XmNmenuHelpWidget, itHelpMenu1, nullptr);
     XtManageChild(itMenuBar1);
 
-    itMainForm1 = XmCreateForm(itMainWindow1, "itMainForm1", nullptr, 0);
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNleftOffset, 5); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopOffset, 5); n++;
-    XtSetArg(args[n], XmNalignment, XmALIGNMENT_BEGINNING); n++;
-    XtSetArg(args[n], XmNtraversalOn, False); n++;
-    itHeadingLabel1 = XmCreateLabelGadget(itMainForm1, "itHeadingLabel1", args, n);
-    XtManageChild(itHeadingLabel1);
-
-    n = 0;
-    XtSetArg(args[n], XmNleftAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNrightAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNbottomAttachment, XmATTACH_FORM); n++;
-    XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
-    XtSetArg(args[n], XmNtopWidget, itHeadingLabel1); n++;
-    XtSetArg(args[n], XmNshadowThickness, 0); n++;
-    XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmSTATIC); n++;
-    XtSetArg(args[n], XmNscrollingPolicy, XmAPPLICATION_DEFINED); n++;
-    XtSetArg(args[n], XmNvisualPolicy, XmVARIABLE); n++;
-    otScrolledWindow = XmCreateScrolledWindow(itMainForm1, "otScrolledWindow", args, n);
-    n = 0;
-    XtSetArg(args[n], XmNx, 0); n++;
-    XtSetArg(args[n], XmNy, 0); n++;
-    XtSetArg(args[n], XmNwidth, 600); n++;
-    XtSetArg(args[n], XmNheight, 500); n++;
-    XtSetArg(args[n], XmNselectionPolicy, XmEXTENDED_SELECT); n++;
-    XtSetArg(args[n], XmNlistSizePolicy, XmRESIZE_IF_POSSIBLE); n++;
-    otScrolledList = XmCreateList(otScrolledWindow, "otScrolledList", args, n);
-    XtAddCallback(otScrolledList, XmNdefaultActionCallback, otScrolledList_defaultActionCallback,
-                  nullptr);
-    XtManageChild(otScrolledList);
-    XtManageChild(otScrolledWindow);
-    XtManageChild(itMainForm1);
-    XmMainWindowSetAreas(itMainWindow1, itMenuBar1, nullptr, nullptr, nullptr, itMainForm1);
-    XtManageChild(itMainWindow1);
-
-    XtSetMappedWhenManaged(woutray, False);
-    XtRealizeWidget(woutray);
-    XtSetMappedWhenManaged(woutray, True);
+    Wlw_CreateListArea(itMainWindow1, itMenuBar1,
+                       {"itMainForm1", "itHeadingLabel1", "otScrolledWindow", "otScrolledList"}, WlwArgs(),
+                       WlwArgs().set(XmNshadowThickness, 0).set(XmNscrollBarDisplayPolicy, XmSTATIC),
+                       WlwArgs().set(XmNx, 0).set(XmNy, 0).set(XmNwidth, 600).set(XmNheight, 500),
+                       otScrolledList_defaultActionCallback,
+                       {&itMainForm1, &itHeadingLabel1, &otScrolledWindow, &otScrolledList});
+    Wlw_RealizeUnmapped(woutray);
     return woutray;
-}
-
-void lWot_SetToggle(Widget toggle, int on)
-{
-    XmToggleButtonGadgetSetState(toggle, on != 0 ? True : False, False);
 }
 
 }  // namespace
@@ -265,23 +193,13 @@ Widget Wot_GetOutrayShell()
 WindowHandle Wot_ShowOutrayWindow(int x, int y, int width, int height)
 {
     UTR_FUNC("Wot_ShowOutrayWindow");
-    if (gSpareWidgets > 0) {
-        --gSpareWidgets;
-        lWot_UseInstance();
-        Utr_Msgf("reusing woutray widget");
-    } else {
-        if (gWidgetCount >= 1) return 0;
-        Utr_Msgf("creating woutray widget");
-        Widget shell = create_woutray(UxTopLevel);
-        if (shell == nullptr) return 0;
-        ++gWidgetCount;
-        gtWidgetStore[0].context = UxGetContext(shell);
-        lWot_UseInstance();
-        lWot_SetupOutray(shell);
-    }
-    Wgl_SetShellPlace(woutray, x, y, width, height);
-    UxPopupInterface(woutray, XtGrabNone);
-    Vdd_RegisterWin(WOT_HANDLE, woutray, otScrolledList);
+    const WlwTaken taken =
+        Wlw_TakeSingle(gWidgetCount, gSpareWidgets, gtWidgetStore[0].context, "woutray", create_woutray);
+    if (taken == WlwTaken::none) return 0;
+    lWot_UseInstance();
+    if (taken == WlwTaken::made) lWot_SetupOutray(woutray);
+    Wlw_PlaceShell(woutray, x, y, width, height, nullptr);
+    Wlw_PopupRegistered(WOT_HANDLE, woutray, otScrolledList);
     return WOT_HANDLE;
 }
 
@@ -291,9 +209,8 @@ int Wot_CloseOutrayWindow(int* x, int* y, int* width, int* height)
     if (gWidgetCount == 0) return 0;
     lWot_UseInstance();
     Vdd_UnRegisterWin(WOT_HANDLE);
-    Wgl_GetShellPlace(woutray, x, y, width, height);
     ++gSpareWidgets;
-    UxPopdownInterface(woutray);
+    Wlw_PopdownPlace(woutray, x, y, width, height);
     return 0;
 }
 
@@ -301,26 +218,14 @@ int Wot_AddChildrenToOutray(int position, int count, const char* lines)
 {
     if (gWidgetCount == 0 || count <= 0) return 0;
     lWot_UseInstance();
-    XmString* items = static_cast<XmString*>(std::calloc(static_cast<std::size_t>(count), sizeof(XmString)));
-    if (items == nullptr) return -1;
-    const char* line = lines;
-    for (int i = 0; i < count; ++i) {
-        items[i] = lWot_LaidOut(line);
-        line += std::strlen(line) + 1;
-    }
-    XmListAddItems(otScrolledList, items, count, position);
-    for (int i = 0; i < count; ++i) XmStringFree(items[i]);
-    std::free(items);
-    return 0;
+    return Wlw_AddLines(otScrolledList, position, count, lines, gtWidgetStore[0].stops);
 }
 
 int Wot_UpdateChildInOutray(int position, const char* line)
 {
     if (gWidgetCount == 0) return 0;
     lWot_UseInstance();
-    XmString item = lWot_LaidOut(line);
-    XmListReplaceItemsPos(otScrolledList, &item, 1, position);
-    XmStringFree(item);
+    Wlw_ReplaceLine(otScrolledList, position, line, gtWidgetStore[0].stops);
     return 0;
 }
 
@@ -336,12 +241,7 @@ int Wot_ClearOutrayChildren()
 {
     if (gWidgetCount == 0) return 0;
     lWot_UseInstance();
-    if (XtIsRealized(otScrolledList)) XUnmapWindow(XtDisplay(otScrolledList), XtWindow(otScrolledList));
-    int count = 0;
-    XtVaGetValues(otScrolledList, XmNitemCount, &count, nullptr);
-    if (count > 0) XmListSetPos(otScrolledList, 1);
-    XmListDeselectAllItems(otScrolledList);
-    XmListDeleteAllItems(otScrolledList);
+    Wlw_ClearList(otScrolledList);
     return 0;
 }
 
@@ -349,7 +249,7 @@ int Wot_ShowOutrayChildren()
 {
     if (gWidgetCount == 0) return 0;
     lWot_UseInstance();
-    if (XtIsRealized(otScrolledList)) XMapWindow(XtDisplay(otScrolledList), XtWindow(otScrolledList));
+    Wlw_ShowList(otScrolledList);
     return 0;
 }
 
@@ -357,9 +257,7 @@ int Wot_RaiseOutray()
 {
     if (gWidgetCount == 0) return 0;
     lWot_UseInstance();
-    Display* display = XtDisplay(woutray);
-    XUnmapWindow(display, XtWindow(woutray));
-    XMapWindow(display, XtWindow(woutray));
+    Wlw_Remap(woutray);
     return 0;
 }
 
@@ -367,8 +265,6 @@ void Wot_SetSortMenu(int item, int reverse)
 {
     if (gWidgetCount == 0) return;
     lWot_UseInstance();
-    lWot_SetToggle(otSortDate, item == 1);
-    lWot_SetToggle(otSortTitle, item == 2);
-    lWot_SetToggle(otSortType, item == 3);
-    lWot_SetToggle(otSortReverse, reverse);
+    const Widget toggles[] = {otSortDate, otSortTitle, otSortType};
+    Wlw_SetSortToggles(toggles, 3, item, otSortReverse, reverse);
 }
