@@ -174,6 +174,9 @@ void lWtx_Cmd(Widget w, int code, XtPointer callData)
     case WTX_CMD_SEARCH:
         // The search dialog is not part of this version.
         Utr_Msgf("no search dialog in this version");
+        // Only this reason is shown: nothing left in the record by an
+        // earlier failure that was not shown.
+        Err_Clear();
         Err_SetLowLevel(ERR_NOWINDOW);
         Ser_DisplayError();
         return;

@@ -254,6 +254,25 @@ TEST_F(TextWindow, ShowsTheTextAndSavesItsEdits)
     EXPECT_EQ(0, GlobalOpenEditCount);
 }
 
+TEST_F(TextWindow, AFailedSaveLeavesTheTextChangedSoTheCloseStillAsks)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    XmTextInsert(Wtx_GetTextWidget(win->Handle), 0, "lost? ");
+    Imi_Disconnect();
+    testsupport::pressButton(child(shell, "txSave"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ(0u, gErrorTitles[0].find("Error No. 2152-")) << gErrorTitles[0];
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    gAnswers = {3};  // Cancel Close
+    testsupport::pressButton(child(shell, "txClose"));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("lost? first line\nsecond line\n", textOf(Wtx_GetTextWidget(win->Handle)));
+    EXPECT_TRUE(isMapped(shell));
+}
+
 TEST_F(TextWindow, WindowManagerCloseAsksAboutChanges)
 {
     WindowRecord* win = open("Notes");
@@ -326,6 +345,49 @@ TEST_F(TextWindow, ReadOnlyWindowDoesNotChangeItsText)
     EXPECT_EQ(0u, uploads());
 }
 
+TEST_F(TextWindow, CutInAReadOnlyWindowCopiesTheSelection)
+{
+    WindowRecord* reader = open("Notes", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, reader);
+    WindowRecord* writer = open("Other");
+    ASSERT_NE(nullptr, writer);
+    Widget text = Wtx_GetTextWidget(reader->Handle);
+    XmTextSetSelection(text, 0, 5, XtLastTimestampProcessed(XtDisplay(text)));
+    testsupport::pressButton(child(Wtx_GetShell(reader->Handle), "txCut"));
+    testsupport::processPending();
+    EXPECT_EQ("first line\nsecond line\n", textOf(Wtx_GetTextWidget(reader->Handle)));
+    // What the cut took can be pasted into the other window.
+    Widget target = Wtx_GetTextWidget(writer->Handle);
+    XmTextSetInsertionPosition(target, 0);
+    testsupport::pressButton(child(Wtx_GetShell(writer->Handle), "txPaste"));
+    testsupport::processPending();
+    EXPECT_EQ("firstother text\n", textOf(target));
+}
+
+TEST_F(TextWindow, TheKeptPlaceOfASlotIsUsedAndWrittenBack)
+{
+    // Slot 0's kept place: applied at the show (its height is not 0), and
+    // the window's place, columns and height written back at the close.
+    tGlobalConfig.TextPos[0] = WindowPos{40, 50, 0, 300};
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    testsupport::processPending();
+    Dimension height = 0;
+    XtVaGetValues(shell, XmNheight, &height, nullptr);
+    EXPECT_EQ(300, height);
+    XtVaSetValues(shell, XmNheight, static_cast<Dimension>(260), nullptr);
+    testsupport::processPending();
+    int columns = 0;
+    (void)Wtx_GetText(win->Handle, &columns);
+    Stx_HideTextWindow(win);
+    const WindowPos& kept = tGlobalConfig.TextPos[0];
+    EXPECT_EQ(40 + GlobalOffX, kept.x);
+    EXPECT_EQ(50 + GlobalOffY, kept.y);
+    EXPECT_EQ(columns, kept.width);
+    EXPECT_EQ(260, kept.height);
+}
+
 TEST_F(TextWindow, DeleteRemovesTheCharacterAfterTheInsertionPoint)
 {
     WindowRecord* win = open("Notes");
@@ -374,6 +436,9 @@ TEST_F(TextWindow, SearchIsNotAvailable)
 {
     WindowRecord* win = open("Notes");
     ASSERT_NE(nullptr, win);
+    // A user-level number left behind by a failure that was not shown is
+    // not this box's.
+    Err_SetUserLevel(2152);
     testsupport::pressButton(child(Wtx_GetShell(win->Handle), "txSearch"));
     ASSERT_EQ(1u, gErrorTitles.size());
     EXPECT_EQ("Error No. 0-1298", gErrorTitles[0]);
