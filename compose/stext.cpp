@@ -14,6 +14,7 @@
 #include "serror.h"
 #include "ucontain_move.h"
 #include "utrace.h"
+#include "wsend.h"
 #include "wtext.h"
 
 #include <X11/Intrinsic.h>  // XtFree of the chosen path
@@ -27,6 +28,7 @@
 
 int gTextsInUse[STX_MAXTEXTS] = {};
 int gMostRecentSize = 0;
+WindowRecord* gptTextSendWin = nullptr;
 
 namespace {
 
@@ -86,6 +88,12 @@ bool lStx_ValidSlot(const WindowRecord* win)
 bool lStx_IsReadOnly(const WindowRecord* win)
 {
     return lStx_ValidSlot(win) && gTextsInUse[win->Slot] == 2;
+}
+
+// The send window's text pane (handle -2) rather than a text window.
+bool lStx_IsPane(const WindowRecord* win)
+{
+    return win != nullptr && win->SendMark != 0;
 }
 
 bool lStx_IsSpecial(const WindowRecord* win)
@@ -200,16 +208,25 @@ int lStx_Save(WindowRecord* win, const char* path, bool temporary)
 {
     UTR_FUNC("lStx_Save");
     int columns = 0;
-    const char* text = Wtx_GetText(win->Handle, &columns);
+    char* paneText = nullptr;  // the pane's text is a copy of our own
+    const char* text = nullptr;
+    if (lStx_IsPane(win)) {
+        paneText = Wsd_GetText(&columns);
+        text = paneText;
+    } else {
+        text = Wtx_GetText(win->Handle, &columns);
+    }
     if (text == nullptr) text = "";
     std::FILE* file = lStx_OpenForWriting(path, temporary);
     if (file == nullptr) {
         // A file that could not be opened was not changed: it stays.
+        XtFree(paneText);
         Err_SetLowLevel(ERR_CREATETEMP);
         return 1;
     }
     gMostRecentSize = static_cast<int>(std::strlen(text));
     const std::string wrapped = lStx_WrapText(text, columns);
+    XtFree(paneText);
     bool done = std::fwrite(wrapped.data(), 1, wrapped.size(), file) == wrapped.size();
     if (std::fflush(file) != 0) done = false;
     if (std::fclose(file) != 0) done = false;
@@ -257,6 +274,17 @@ void lStx_NotifySaved(WindowRecord* win)
     tGlobalError = saved;
 }
 
+// Takes the chooser's path (freed here) into path. false, with 1106 in the
+// low-level slot, when it does not fit: a cut path would name another file.
+bool lStx_TakeChosenPath(char* chosen, char (&path)[ISY_PATHMAX])
+{
+    const bool fits = std::strlen(chosen) < sizeof path;
+    std::snprintf(path, sizeof path, "%s", chosen);
+    XtFree(chosen);
+    if (!fits) Err_SetLowLevel(1106, path);
+    return fits;
+}
+
 int lStx_SaveToFile(WindowRecord* win)
 {
     UTR_FUNC("lStx_SaveToFile");
@@ -264,14 +292,13 @@ int lStx_SaveToFile(WindowRecord* win)
                                Cat_Text(CAT_SET_UI, TXT_SAVETOFILE_OK), HELP_SAVETOFILE);
     if (chosen == nullptr) return 0;
     char path[ISY_PATHMAX];
-    std::snprintf(path, sizeof path, "%s", chosen);
-    XtFree(chosen);
+    if (!lStx_TakeChosenPath(chosen, path)) return 1;
     const int check = Isy_CheckPath(path, 1);
     if (check == 0) return 1;
     if (check == 2) {
         char question[ISY_PATHMAX + 200];
         Cat_Format(question, sizeof question, CAT_SET_UI, TXT_OVERWRITE, path);
-        if (Sdg_StandardDialog(question, Cat_Text(CAT_SET_UI, TXT_NO), Cat_Text(CAT_SET_UI, TXT_YES), "") != 2) {
+        if (Sdg_StandardDialogEscape(question, Cat_Text(CAT_SET_UI, TXT_NO), Cat_Text(CAT_SET_UI, TXT_YES), "", 1) != 2) {
             return 0;
         }
     }
@@ -281,7 +308,11 @@ int lStx_SaveToFile(WindowRecord* win)
 // Inserts text at the insertion point of the window.
 void lStx_Insert(WindowRecord* win, const char* text)
 {
-    Wtx_PutText(win->Handle, text, 0);
+    if (lStx_IsPane(win)) {
+        Wsd_PutText(text, 0);
+    } else {
+        Wtx_PutText(win->Handle, text, 0);
+    }
 }
 
 int lStx_MergeFile(WindowRecord* win)
@@ -291,8 +322,7 @@ int lStx_MergeFile(WindowRecord* win)
                                Cat_Text(CAT_SET_UI, TXT_MERGE_OK), HELP_MERGEFILE);
     if (chosen == nullptr) return 0;
     char path[ISY_PATHMAX];
-    std::snprintf(path, sizeof path, "%s", chosen);
-    XtFree(chosen);
+    if (!lStx_TakeChosenPath(chosen, path)) return 1;
     char* text = nullptr;
     long size = 0;
     switch (lStx_ReadWhole(path, &text, &size)) {
@@ -317,7 +347,8 @@ int lStx_Ask(const char* question, int cancelLabel)
 // window (changed only by a new layout of word wrap) is never asked about.
 bool lStx_HasUnsavedChanges(const WindowRecord* win)
 {
-    return win->Handle != 0 && !lStx_IsReadOnly(win) && Wtx_HasTextChanged(win->Handle) != 0;
+    // The send window's text pane is never asked about.
+    return win->Handle != 0 && !lStx_IsPane(win) && !lStx_IsReadOnly(win) && Wtx_HasTextChanged(win->Handle) != 0;
 }
 
 int lStx_ModuleShow(WindowRecord* win, int openMode, WindowRecord*)
@@ -358,13 +389,6 @@ int Stx_ShowTextWindow(WindowRecord* win, int openMode)
 {
     UTR_FUNC("Stx_ShowTextWindow");
     if (win == nullptr) return 1;
-    if (win->SendMark != 0) {
-        // The send window, whose pane this would be, is not part of this
-        // version.
-        Utr_Msgf("no send window in this version: text pane not shown");
-        Err_SetLowLevel(ERR_NOWINDOW);
-        return 1;
-    }
     int slot = -1;
     for (int i = 0; i < STX_MAXTEXTS; ++i) {
         if (gTextsInUse[i] == 0) {
@@ -390,6 +414,19 @@ int Stx_ShowTextWindow(WindowRecord* win, int openMode)
     if (columns < tGlobalConfig.TextWidth) columns = tGlobalConfig.TextWidth;
     if (columns > STX_MAXCOLUMNS) columns = STX_MAXCOLUMNS;
 
+    if (lStx_IsPane(win)) {
+        // The send window's text pane: the window itself is the send
+        // window's, which counts as the open editing window.
+        gptTextSendWin = win;
+        win->Handle = STX_TEXTPANE;
+        Wsd_SetSendWinWidth(columns);
+        Wsd_PutText(text, 1);
+        std::free(text);
+        win->State = UWL_STATE_SHOWN;
+        win->Slot = slot;
+        return 0;
+    }
+
     char title[600];
     Cat_Format(title, sizeof title, CAT_SET_UI, TXT_TITLE, win->Attr.Title != nullptr ? win->Attr.Title : "");
     const WindowPos& at = tGlobalConfig.TextPos[slot];
@@ -413,7 +450,11 @@ void Stx_HideTextWindow(WindowRecord* win)
 {
     UTR_FUNC("Stx_HideTextWindow");
     if (win == nullptr) return;
-    if (win->Handle != 0 && win->State == UWL_STATE_SHOWN) {
+    if (lStx_IsPane(win)) {
+        if (gptTextSendWin == win) gptTextSendWin = nullptr;
+        win->Handle = 0;
+        if (win->State == UWL_STATE_SHOWN) win->State = UWL_STATE_HALFOPEN;
+    } else if (win->Handle != 0 && win->State == UWL_STATE_SHOWN) {
         const int slot = lStx_ValidSlot(win) ? win->Slot : 0;
         WindowPos& at = tGlobalConfig.TextPos[slot];
         int x = 0, y = 0, columns = 0, height = 0;
@@ -432,7 +473,7 @@ void Stx_HideTextWindow(WindowRecord* win)
 void Stx_RaiseWindow(WindowRecord* win)
 {
     UTR_FUNC("Stx_RaiseWindow");
-    if (win == nullptr || win->Handle == 0) return;
+    if (win == nullptr || win->Handle == 0 || lStx_IsPane(win)) return;
     Wtx_RaiseWindow(win->Handle);
 }
 
@@ -493,7 +534,15 @@ int Stx_PrintTextCommand(WindowRecord* win)
         Err_SetLowLevel(ERR_PRINTSPECIAL);
         return 1;
     }
-    if (lStx_HasUnsavedChanges(win)) {
+    if (lStx_IsPane(win)) {
+        // The pane's text is always saved first, without a question.
+        if (lStx_UploadFile(win) != 0) {
+            Utr_Msgf("save before printing failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+            Err_SetLowLevel(ERR_PRINTSAVE);
+            return 1;
+        }
+        lStx_NotifySaved(win);
+    } else if (lStx_HasUnsavedChanges(win)) {
         char title[PRINT_TITLE_CHARS + 1];
         std::snprintf(title, sizeof title, "%s", win->Attr.Title != nullptr ? win->Attr.Title : "");
         char question[700];
@@ -532,7 +581,8 @@ int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem
         Err_SetLowLevel(ERR_READONLY);
         return 1;
     }
-    if (target->SendMark != 0 || target->Handle == 0) {
+    if (target->Handle == 0) {
+        // Not shown: there is no window to insert the text into.
         Err_SetLowLevel(ERR_NOWINDOW);
         return 1;
     }
@@ -557,6 +607,21 @@ int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem
     lStx_Insert(target, text);
     std::free(text);
     return 0;
+}
+
+int Stx_SaveText()
+{
+    UTR_FUNC("Stx_SaveText");
+    if (gptTextSendWin == nullptr) return -1;
+    if (lStx_UploadFile(gptTextSendWin) != 0) return -1;
+    return gMostRecentSize;
+}
+
+int Stx_CloseText()
+{
+    UTR_FUNC("Stx_CloseText");
+    if (gptTextSendWin == nullptr) return 1;
+    return Stx_CloseTextCommand(gptTextSendWin) != 0 ? 1 : 0;
 }
 
 void Stx_MakeIncludeText(WindowRecord* message, char* path)

@@ -29,8 +29,14 @@ constexpr int STX_NOWRAPCOLUMNS = 10000;
 // Characters of a quoted line after the prefix.
 constexpr int STX_QUOTEWIDTH = 80;
 
-// One slot per live text window: 0 free, 1 editable, 2 read-only.
+// The send window's text pane's handle.
+constexpr WindowHandle STX_TEXTPANE = -2;
+
+// One slot per live text window (the send window's text pane included): 0
+// free, 1 editable, 2 read-only.
 extern int gTextsInUse[STX_MAXTEXTS];
+// The text part shown in the send window's text pane, NULL when none.
+extern WindowRecord* gptTextSendWin;
 // The length in characters of the text the last word-wrapped save wrote.
 extern int gMostRecentSize;
 
@@ -56,6 +62,10 @@ int Stx_PrintTextCommand(WindowRecord* win);
 // Inserts the content of the item (sourceItem in the list sourceList) at the
 // insertion point of the open text. 0, or 1 with the low-level message set.
 int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem, ObjectType sourceType);
+// The send window's text pane: saved (the text's length in characters, 0
+// for an empty text, -1 on failure), closed without a question (1 on failure).
+int Stx_SaveText();
+int Stx_CloseText();
 // Writes the quoted text of the message's text parts into a new temporary
 // file and puts its name into path (at least 1024 bytes); "" on failure.
 void Stx_MakeIncludeText(WindowRecord* message, char* path);

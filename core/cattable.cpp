@@ -89,6 +89,33 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 301, "Amberlin Client"},
     {1, 302, "Amberlin Client\nVersion %s\n\nCopyright (c) Amberlin Software.\nAll rights reserved."},
 
+    // --- set 1: distribution lists (line markers, categories, questions) ---
+    {1, 401, "<ERR> "},
+    {1, 402, "<ALT> "},
+    {1, 403, "      "},
+    {1, 404, "TO:    "},
+    {1, 405, "FROM:  "},
+    {1, 406, "CC:    "},
+    {1, 407, "BCC:   "},
+    {1, 408, "Distribution List - %s"},
+    {1, 409, "The distribution list has %d errors."},
+    {1, 410, "OK"},
+    {1, 411, "    { Reply Ack Requested }"},
+    {1, 412, "    { Read Ack Requested }"},
+    {1, 413, "    { Delivery Ack Requested }"},
+    {1, 414, "    { Non-delivery Notification Off }"},
+    {1, 415, "Changes have been made to this distribution list.\nSave changes before closing?"},
+    {1, 416, "Yes"},
+    {1, 417, "No"},
+    {1, 418, "Cancel Close"},
+    {1, 419, "The name in the edit box has not yet been entered.\nDo you still want to close the distribution list ?"},
+    {1, 420, "Yes"},
+    {1, 421, "Cancel Close"},
+    {1, 422, "Changes have been made to Distribution List '%s'.\nThese will not be printed unless you save the list first.\nSave changes before printing?"},
+    {1, 423, "Yes"},
+    {1, 424, "No"},
+    {1, 425, "Cancel Print"},
+
     // --- set 1: Filing Cabinet and folder windows ---
     {1, 501, "Title"},
     {1, 502, "Creator"},
@@ -109,6 +136,15 @@ const CatalogueEntry gCatalogueTable[] = {
     // --- set 1: message window ---
     {1, 901, "Message - %s"},
     {1, 902, "Item %d - %s (%s)\n\n"},
+
+    // --- set 1: send window ---
+    {1, 1001, "Send Message"},
+    {1, 1002, "Reply"},
+    {1, 1003, "Forward"},
+    {1, 1004, "Send Held Message"},
+    {1, 1005, "The name in the edit box has not yet been entered\nDo you still want to close the message ?"},
+    {1, 1006, "Yes"},
+    {1, 1007, "Cancel Close"},
 
     // --- set 1: text windows ---
     {1, 1101, "Text - %s"},
@@ -218,6 +254,12 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 3204, "Filter"},
     {1, 3205, "Help"},
 
+    // --- set 1: distribution-list window ---
+    {1, 3301, "Names: %d"},
+
+    // --- set 1: send window ---
+    {1, 3402, "Names: %d"},
+
     // --- set 10: mail-server interface (server errors, transport failures) ---
     {10, 1002, "Out of memory\nRestart the Amberlin Client.\nIf the problem persists contact your System Administrator."},
     {10, 1003, "Too many windows are open.\nClose an unused window and try again."},
@@ -311,6 +353,49 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1298, "This window is not available in this version of the Amberlin Client."},
     {10, 1299, "The control panel is not available in this version of the Amberlin Client."},
 
+    // --- set 10: distribution lists ---
+    {10, 1401, "Out of memory.\nClose an unused application and try again."},
+    {10, 1402, "Unable to read the temporary distribution list file."},
+    {10, 1404, "The maximum number of distribution list windows are open."},
+    {10, 1405, "Out of memory while opening the distribution list window."},
+    {10, 1406, "Out of memory.\nClose an unused application and try again."},
+    {10, 1407, "Unexpected distribution list file error no. %d-%d."},
+    {10, 1408, "There are no alternatives for the selected name"},
+    {10, 1409, "Unable to read the alternatives file."},
+    {10, 1411, "Temporary distribution list file lost."},
+    {10, 1412, "You can only merge a distribution list\nwith another distribution list."},
+    {10, 1414, "Out of memory while updating distribution list window.\nClose an unused application and try again."},
+    {10, 1415, "Out of memory while updating distribution list window."},
+    {10, 1416, "Out of memory while updating distribution list window.\nClose an unused application and try again."},
+    {10, 1417, "Out of memory while updating distribution list window.\nClose an unused application and try again."},
+    {10, 1418, "Out of memory while updating distribution list window.\nClose an unused application and try again."},
+    {10, 1419, "Out of memory while opening Alternative Names window.\nClose an unused application and try again."},
+    {10, 1420, "This distribution list has too many names to display."},
+    {10, 1421, "This distribution list has too many names.\nYou cannot add any more names."},
+    {10, 1422, "There are too many alternative names to display.\nEnter a more specific name."},
+    {10, 1423, "Merging this distribution list will create a\ndistribution list with too many names."},
+    {10, 1424, "Unable to add name into FROM list."},
+    {10, 1425, "Select [OK] or [Cancel] in Alternative Names window\nbefore closing Send Message window."},
+    {10, 1426, "There are no recipients specified for this message.\nEnter names in the distribution list and try again."},
+    {10, 1451, "Unable to close the distribution list '%s'."},
+    {10, 1452, "No names are selected for deletion."},
+    {10, 1453, "Unable to add name to list."},
+    {10, 1454, "Unable to delete name from list."},
+    {10, 1455, "Distribution list file is damaged or deleted."},
+    {10, 1456, "Unable to save distribution list."},
+    {10, 1457, "Distribution list check failed."},
+    {10, 1458, "You can only select alternatives for one name at a time."},
+    {10, 1459, "You must select a name before using this command."},
+    {10, 1460, "Unable to display alternative names."},
+    {10, 1461, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgement in the Out Tray."},
+    {10, 1462, "Unable to complete Full Address entry."},
+    {10, 1463, "Unable to complete Print."},
+    {10, 1464, "You cannot set acknowledgments on autoforwarded messages."},
+    {10, 1465, "You can only cut and paste in text entry fields."},
+    {10, 1466, "Internal error: cannot find distribution list to print."},
+    {10, 1467, "Unable to save the distribution list."},
+    {10, 1468, "Autoforward or Autoreply files cannot be printed in this version."},
+
     // --- set 10: Filing Cabinet and folder windows ---
     {10, 1501, "The maximum number of folder windows are open."},
     {10, 1502, "Out of memory while updating folder window.\nClose an unused application and try again."},
@@ -379,6 +464,20 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1968, "Unable to complete Close and Delete."},
     {10, 1969, "Warning: Unable to display all parts of message.\nOnly the first %d will be shown.\nTo see the remaining parts, delete some items."},
     {10, 1970, "Warning: Message is too large to display.\nMove or delete some items, then close and open it again."},
+
+    // --- set 10: send window, message settings ---
+    {10, 2001, "You can only prepare one message at a time."},
+    {10, 2002, "Out of memory while opening Send Message window.\nClose an unused application and try again."},
+    {10, 2050, "Incorrect date format.\nEnter date as dd/mm/yy"},
+    {10, 2051, "This message contains open items.\nClose any open items and try again."},
+    {10, 2052, "Unable to mail the message."},
+    {10, 2053, "Unable to cancel the message."},
+    {10, 2054, "The distribution list contains incorrect names.\nCorrect the names and try again."},
+    {10, 2055, "Warning: Messages pending acknowledgment\nin the Out Tray were not updated."},
+    {10, 2056, "Select [OK] or [Cancel] in the Message Settings window\nbefore closing the message."},
+    {10, 2057, "Incorrect time format.\nEnter time as hh:mm"},
+    {10, 2059, "Unable to hold the message."},
+    {10, 2060, "You can only cut and paste in text entry fields."},
 
     // --- set 10: text windows ---
     {10, 2101, "Unable to read the temporary text file."},

@@ -125,8 +125,27 @@ constexpr int UCC_MAIL_REPLY = 2;
 constexpr int UCC_MAIL_FORWARD = 3;
 // A new message, a reply to or a forward of the entry at the position (0:
 // the container is the message itself), opened in the send window. Without
-// a send window nothing is made at the server: 1 with 1298.
+// a send window that can take the message (no check installed: 1298; or
+// the check's reason) nothing is made at the server; a message made for a
+// window that then failed to show it is deleted again (the failure's reason
+// stays in tGlobalError).
 int Ucc_MailMessage(int kind, WindowRecord* container, int position);
+// What Ucc_MailMessage needs of the windows, installed at start-up (NULL
+// removes one):
+//  - the check that the send window and all its panes can take a new
+//    message: true, or false with the reason in the low-level slot;
+//  - the Reply Options question: 1 OK with both values written (address
+//    reply to 1 Sender Only, 2 All Recipients, 3 Reply List; include text
+//    1 or 0), 0 cancelled. Without it a reply fails with 1298;
+//  - the quoted text of a message's text parts written into a new
+//    temporary file whose name goes into path (at least 1024 bytes; "" on
+//    failure). Without it a reply that includes the text fails with 1298.
+typedef bool (*UccSendWindowCheck)();
+typedef int (*UccReplyOptionsHook)(int* addressTo, int* includeText);
+typedef void (*UccIncludeTextHook)(WindowRecord* message, char* path);
+void Ucc_SetSendWindowCheck(UccSendWindowCheck check);
+void Ucc_SetReplyOptionsHook(UccReplyOptionsHook hook);
+void Ucc_SetIncludeTextHook(UccIncludeTextHook hook);
 
 // Reopens the Out Tray's held message at the position: raises its window
 // when it is open, else opens it in the send window. 0 or 1.

@@ -3,7 +3,9 @@
 #include "ucontain.h"
 
 #include "errrec.h"
+#include "gconfig.h"
 #include "iserver.h"
+#include "isystem.h"
 #include "utrace.h"
 
 namespace {
@@ -13,6 +15,13 @@ constexpr int ERR_NOOBJECT = 2201;
 constexpr int ERR_NOTMESSAGE = 2202;
 constexpr int ERR_DELETEOPEN = 2204;
 constexpr int ERR_NOPRINTITEM = 2221;
+constexpr int ERR_NOTINOUTTRAY = 2208;
+// The Out Tray's entry in the root.
+constexpr std::uint32_t OUTTRAY_ITEMREF = 2;
+
+UccSendWindowCheck gSendWindowCheck = nullptr;
+UccReplyOptionsHook gReplyOptions = nullptr;
+UccIncludeTextHook gIncludeText = nullptr;
 
 // After a deletion: the Waste Basket, when it is open and is not the
 // container, is listed anew and its newest entry passed to its window. A
@@ -40,6 +49,33 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
     }
     ChildRecord* newest = Uwl_FindLastChildRef(basket);
     if (newest != nullptr) lUcc_UpdateAWindow(basket, newest, 0, UCC_UPDATE_ADDED);
+    tGlobalError = saved;
+}
+
+// Deletes the message just made in the Out Tray when the send window could
+// not show it; the reason of that failure stays in tGlobalError, and a
+// failure here is only traced.
+void lUcc_DropUnshownMessage(unsigned long itemRef)
+{
+    const GlobalErrorRecord saved = tGlobalError;
+    if (gptOutTrayWin != nullptr) {
+        ChildRecord* entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
+        if (Imi_DeleteItem(gptOutTrayWin->ListRef, itemRef) == 0 && entry != nullptr) {
+            const int position = Uwl_FindChildChildNo(gptOutTrayWin, entry);
+            Uwl_DeleteAChild(gptOutTrayWin, entry);
+            if (position > 0) lUcc_UpdateAWindow(gptOutTrayWin, nullptr, position, UCC_UPDATE_DELETED);
+        }
+    } else if (gptFolderWin != nullptr) {
+        const ChildRecord* outTray = Uwl_FindChildByItem(gptFolderWin, OUTTRAY_ITEMREF);
+        int list = 0;
+        int count = 0;
+        if (outTray != nullptr && Imi_PrepareList(gptFolderWin->ListRef, outTray->Attr.ItemRef, &list, &count) == 0) {
+            (void)Imi_DeleteItem(list, itemRef);
+            Imi_CancelItem(list);
+        }
+    }
+    if (tGlobalError.lowNumber != saved.lowNumber)
+        Utr_Msgf("unshown message %lu not deleted: %d %s", itemRef, tGlobalError.lowNumber, tGlobalError.lowText);
     tGlobalError = saved;
 }
 
@@ -110,35 +146,106 @@ int Ucc_DeleteChild(WindowRecord* container, int position)
     return 0;
 }
 
+void Ucc_SetSendWindowCheck(UccSendWindowCheck check) { gSendWindowCheck = check; }
+void Ucc_SetReplyOptionsHook(UccReplyOptionsHook hook) { gReplyOptions = hook; }
+void Ucc_SetIncludeTextHook(UccIncludeTextHook hook) { gIncludeText = hook; }
+
 int Ucc_MailMessage(int kind, WindowRecord* container, int position)
 {
     UTR_FUNC("Ucc_MailMessage");
     if (kind != UCC_MAIL_NEW && kind != UCC_MAIL_REPLY && kind != UCC_MAIL_FORWARD) return 0;
+    // Nothing is created at the server for a message that no window could
+    // show: it would be left behind in the Out Tray.
+    if (gSendWindowCheck == nullptr) {
+        Utr_Msgf("no send window in this version: mail kind %d not prepared", kind);
+        Err_SetLowLevel(ERR_NOWINDOW);
+        return 1;
+    }
+    if (!gSendWindowCheck()) return 1;
+
+    // The item: the container itself (position 0), or its entry.
+    int list = -1;
+    unsigned long item = 0;
+    ObjectType type = 0;
+    ChildRecord* entry = nullptr;
     if (kind != UCC_MAIL_NEW) {
-        ObjectType type = 0;
         if (container == nullptr) {
             Err_SetLowLevel(ERR_NOOBJECT);
             return 1;
         }
         if (position == 0) {
+            list = container->Parent != nullptr ? container->Parent->ListRef : -1;
+            item = container->Attr.ItemRef;
             type = container->Attr.Type;
         } else {
-            const ChildRecord* entry = Uwl_FindChildByNo(container, position);
+            entry = Uwl_FindChildByNo(container, position);
             if (entry == nullptr) {
                 Err_SetLowLevel(ERR_NOOBJECT);
                 return 1;
             }
+            list = container->ListRef;
+            item = entry->Attr.ItemRef;
             type = entry->Attr.Type;
         }
-        if (kind == UCC_MAIL_REPLY && type != OBJ_MESSAGE && type != OBJ_REPORT) {
+    }
+
+    long made = -1;
+    int focus = 1;
+    int addSelf = 0;
+    switch (kind) {
+    case UCC_MAIL_FORWARD:
+        made = Imi_ForwardMessage(list, item);
+        focus = 2;
+        break;
+    case UCC_MAIL_REPLY: {
+        if (type != OBJ_MESSAGE && type != OBJ_REPORT) {
             Err_SetLowLevel(ERR_NOTMESSAGE);
             return 1;
         }
+        if (gReplyOptions == nullptr) {
+            Err_SetLowLevel(ERR_NOWINDOW);
+            return 1;
+        }
+        int replyTo = 1;
+        int include = 0;
+        if (gReplyOptions(&replyTo, &include) == 0) return 0;
+        char path[ISY_PATHMAX] = "";
+        if (include == 1) {
+            if (gIncludeText == nullptr) {
+                Err_SetLowLevel(ERR_NOWINDOW);
+                return 1;
+            }
+            if (entry == nullptr) {
+                gIncludeText(container, path);
+            } else {
+                WindowRecord* opened = lUcc_OpenContainer(container, entry);
+                if (opened == nullptr) return 1;
+                gIncludeText(opened, path);
+                if (Ucc_CloseObject(opened, 0) != 0) {
+                    if (path[0] != '\0') Isy_DeleteFile(path);
+                    return 1;
+                }
+            }
+        }
+        made = Imi_ReplyMessage(list, item, replyTo, path[0] != '\0' ? path : nullptr);
+        focus = 3;
+        addSelf = replyTo != 2 && tGlobalConfig.AddSelfToDLs != 0 ? 1 : 0;
+        break;
     }
-    // The send window comes in a later version. Nothing is created at the
-    // server for a message that no window could show: it would be left
-    // behind in the Out Tray.
-    Utr_Msgf("no send window in this version: mail kind %d not prepared", kind);
-    Err_SetLowLevel(ERR_NOWINDOW);
+    default:
+        made = Imi_CreateSendMessage();
+        focus = 1;
+        break;
+    }
+    if (made == -1) return 1;
+
+    if (gptOutTrayWin != nullptr && Ucc_UpdateWinNewItems(gptOutTrayWin) != 0) {
+        Err_SetLowLevel(ERR_NOTINOUTTRAY);
+        return 1;
+    }
+    if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;
+    // A message that no window could show is not left behind in the Out
+    // Tray as a held message the user never wrote.
+    lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
     return 1;
 }

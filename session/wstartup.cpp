@@ -12,9 +12,13 @@
 #include "sfolder.h"
 #include "sintray.h"
 #include "stext.h"
+#include "sdistl.h"
+#include "ssend.h"
+#include "wsend.h"
 #include "soutray.h"
 #include "smesage.h"
 #include "wmesage.h"
+#include "sconfigauto.h"
 #include "sdialogs.h"
 #include "wcreate.h"
 #include "sdrag.h"
@@ -148,15 +152,43 @@ int main(int argc, char** argv)
     // drop check of the mail views.
     Vdd_SetSelectionSource(Wms_GetCurrentSelections);
     Vdd_SetDropHandler(Sdd_UserDragCommand);
-    // A text item dropped on an open text is merged into it.
-    Ucc_SetMergeHook(OBJ_TEXT, Stx_MergeText);
 
     // The windows of the mail views, reached through the object layer.
     Sin_RegisterIntray();
     Stx_RegisterText();  // text items, the print of an open text and drops on it
+    // The auto-forward comments and the auto-reply text are edited in text
+    // windows.
+    Sco_SetPartEditor(SCO_EDITOR_TEXT,
+                      ScoPartEditor{[](WindowRecord* win) { return Stx_ShowTextWindow(win, 0); },
+                                    Stx_HideTextWindow, Stx_CloseTextCommand});
+    Sdl_RegisterDistList();  // list items, the print of an open list and drops on it
     Sot_RegisterOutray();
     Sfo_RegisterFolders();
+    // The send window's list operations for the parts pane the folder logic runs.
+    Sfo_SetPaneView(SfoPaneView{Wsd_AddChildrenToFolder, Wsd_DeleteChildFromFolder, Wsd_UpdateChildInFolder,
+                                Wsd_ClearFolderChildren, Wsd_ShowFolderChildren, Wsd_RaiseSend});
     Sms_RegisterMessage();
+    // The send window and the Reply Options asked before a reply. Its parts
+    // pane is run by the folder logic, its recipient pane by the list logic.
+    Ssd_RegisterSendWindow();
+    {
+        SsdPaneLogic panes{};
+        panes.ShowParts = Sfo_ShowFolderWindow;
+        panes.HideParts = Sfo_HideFolderWindow;
+        panes.UpdateParts = Sfo_UpdateFolderDisplay;
+        panes.PartsCommand = Sfo_UserCommand;
+        panes.PartsHeadings = Sfo_GetFolderHeadings;
+        panes.ShowRecipients = Sdl_ShowDLWindow;
+        panes.HideRecipients = Sdl_HideDLWindow;
+        panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
+        panes.SaveDL = Sdl_SaveDL;
+        panes.CloseDL = Sdl_CloseDL;
+        panes.RecipientCommand = Sdl_UserCommand;
+        Ssd_SetPaneLogic(panes);
+    }
+    Ucc_SetReplyOptionsHook([](int* addressTo, int* includeText) {
+        return Wdg_ShowReplyOpts(addressTo, includeText) == 1 ? 1 : 0;
+    });
     // The program's file chooser (Copy To File and every Sdg_GetFile).
     Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
 

@@ -1,7 +1,10 @@
 // The text logic against the emulator and the recording view fake.
 #include "textfixture.h"
 
+#include "fakewsend.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace texttest;
 
@@ -254,18 +257,54 @@ TEST_F(TextLogic, HideKeepsTheGeometryOfItsSlot)
     ASSERT_NE(nullptr, first);
 }
 
-TEST_F(TextLogic, ASendWindowPaneIsNotAvailable)
+TEST_F(TextLogic, TheSendWindowsTextPane)
 {
-    // The send window's text pane is not part of this version.
-    WindowRecord* win = Uwl_AddNewWin("Message text", "", "", "", "");
+    // A text part with a send mark is shown in the send window's text pane
+    // (handle -2, the send window's view), not in a text window.
+    fakewsend::reset();
+    ChildRecord* entry = Uwl_FindChildByNo(cabinet_, position("Notes"));
+    ASSERT_NE(nullptr, entry);
+    WindowRecord* win = lUcc_OpenBasicItem(cabinet_, entry);
     ASSERT_NE(nullptr, win);
     win->SendMark = 1;
-    win->Attr.Type = OBJ_TEXT;
-    EXPECT_EQ(1, Stx_ShowTextWindow(win, 0));
-    EXPECT_EQ(1298, tGlobalError.lowNumber);
-    EXPECT_EQ(0, gTextsInUse[0]);
-    EXPECT_TRUE(commands("170").empty());
+    ASSERT_EQ(0, Stx_ShowTextWindow(win, 0)) << tGlobalError.lowText;
+    EXPECT_EQ(win, gptTextSendWin);
+    EXPECT_EQ(-2, win->Handle);
+    EXPECT_EQ(UWL_STATE_SHOWN, win->State);
+    EXPECT_EQ("first line\nsecond line\n", fakewsend::gSend.text);
+    EXPECT_EQ(72, fakewsend::gSend.widthColumns);
     EXPECT_TRUE(fakewtext::gText.calls.empty());
+    // The send window counts as the editing window, not its pane; the pane
+    // takes a text slot.
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    EXPECT_EQ(1, gTextsInUse[0]);
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(-2));
+
+    // Saved from the pane: its length comes back, the item holds the text.
+    fakewsend::gSend.text = "new words";
+    EXPECT_EQ(9, Stx_SaveText());
+    EXPECT_EQ("new words", stored("Notes"));
+    // Empty: 0, and an empty item.
+    fakewsend::gSend.text = "";
+    EXPECT_EQ(0, Stx_SaveText());
+    EXPECT_EQ("", stored("Notes"));
+    // A merged file goes into the pane at its insertion point.
+    const std::string merge = dir_ + "/merge.txt";
+    writeFile(merge, "merged\n");
+    gChosen = {merge};
+    EXPECT_EQ(0, Stx_UserCommand(-2, STX_CMD_MERGEFILE));
+    EXPECT_EQ("merged\n", fakewsend::gSend.text);
+    EXPECT_EQ(1, fakewsend::count("put 0"));
+    // Closed without a question even though it changed.
+    EXPECT_EQ(0, Stx_CloseText());
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(nullptr, gptTextSendWin);
+    EXPECT_EQ(0, gTextsInUse[0]);
+    EXPECT_EQ(nullptr, Uwl_FindOpenWindow(cabinet_, entry->Attr.ItemRef));
+    // Without a pane there is nothing to save or close.
+    EXPECT_EQ(-1, Stx_SaveText());
+    EXPECT_EQ(1, Stx_CloseText());
+    EXPECT_TRUE(gBoxes.empty());
 }
 
 TEST_F(TextLogic, ASecondHideDoesNothing)
@@ -512,6 +551,20 @@ TEST_F(TextLogic, SaveToFileWritesTheWrappedText)
     EXPECT_EQ("No", gQuestions[0].labels[0]);
     EXPECT_EQ("Yes", gQuestions[0].labels[1]);
     EXPECT_EQ("old content", readFile(fresh));
+    // Escape (and the box's window-manager Close) answers "No": the file is
+    // kept.
+    static int escapeGiven;
+    escapeGiven = -1;
+    const SdgEscapeQuestionHook oldEscape =
+        Sdg_SetEscapeQuestionHook([](const char*, const char*, const char*, const char*, int escapeAnswer) {
+            escapeGiven = escapeAnswer;
+            return escapeAnswer;
+        });
+    gChosen.push_back(fresh);
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    Sdg_SetEscapeQuestionHook(oldEscape);
+    EXPECT_EQ(1, escapeGiven) << "Escape must answer \"No\", the first button";
+    EXPECT_EQ("old content", readFile(fresh));
     // "Yes" overwrites it.
     gChosen.push_back(fresh);
     gAnswers = {2};
@@ -527,6 +580,20 @@ TEST_F(TextLogic, SaveToFileWritesTheWrappedText)
     ASSERT_EQ(1u, gBoxes.size());
     EXPECT_EQ(2155, gBoxes[0].user);
     EXPECT_NE(0, gBoxes[0].low);
+    // A path longer than a path may be is refused, never cut: its first
+    // 1023 characters would name another file, which must not be written.
+    gBoxes.clear();
+    std::string deep = dir_;
+    while (deep.size() + 201 < 1000) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(0, ::mkdir(deep.c_str(), 0700)) << deep;
+    }
+    const std::string cut = deep + "/" + std::string(1023 - deep.size() - 1, 'f');
+    gChosen.push_back(cut + "/z");
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1106, gBoxes[0].low);
+    EXPECT_NE(0, ::access(cut.c_str(), F_OK)) << "the cut path was written";
 }
 
 TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)

@@ -1,0 +1,21 @@
+// The Alternative Names dialog ("daltern"): the names the server proposed
+// for one entered or marked name, from which the user picks. Its OK sends
+// the chosen lines to the list logic (command 530, then 531), its Cancel
+// only 531.
+#pragma once
+
+#include "uwinlist.h"
+
+#include <X11/Intrinsic.h>
+
+// Builds and shows the dialog for the calling list with an empty, unmapped
+// list. 0.
+int Wat_ShowAlternativesWindow(WindowHandle caller);
+// Appends count NUL-separated display names to the dialog's list. 0.
+int Wat_AddNames(int count, const char* names);
+// Maps the filled list. 0.
+int Wat_ShowNames();
+
+// For tests: the dialog and its list while it is up, else NULL.
+Widget Wat_GetDialog();
+Widget Wat_GetList();

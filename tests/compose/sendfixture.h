@@ -1,0 +1,281 @@
+// Shared set-up of the send window's logic tests: a small mailbox with two
+// users served by the emulator, a logged-on client with the real object
+// layer (containers shown by stand-in modules), the real send window and
+// text logic on the recording view fake (fakewsend.h), and stand-ins for the
+// parts and recipient panes' logic that record their calls. The recipient
+// stand-in can put a hand-built recipient list into the message at the
+// server when Mail checks the list, as the list logic would. The question
+// box, the error box and the Reply Options question are scripted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "errrec.h"
+#include "extf.h"
+#include "fakewsend.h"
+#include "sendpanes.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "isystem.h"
+#include "sconfigauto.h"
+#include "scontrl.h"
+#include "sdistl.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "ssend.h"
+#include "stext.h"
+#include "ucontain.h"
+#include "ucontain_move.h"
+#include "ucontain_outray.h"
+
+namespace sendtest {
+
+struct Box {
+    int user = 0;
+    int low = 0;
+    std::string title;
+    std::string text;
+};
+
+inline std::vector<Box> gBoxes;
+inline std::vector<std::string> gQuestions;
+inline std::deque<int> gAnswers;  // answers of the question box (default 1)
+
+// The Reply Options question: answer (1 OK, 0 cancelled) and the values.
+struct ReplyScript {
+    int answer = 1;
+    int addressTo = 1;
+    int include = 0;
+    int asked = 0;
+};
+inline ReplyScript gReply;
+
+inline void recordBox(const char* message, const char* title, int)
+{
+    Box b;
+    b.title = title;
+    b.text = message;
+    if (std::sscanf(title, "Error No. %d-%d", &b.user, &b.low) != 2) {
+        EXPECT_EQ(2, std::sscanf(title, "Warning No. %d-%d", &b.user, &b.low)) << title;
+    }
+    gBoxes.push_back(b);
+}
+
+inline int answer(const char* question, const char*, const char*, const char*)
+{
+    gQuestions.emplace_back(question);
+    if (gAnswers.empty()) return 1;
+    const int a = gAnswers.front();
+    gAnswers.pop_front();
+    return a;
+}
+
+inline int replyOptions(int* addressTo, int* include)
+{
+    ++gReply.asked;
+    if (gReply.answer == 0) return 0;
+    *addressTo = gReply.addressTo;
+    *include = gReply.include;
+    return 1;
+}
+
+inline void writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The demo user's store: two In Tray messages from John Smith, a text item.
+inline const char* kStore =
+    "message\tIn Tray\tPlans\n"
+    "creator\tSmith\\x1dJohn\\x1dJ\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS\n"
+    "part\tdl\tDistribution\n"
+    "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+    "part\ttext\tMessage text\n"
+    "| Hi there\n"
+    "| second line\n"
+    "text\tFiling Cabinet\tNotes\n"
+    "| some notes\n";
+
+class SendLogic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/amberlin-send-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        namespace fs = std::filesystem;
+        fs::create_directory(dir_ + "/mailbox");
+        fs::create_directory(dir_ + "/mailbox/store");
+        fs::create_directory(dir_ + "/tmp");
+        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/mailbox/users");
+        writeFile(dir_ + "/mailbox/store/demo", kStore);
+        const char* oldTmp = std::getenv("TMPDIR");
+        oldTmpDir_ = oldTmp != nullptr ? oldTmp : "";
+        hadTmpDir_ = oldTmp != nullptr;
+        setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
+
+        saved_ = tGlobalConfig;
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+        std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
+        std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "> ");
+        tGlobalConfig.HostTraceLevel = 0;
+        tGlobalConfig.TextWidth = 72;
+        tGlobalConfig.AddSelfToDLs = 0;
+        tGlobalConfig.IntraySort = SORT_ITEMREF;
+        tGlobalConfig.SendWinPos = WindowPos{5, 6, 700, 500};
+        for (auto& p : tGlobalConfig.TextPos) p = WindowPos{0, 0, 0, 0};
+
+        Imi_Disconnect();
+        Err_Clear();
+        fakewsend::reset();
+        gBoxes.clear();
+        gQuestions.clear();
+        gAnswers.clear();
+        gReply = ReplyScript{};
+        gPanes = Panes{};
+        Ser_InstallSessionServices();
+        oldBox_ = Ser_SetErrorBoxHook(recordBox);
+        oldQuestion_ = Sdg_SetQuestionHook(answer);
+        resetLogic();
+        Ucc_ClearWindowModules();
+        UccWindowModule container{};
+        container.Show = [](WindowRecord* win, int, WindowRecord*) {
+            win->Handle = 9000;
+            win->State = UWL_STATE_SHOWN;
+            return 0;
+        };
+        container.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
+        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE})
+            Ucc_RegisterWindowModule(kind, container);
+        Stx_RegisterText();
+        Ssd_RegisterSendWindow();
+        Ssd_SetPaneLogic(paneLogic());
+        Ucc_SetReplyOptionsHook(replyOptions);
+
+        sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{.mailbox = dir_ + "/mailbox"});
+        ASSERT_TRUE(sim_->ok()) << sim_->output();
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        inTray_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
+        ASSERT_NE(nullptr, inTray_);
+    }
+
+    void TearDown() override
+    {
+        // A window still shown goes before the records it points to.
+        if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        resetLogic();
+        Ucc_ClearWindowModules();
+        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
+        Ucc_SetSendWindowCheck(nullptr);
+        Ucc_SetIncludeTextHook(nullptr);
+        Ucc_SetReplyOptionsHook(nullptr);
+        Ssd_SetPaneLogic(SsdPaneLogic{});
+        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
+        Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
+        Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
+        Imi_Disconnect();
+        sim_.reset();
+        Ser_SetErrorBoxHook(oldBox_);
+        Sdg_SetQuestionHook(oldQuestion_);
+        tGlobalConfig = saved_;
+        Err_Clear();
+        if (hadTmpDir_) {
+            setenv("TMPDIR", oldTmpDir_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+        std::filesystem::remove_all(dir_);
+    }
+
+    static void resetLogic()
+    {
+        GlobalInCallbackLoop = 0;
+        GlobalOpenEditCount = 0;
+        gMostRecentSize = 0;
+        gptTextSendWin = nullptr;
+        gptCurrentSendWinDL = nullptr;
+        for (int& slot : gDLsInUse) slot = 0;
+        gSettingsIsUp = 0;
+        glMsgFlags = glMsgFlags1 = glDefferDate = glOldDate = 0;
+        for (int& slot : gTextsInUse) slot = 0;
+    }
+
+    static int positionOf(const WindowRecord* container, const std::string& title)
+    {
+        int n = 1;
+        for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
+            if (title == c->Attr.Title) return n;
+        return 0;
+    }
+
+    // Commands of one code in the emulator log (each: "command", code, fields...).
+    std::vector<std::vector<std::string>> commands(const std::string& code) const
+    {
+        std::vector<std::vector<std::string>> out;
+        for (auto& c : sim_->events("command"))
+            if (c.size() > 1 && c[1] == code) out.push_back(c);
+        return out;
+    }
+
+    // The titles of the Out Tray's entries as the server lists them now.
+    std::vector<std::string> outTrayTitles()
+    {
+        std::vector<std::string> out;
+        const ChildRecord* entry = Uwl_FindChildByNo(gptFolderWin, 2);
+        int list = 0, count = 0;
+        if (entry == nullptr || Imi_PrepareList(gptFolderWin->ListRef, entry->Attr.ItemRef, &list, &count) != 0) {
+            ADD_FAILURE() << "Out Tray not listed";
+            return out;
+        }
+        WindowRecord* probe = Uwl_AddNewWin("probe", "", "", "", "");
+        probe->ListRef = list;
+        probe->Attr.Type = OBJ_OUTTRAY;
+        if (Imi_ListChildren(probe, nullptr) == 0) {
+            for (const ChildRecord* c = probe->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
+        }
+        Imi_CancelItem(list);
+        Uwl_DeleteWin(probe);
+        Err_Clear();
+        return out;
+    }
+
+    // The events of a kind in the emulator log.
+    std::vector<std::vector<std::string>> events(const std::string& kind) const { return sim_->events(kind); }
+
+    // Starts a new message; the message's record.
+    WindowRecord* startNew()
+    {
+        EXPECT_EQ(0, Ucc_MailMessage(UCC_MAIL_NEW, nullptr, 0)) << tGlobalError.lowNumber << " " << tGlobalError.lowText;
+        return Ssd_GetSendWin();
+    }
+
+    std::string dir_;
+    std::string oldTmpDir_;
+    bool hadTmpDir_ = false;
+    std::unique_ptr<testsupport::Emulator> sim_;
+    WindowRecord* inTray_ = nullptr;
+    GlobalConfigRecord saved_{};
+    SerErrorBoxHook oldBox_ = nullptr;
+    SdgQuestionHook oldQuestion_ = nullptr;
+};
+
+}  // namespace sendtest

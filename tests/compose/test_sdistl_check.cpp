@@ -1,0 +1,257 @@
+// Name checks with the server: the single-name check of Auto Name Check,
+// the Alternative Names choice, the whole-list check and the check before
+// mailing.
+#include "dlfixture.h"
+
+#include <cstring>
+
+using namespace dltest;
+
+namespace {
+
+std::string orNameOf(const char* text)
+{
+    char out[UPA_NAMESIZE];
+    Upa_ParseName(text, out);
+    return out;
+}
+
+}  // namespace
+
+// With Auto Name Check on, a name the server knows as unique is added in the
+// server's form; names it refuses are not added and show 1453.
+TEST_F(DLLogic, AutoNameCheckAddsTheServersFormOrRefuses)
+{
+    tGlobalConfig.AutoCheck = 1;
+    WindowRecord* list = openList("Empty");
+    ASSERT_NE(nullptr, list);
+    command(list, SDL_CMD_ENTER, {}, "Browning");
+    EXPECT_TRUE(gBoxes.empty());
+    ASSERT_EQ(1u, shown(list).lines.size());
+    EXPECT_EQ(plainLine("TO:    ", kCarol), shown(list).lines[0]);
+    EXPECT_EQ(1, info(list).changed);
+    const std::vector<RawRecord> records = recordsOf(localFile(list));
+    EXPECT_EQ(nameRecord(DL_TO, kCarol, 0x1000), records.back().bytes);
+
+    struct Case {
+        std::string typed;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {"Nobody", "653"},
+        {std::string(70, 'x'), "651"},
+        {"Al\x7f" "ice", "650"},
+        {"/ORG", "652"},
+    };
+    for (const Case& c : cases) {
+        gBoxes.clear();
+        command(list, SDL_CMD_ENTER, {}, c.typed);
+        ASSERT_EQ(1u, gBoxes.size()) << c.typed;
+        EXPECT_EQ(1453, gBoxes[0].user) << c.typed;
+        EXPECT_NE(0, gBoxes[0].low) << c.typed;
+        ASSERT_FALSE(sim_->events("name-check").empty());
+        EXPECT_EQ(c.verdict, sim_->events("name-check").back().at(2)) << c.typed;
+    }
+    EXPECT_EQ(1u, shown(list).lines.size());
+    EXPECT_EQ("0", sim_->events("name-check").front().at(2));
+}
+
+// A name with three matches while line 2 is selected shows the three sorted;
+// choosing the second and the third replaces line 2 with the second and
+// appends the third. The name-check file is gone afterwards.
+TEST_F(DLLogic, AlternativesReplaceTheSelectedLineAndAppend)
+{
+    tGlobalConfig.AutoCheck = 1;
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_ENTER, {2}, "Brown");
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ("654", sim_->events("name-check").back().at(2));
+    const fakewdistl::Alternatives& alt = fakewdistl::gDL.alternatives;
+    ASSERT_TRUE(alt.shown);
+    EXPECT_EQ(team->Handle, alt.caller);
+    EXPECT_TRUE(alt.namesMapped);
+    EXPECT_EQ((std::vector<std::string>{display(kAliceBrown), display(kBobBrown), display(kZoeBrown)}), alt.names);
+    EXPECT_NE(0, gAlternativesFileHandle);
+    // The typed name itself is not added, and the list does not close while
+    // the alternatives are open.
+    EXPECT_EQ(2u, shown(team).lines.size());
+    command(team, SDL_CMD_CLOSE);
+    EXPECT_NE(nullptr, fakewdistl::window(team->Handle));
+
+    command(team, SDL_CMD_ALTCHOSEN, {2, 3});
+    command(team, SDL_CMD_ALTDONE);
+    EXPECT_TRUE(gBoxes.empty());
+    const std::vector<std::string> expected = {plainLine("TO:    ", kDemo), plainLine("TO:    ", kBobBrown),
+                                               plainLine("TO:    ", kZoeBrown)};
+    EXPECT_EQ(expected, shown(team).lines);
+    EXPECT_EQ(0, gAlternativesFileHandle);
+    EXPECT_EQ(nullptr, gtAltOffsets);
+    EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
+    EXPECT_EQ(1, info(team).changed);
+}
+
+TEST_F(DLLogic, CancelledAlternativesAddNothing)
+{
+    tGlobalConfig.AutoCheck = 1;
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    const std::string before = localFile(team);
+    command(team, SDL_CMD_ENTER, {}, "Brown");
+    ASSERT_TRUE(fakewdistl::gDL.alternatives.shown);
+    EXPECT_EQ(2u, tmpFiles().size());
+    command(team, SDL_CMD_ALTDONE);
+    EXPECT_EQ(before, localFile(team));
+    EXPECT_EQ(2u, shown(team).lines.size());
+    EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
+    EXPECT_EQ(0, gAlternativesFileHandle);
+}
+
+// A prefix search asks whether to go on: No adds nothing and reports
+// nothing; Yes shows the matches.
+TEST_F(DLLogic, LongCheckAsksFirst)
+{
+    tGlobalConfig.AutoCheck = 1;
+    // The typed wildcard '*' travels as the byte 0x1F.
+    tGlobalConfig.WildCardCharacter = '*';
+    WindowRecord* list = openList("Empty");
+    ASSERT_NE(nullptr, list);
+    gAnswers = {2};
+    command(list, SDL_CMD_ENTER, {}, "Brow*");
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("Warning: This name check may take a long time.\nDo you want to continue?", gQuestions[0].text);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(shown(list).lines.empty());
+    EXPECT_FALSE(fakewdistl::gDL.alternatives.shown);
+    gAnswers = {1};
+    command(list, SDL_CMD_ENTER, {}, "Brow*");
+    ASSERT_TRUE(fakewdistl::gDL.alternatives.shown);
+    EXPECT_EQ(4u, fakewdistl::gDL.alternatives.names.size());
+    command(list, SDL_CMD_ALTCHOSEN, {4});
+    command(list, SDL_CMD_ALTDONE);
+    EXPECT_EQ(std::vector<std::string>{plainLine("TO:    ", kCarol)}, shown(list).lines);
+}
+
+// Check DL marks the names the server could not resolve; the alternatives
+// of a marked name come from the list file; the next save drops the marks
+// and the alternative records.
+TEST_F(DLLogic, CheckDLMarksNamesAndOffersAlternatives)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_ENTER, {}, "Brown");
+    command(team, SDL_CMD_ENTER, {}, "Nobody");
+    gQuestions.clear();
+    command(team, SDL_CMD_CHECK);
+    EXPECT_TRUE(gBoxes.empty());
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("The distribution list has 2 errors.", gQuestions[0].text);
+    EXPECT_EQ("OK", gQuestions[0].labels[0]);
+    ASSERT_EQ(1u, sim_->events("dl-check").size());
+    EXPECT_EQ("2", sim_->events("dl-check")[0].at(2));
+    // Sorted by the rewrite: TO Brown, DEMO, Nobody; CC Miller.
+    const std::vector<std::string> expected = {"<ALT> TO:    " + display(orNameOf("Brown")),
+                                               plainLine("TO:    ", kDemo),
+                                               "<ERR> TO:    " + display(orNameOf("Nobody")),
+                                               plainLine("CC:    ", kMiller)};
+    EXPECT_EQ(expected, shown(team).lines);
+    EXPECT_EQ(1, info(team).changed);
+
+    gBoxes.clear();
+    command(team, SDL_CMD_ALTERNATIVES, {3});
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1460, gBoxes[0].user);
+    EXPECT_EQ(1408, gBoxes[0].low);
+    command(team, SDL_CMD_ALTERNATIVES, {1, 2});
+    EXPECT_EQ(1458, gBoxes.back().user);
+    command(team, SDL_CMD_ALTERNATIVES);
+    EXPECT_EQ(1459, gBoxes.back().user);
+    gBoxes.clear();
+
+    command(team, SDL_CMD_SELECT, {1});
+    command(team, SDL_CMD_ALTERNATIVES, {1});
+    ASSERT_TRUE(fakewdistl::gDL.alternatives.shown);
+    EXPECT_EQ((std::vector<std::string>{display(kAliceBrown), display(kBobBrown), display(kZoeBrown)}),
+              fakewdistl::gDL.alternatives.names);
+    command(team, SDL_CMD_ALTCHOSEN, {1});
+    command(team, SDL_CMD_ALTDONE);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(plainLine("TO:    ", kAliceBrown), shown(team).lines[0]);
+
+    command(team, SDL_CMD_SAVE);
+    for (const std::string& line : shown(team).lines) EXPECT_EQ("      ", line.substr(0, 6)) << line;
+    for (const RawRecord& r : recordsOf(stored("Team"))) {
+        EXPECT_NE(DL_ALTERNATIVE, r.type);
+        if (r.type >= DL_FROM && r.type <= DL_BCC) {
+            EXPECT_EQ(0, static_cast<unsigned char>(r.bytes[14]) & 0xE0) << r.bytes.substr(24);
+            EXPECT_EQ(std::string(2, '\0'), r.bytes.substr(12, 2));
+        }
+    }
+}
+
+TEST_F(DLLogic, CheckDLWithoutErrorsStillReports)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_CHECK);
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("The distribution list has 0 errors.", gQuestions[0].text);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(2u, shown(team).lines.size());
+}
+
+// More than 2000 alternatives are refused and the name-check file deleted.
+TEST_F(DLLogic, TooManyAlternativesAreRefused)
+{
+    WindowRecord* list = openList("Empty");
+    ASSERT_NE(nullptr, list);
+    const std::string path = dir_ + "/tmp/alternatives";
+    std::string file = fileHeader() + headerRecord();
+    for (int i = 0; i < 2001; ++i) file += alternativeRecord("A" + std::to_string(i));
+    writeFile(path, file);
+    std::snprintf(gszAlternativesFile, sizeof gszAlternativesFile, "%s", path.c_str());
+    TfStatus s{};
+    gAlternativesFileHandle = xtf_OpenNamedFile(&s, path.c_str(), 0);
+    ASSERT_GT(gAlternativesFileHandle, 0);
+    EXPECT_EQ(1, lSdl_DisplayAlternatives(list, 0, 2001));
+    EXPECT_EQ(1422, tGlobalError.lowNumber);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(0, gAlternativesFileHandle);
+    EXPECT_FALSE(fakewdistl::gDL.alternatives.shown);
+}
+
+// The check before mailing: every name without a level of its own takes the
+// message's, and a list without errors becomes the message's list.
+TEST_F(DLLogic, UploadAndCheckPutsTheCheckedListIntoTheMessage)
+{
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* outTray = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 2)->Attr.ItemRef);
+    ASSERT_NE(nullptr, outTray);
+    const int draftPos = positionOf(outTray, "Draft");
+    ASSERT_NE(0, draftPos);
+    ASSERT_EQ(0, Ucc_OpenChild(outTray, draftPos, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* draft = Uwl_FindOpenWindow(outTray, Uwl_FindChildByNo(outTray, draftPos)->Attr.ItemRef);
+    ASSERT_NE(nullptr, draft);
+    ASSERT_EQ(0, Ucc_OpenChild(draft, 1, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* recipients = Uwl_FindOpenWindow(draft, Uwl_FindChildByNo(draft, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, recipients);
+
+    int own = -1;
+    EXPECT_EQ(-1, Sdl_UploadAndCheckDL(&own, DL_ACK_READ));  // no list in the recipient pane
+    gptCurrentSendWinDL = recipients;
+    EXPECT_EQ(0, Sdl_UploadAndCheckDL(&own, DL_ACK_READ)) << tGlobalError.lowText;
+    EXPECT_EQ(0, own);
+    const std::string local = dir_ + "/checked";
+    ASSERT_GE(Imi_DownloadItem(draft->ListRef, recipients->Attr.ItemRef, OBJ_DISTLIST, local.c_str()), 0);
+    const std::vector<RawRecord> records = recordsOf(readFile(local));
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ(nameRecord(DL_TO, kMiller, 0, DL_ACK_READ), records[2].bytes);
+
+    // A list without names is refused before the server is asked.
+    command(recipients, SDL_CMD_DELETE, {1});
+    const std::size_t checks = sim_->events("dl-check").size();
+    EXPECT_EQ(-1, Sdl_UploadAndCheckDL(&own, DL_ACK_READ));
+    EXPECT_EQ(1426, tGlobalError.lowNumber);
+    EXPECT_EQ(checks, sim_->events("dl-check").size());
+    gptCurrentSendWinDL = nullptr;
+}

@@ -1,0 +1,443 @@
+// The commands of a distribution-list window: entering and deleting names,
+// categories, the refusals of a read-only list, the close and print
+// questions, merging, individual acknowledgement levels and the
+// auto-forward recipient list.
+#include "dlfixture.h"
+#include "wdistl.h"
+
+#include <cstring>
+
+using namespace dltest;
+
+namespace {
+
+char* orNameOf(const char* text)
+{
+    static char out[UPA_NAMESIZE];
+    Upa_ParseName(text, out);
+    return out;
+}
+
+}  // namespace
+
+// Return with an empty field moves to the next category and counts as a
+// change; with one line selected the name replaces it, with two it is
+// appended.
+TEST_F(DLLogic, ReturnEntersReplacesOrMovesTheCategory)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_BCC);
+    EXPECT_EQ("BCC:   ", shown(team).category);
+    EXPECT_EQ(0, info(team).changed);
+    command(team, SDL_CMD_ENTER);
+    EXPECT_EQ(DL_FROM, info(team).category);
+    EXPECT_EQ("FROM:  ", shown(team).category);
+    EXPECT_EQ(1, info(team).changed);
+    command(team, SDL_CMD_ENTER, {2}, "Zed");
+    command(team, SDL_CMD_ENTER, {1, 2}, "Abel");
+    const std::vector<std::string> expected = {plainLine("TO:    ", kDemo), plainLine("FROM:  ", orNameOf("Zed")),
+                                               plainLine("FROM:  ", orNameOf("Abel"))};
+    EXPECT_EQ(expected, shown(team).lines);
+    EXPECT_EQ("", shown(team).edit);
+    EXPECT_TRUE(gBoxes.empty());
+    // The category button cycles; the category of a selected line becomes
+    // current with its name in the entry field.
+    command(team, SDL_CMD_NEXTCATEGORY);
+    EXPECT_EQ(DL_TO, info(team).category);
+    command(team, SDL_CMD_SELECT, {2});
+    EXPECT_EQ(display(orNameOf("Zed")), shown(team).edit);
+    EXPECT_EQ(DL_FROM, info(team).category);
+    command(team, SDL_CMD_SELECT, {1, 2});
+    EXPECT_EQ("", shown(team).edit);
+}
+
+TEST_F(DLLogic, DeleteNeedsASelection)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_DELETE);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1452, gBoxes[0].user);
+    EXPECT_EQ(0, info(team).changed);
+    command(team, SDL_CMD_DELETE, {1});
+    EXPECT_EQ(std::vector<std::string>{plainLine("CC:    ", kMiller)}, shown(team).lines);
+    EXPECT_EQ(1, info(team).changed);
+    command(team, SDL_CMD_SAVE);
+    const std::vector<RawRecord> records = recordsOf(stored("Team"));
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ(countRecord(1, 0, 0, 1, 0), records[1].bytes);
+}
+
+// A read-only list refuses every command that would change it with 1461,
+// before anything is done; the others still work.
+TEST_F(DLLogic, ReadOnlyListRefusesChanges)
+{
+    WindowRecord* team = openList("Team", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, team);
+    const std::string before = localFile(team);
+    const int refused[] = {SDL_CMD_ENTER,         SDL_CMD_DELETE, SDL_CMD_SAVE, SDL_CMD_ALTERNATIVES, SDL_CMD_CHECK,
+                           SDL_CMD_TO,            SDL_CMD_CC,     SDL_CMD_BCC,  SDL_CMD_FROM,         SDL_CMD_NEXTCATEGORY,
+                           SDL_CMD_INDIVIDUALACK, SDL_CMD_CUT,    SDL_CMD_PASTE};
+    for (int code : refused) {
+        gBoxes.clear();
+        command(team, code, {1}, "Zed");
+        ASSERT_EQ(1u, gBoxes.size()) << code;
+        EXPECT_EQ(1461, gBoxes[0].user) << code;
+        EXPECT_EQ(0, gBoxes[0].low) << code;
+    }
+    EXPECT_EQ(before, localFile(team));
+    EXPECT_EQ(DL_TO, info(team).category);
+    EXPECT_TRUE(commands("164").empty());
+    EXPECT_TRUE(sim_->events("dl-check").empty());
+    gBoxes.clear();
+    command(team, SDL_CMD_COPY);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1465, gBoxes[0].user);
+    command(team, SDL_CMD_SELECT, {2});
+    EXPECT_EQ(display(kMiller), shown(team).edit);
+    // Closing a read-only list asks nothing (the record goes with it).
+    const int handle = team->Handle;
+    command(team, SDL_CMD_CLOSE);
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(nullptr, fakewdistl::window(handle));
+}
+
+// Commands the window only passes on when its entry field lacks the focus,
+// and the full address dialog, which is not part of this version.
+TEST_F(DLLogic, CutCopyPasteAndFullAddressAreRefused)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    struct Case {
+        int code;
+        int user;
+        int low;
+    };
+    for (const Case c : {Case{SDL_CMD_CUT, 1465, 0}, Case{SDL_CMD_COPY, 1465, 0}, Case{SDL_CMD_PASTE, 1465, 0},
+                         Case{SDL_CMD_FULLADDRESS, 1462, 1298}}) {
+        gBoxes.clear();
+        command(team, c.code, {}, "Alice Brown");
+        ASSERT_EQ(1u, gBoxes.size()) << c.code;
+        EXPECT_EQ(c.user, gBoxes[0].user) << c.code;
+        EXPECT_EQ(c.low, gBoxes[0].low) << c.code;
+    }
+    EXPECT_EQ(2u, shown(team).lines.size());
+}
+
+// A command for a window that is no longer shown is dropped, and commands
+// other than the dialog's answers wait while another one runs.
+TEST_F(DLLogic, CommandsToClosedWindowsOrDuringACommandAreDropped)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    Sdl_UserCommand(WDL_HANDLEBASE + 9, SDL_CMD_DELETE, nullptr, 0, "");
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    GlobalInCallbackLoop = 1;
+    command(team, SDL_CMD_ENTER, {}, "Zed");
+    EXPECT_EQ(2, info(team).count);
+    GlobalInCallbackLoop = 0;
+}
+
+// Closing asks about an unentered name first, then about unsaved changes;
+// "Cancel Close" keeps the list open, "Yes" saves before closing.
+TEST_F(DLLogic, CloseAsksAboutTypedNamesAndChanges)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    const WindowHandle handle = team->Handle;
+    shown(team).edit = "Half typed";
+    shown(team).dirty = true;
+    gAnswers = {2};
+    command(team, SDL_CMD_CLOSE);
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("The name in the edit box has not yet been entered.\nDo you still want to close the distribution list ?",
+              gQuestions[0].text);
+    EXPECT_EQ("Cancel Close", gQuestions[0].labels[1]);
+    ASSERT_NE(nullptr, fakewdistl::window(handle));
+
+    shown(team).dirty = false;
+    command(team, SDL_CMD_ENTER, {}, "Zed");
+    gQuestions.clear();
+    gAnswers = {3};
+    command(team, SDL_CMD_CLOSE);
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("Changes have been made to this distribution list.\nSave changes before closing?", gQuestions[0].text);
+    EXPECT_EQ("Yes", gQuestions[0].labels[0]);
+    EXPECT_EQ("No", gQuestions[0].labels[1]);
+    EXPECT_EQ("Cancel Close", gQuestions[0].labels[2]);
+    ASSERT_NE(nullptr, fakewdistl::window(handle));
+    EXPECT_TRUE(commands("164").empty());
+
+    gAnswers = {1};
+    command(team, SDL_CMD_CLOSE);
+    EXPECT_EQ(nullptr, fakewdistl::window(handle));
+    EXPECT_EQ(1u, commands("164").size());
+    EXPECT_EQ(4u, recordsOf(stored("Team")).size() - 1);
+    EXPECT_TRUE(tmpFiles().empty());
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    for (int s : gDLsInUse) EXPECT_EQ(0, s);
+}
+
+TEST_F(DLLogic, CloseWithoutSavingLeavesTheServerCopy)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    const std::string before = stored("Team");
+    command(team, SDL_CMD_ENTER, {}, "Zed");
+    gAnswers = {2};
+    command(team, SDL_CMD_CLOSE);
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(before, stored("Team"));
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+// Printing a changed list asks whether to save first; the server prints
+// what it holds.
+TEST_F(DLLogic, PrintAsksAboutChangesAndPrintsTheItem)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    command(team, SDL_CMD_PRINT);
+    EXPECT_TRUE(gQuestions.empty());
+    ASSERT_EQ(1u, sim_->events("print").size());
+    EXPECT_EQ("Team", sim_->events("print")[0].at(2));
+
+    command(team, SDL_CMD_ENTER, {}, "Zed");
+    gAnswers = {3};
+    command(team, SDL_CMD_PRINT);
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("Changes have been made to Distribution List 'Team'.\nThese will not be printed unless you save the "
+              "list first.\nSave changes before printing?",
+              gQuestions[0].text);
+    EXPECT_EQ(1u, sim_->events("print").size());
+    gAnswers = {1};
+    command(team, SDL_CMD_PRINT);
+    EXPECT_EQ(2u, sim_->events("print").size());
+    EXPECT_EQ(1u, commands("164").size());
+    EXPECT_EQ(0, info(team).changed);
+    EXPECT_TRUE(gBoxes.empty());
+    // The object layer's print of an open list goes the same way.
+    gQuestions.clear();
+    const int pos = position("Team");
+    ASSERT_EQ(0, Ucc_PrintItems(cabinet_, &pos, 1)) << tGlobalError.lowText;
+    EXPECT_EQ(3u, sim_->events("print").size());
+}
+
+// Merging a dropped list appends its names at the end; only lists merge,
+// and only into a list that may change.
+TEST_F(DLLogic, MergeAppendsTheNamesOfAnotherList)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    const ChildRecord* other = Uwl_FindChildByNo(cabinet_, position("Other"));
+    const ChildRecord* notes = Uwl_FindChildByNo(cabinet_, position("Notes"));
+    ASSERT_NE(nullptr, other);
+    ASSERT_NE(nullptr, notes);
+    EXPECT_EQ(1, Sdl_MergeDL(team, cabinet_->ListRef, notes->Attr.ItemRef, notes->Attr.Type));
+    EXPECT_EQ(1412, tGlobalError.lowNumber);
+    ASSERT_EQ(0, Sdl_MergeDL(team, cabinet_->ListRef, other->Attr.ItemRef, other->Attr.Type)) << tGlobalError.lowText;
+    EXPECT_EQ(1, info(team).changed);
+    EXPECT_EQ(4, info(team).count);
+    // The list was rewritten before the names were appended: sorted first,
+    // the merged names behind in their own order.
+    const std::vector<std::string> expected = {plainLine("TO:    ", kDemo), plainLine("CC:    ", kMiller),
+                                               plainLine("BCC:   ", "Zed"), plainLine("FROM:  ", "Adams")};
+    EXPECT_EQ(expected, shown(team).lines);
+    EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
+    WindowRecord* readOnly = openList("Other", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, readOnly);
+    EXPECT_EQ(1, Sdl_MergeDL(readOnly, cabinet_->ListRef, other->Attr.ItemRef, other->Attr.Type));
+    EXPECT_EQ(1461, tGlobalError.lowNumber);
+}
+
+// The Individual Acknowledgment Level dialog is preset from the first
+// selected name and its choice is written to every selected name.
+TEST_F(DLLogic, IndividualAckLevelsAreWrittenToTheSelectedNames)
+{
+    WindowRecord* list = openList("Empty");
+    ASSERT_NE(nullptr, list);
+    for (const char* n : {"Ames", "Bell", "Cole"}) command(list, SDL_CMD_ENTER, {}, n);
+    fakewdistl::gDL.individual = {fakewdistl::IndividualAnswer{1, SDL_IND_READ, 0}};
+    command(list, SDL_CMD_INDIVIDUALACK, {1, 3});
+    ASSERT_EQ(1u, fakewdistl::gDL.individualPresets.size());
+    EXPECT_EQ(std::make_pair(SDL_IND_NONE, 1), fakewdistl::gDL.individualPresets[0]);
+    EXPECT_EQ(plainLine("TO:    ", "Ames") + "    { Read Ack Requested }    { Non-delivery Notification Off }",
+              shown(list).lines[0]);
+    EXPECT_EQ(plainLine("TO:    ", "Bell"), shown(list).lines[1]);
+    fakewdistl::gDL.individual = {fakewdistl::IndividualAnswer{1, SDL_IND_REPLY, 1}};
+    command(list, SDL_CMD_INDIVIDUALACK, {1});
+    EXPECT_EQ(std::make_pair(SDL_IND_READ, 0), fakewdistl::gDL.individualPresets[1]);
+    EXPECT_EQ(plainLine("TO:    ", "Ames") + "    { Reply Ack Requested }", shown(list).lines[0]);
+    // Cancel changes nothing.
+    const std::string before = localFile(list);
+    info(list).changed = 0;
+    command(list, SDL_CMD_INDIVIDUALACK, {2});
+    EXPECT_EQ(before, localFile(list));
+    EXPECT_EQ(0, info(list).changed);
+    command(list, SDL_CMD_INDIVIDUALACK);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1459, gBoxes[0].user);
+    command(list, SDL_CMD_SAVE);
+    const std::vector<RawRecord> records = recordsOf(stored("Empty"));
+    ASSERT_EQ(5u, records.size());
+    EXPECT_EQ(nameRecord(DL_TO, "Ames", 0, 0x09), records[2].bytes);
+    EXPECT_EQ(nameRecord(DL_TO, "Bell", 0, 0x00), records[3].bytes);
+    EXPECT_EQ(nameRecord(DL_TO, "Cole", 0, 0x17), records[4].bytes);
+}
+
+TEST_F(DLLogic, AutoNameCheckToggles)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    EXPECT_EQ(0, shown(team).check);
+    command(team, SDL_CMD_AUTOCHECK);
+    EXPECT_EQ(1, tGlobalConfig.AutoCheck);
+    EXPECT_EQ(1, shown(team).check);
+    command(team, SDL_CMD_AUTOCHECK);
+    EXPECT_EQ(0, tGlobalConfig.AutoCheck);
+    EXPECT_EQ(0, shown(team).check);
+}
+
+// The auto-forward recipient list is edited in its own local file: saved
+// there without an upload, never printed, no acknowledgement levels, and
+// its file is kept when it closes.
+TEST_F(DLLogic, AutoForwardRecipientListStaysLocal)
+{
+    const std::string path = dir_ + "/fwdlist";
+    ASSERT_EQ(0, Imi_CreateBlankDL(path.c_str())) << tGlobalError.lowText;
+    std::snprintf(gszAAFileNames[SCO_SPECIAL_FWDLIST], SCO_AAPATHSIZE, "%s", path.c_str());
+    // The settings dialog's button opens it.
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+    ASSERT_TRUE(gBoxes.empty()) << gBoxes[0].user << " " << gBoxes[0].text;
+    EXPECT_EQ(1, gAAFilesOpen[SCO_SPECIAL_FWDLIST]);
+    WindowRecord* win = Uwl_FindWinBySpecial(SCO_SPECIAL_FWDLIST);
+    ASSERT_NE(nullptr, win);
+    EXPECT_NE(nullptr, fakewdistl::window(win->Handle));
+    command(win, SDL_CMD_ENTER, {}, "Zed");
+    command(win, SDL_CMD_SAVE);
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_TRUE(commands("164").empty());
+    const std::vector<RawRecord> records = recordsOf(readFile(path));
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ(countRecord(1, 0, 1, 0, 0), records[1].bytes);
+    EXPECT_EQ(nameRecord(DL_TO, "Zed"), records[2].bytes);
+    command(win, SDL_CMD_PRINT);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(1463, gBoxes[0].user);
+    EXPECT_EQ(1468, gBoxes[0].low);
+    command(win, SDL_CMD_INDIVIDUALACK, {1});
+    ASSERT_EQ(2u, gBoxes.size());
+    EXPECT_EQ(1464, gBoxes[1].user);
+    EXPECT_EQ(0, gBoxes[1].low);
+    const WindowHandle handle = win->Handle;
+    command(win, SDL_CMD_ENTER, {}, "Abel");
+    gAnswers = {1};
+    command(win, SDL_CMD_CLOSE);
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(nullptr, fakewdistl::window(handle));
+    EXPECT_EQ(nullptr, Uwl_FindWinBySpecial(SCO_SPECIAL_FWDLIST));
+    EXPECT_EQ(0, gAAFilesOpen[SCO_SPECIAL_FWDLIST]);
+    // Saved in place at the close, and kept for the settings dialog.
+    const std::vector<RawRecord> saved = recordsOf(readFile(path));
+    ASSERT_EQ(4u, saved.size());
+    EXPECT_EQ(nameRecord(DL_TO, "Abel"), saved[2].bytes);
+    for (int s : gDLsInUse) EXPECT_EQ(0, s);
+    EXPECT_EQ(0, GlobalOpenEditCount);
+}
+
+// The settings dialog's Cancel closes an open recipient list without a
+// question: its window goes and its slot is freed.
+TEST_F(DLLogic, AutoForwardCancelClosesTheRecipientList)
+{
+    const std::string path = dir_ + "/fwdlist";
+    ASSERT_EQ(0, Imi_CreateBlankDL(path.c_str())) << tGlobalError.lowText;
+    std::snprintf(gszAAFileNames[SCO_SPECIAL_FWDLIST], SCO_AAPATHSIZE, "%s", path.c_str());
+    Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+    WindowRecord* win = Uwl_FindWinBySpecial(SCO_SPECIAL_FWDLIST);
+    ASSERT_NE(nullptr, win);
+    const WindowHandle handle = win->Handle;
+    command(win, SDL_CMD_ENTER, {}, "Abel");
+    lSco_AutoConfigCancel(SCO_OPT_AUTOFORWARD);
+    EXPECT_TRUE(gQuestions.empty());
+    EXPECT_EQ(nullptr, fakewdistl::window(handle));
+    EXPECT_EQ(nullptr, Uwl_FindWinBySpecial(SCO_SPECIAL_FWDLIST));
+    for (int s : gDLsInUse) EXPECT_EQ(0, s);
+    EXPECT_EQ(0, GlobalOpenEditCount);
+}
+
+namespace {
+
+// A store with a list of 1975 names and one of 30.
+std::string bigStore()
+{
+    std::string store = "dl\tFiling Cabinet\tBig\n";
+    for (int i = 0; i < 1975; ++i) store += "to\tN" + std::to_string(i) + "\n";
+    store += "dl\tFiling Cabinet\tThirty\n";
+    for (int i = 0; i < 30; ++i) store += "cc\tM" + std::to_string(i) + "\n";
+    return store;
+}
+
+class DLBigLogic : public DLLogic {
+protected:
+    void SetUp() override { start(bigStore()); }
+};
+
+}  // namespace
+
+TEST_F(DLBigLogic, MergeBeyondTwoThousandNamesIsRefused)
+{
+    const int pos = position("Big");
+    ASSERT_EQ(0, Ucc_OpenChild(cabinet_, pos, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* big = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(1975, info(big).count);
+    const ChildRecord* thirty = Uwl_FindChildByNo(cabinet_, position("Thirty"));
+    EXPECT_EQ(1, Sdl_MergeDL(big, cabinet_->ListRef, thirty->Attr.ItemRef, thirty->Attr.Type));
+    EXPECT_EQ(1423, tGlobalError.lowNumber);
+    EXPECT_EQ(1975, info(big).count);
+    EXPECT_EQ(std::vector<std::string>{info(big).path}, tmpFiles());
+}
+
+// A source list whose count record does not tell its size (here: none) is
+// refused at the 2001st name; the names appended before stay off the lines
+// and a name entered afterwards shows and saves as itself.
+TEST_F(DLBigLogic, MergeWithoutACountStopsAtTwoThousandNames)
+{
+    const ChildRecord* thirty = Uwl_FindChildByNo(cabinet_, position("Thirty"));
+    std::string crafted = fileHeader() + headerRecord();
+    for (int i = 0; i < 30; ++i) crafted += nameRecord(DL_CC, "X" + std::to_string(i));
+    const std::string craftedPath = dir_ + "/crafted";
+    writeFile(craftedPath, crafted);
+    ASSERT_EQ(0, Imi_UploadReplacementItem(cabinet_->ListRef, thirty->Attr.ItemRef, OBJ_DISTLIST, craftedPath.c_str()))
+        << tGlobalError.lowText;
+
+    const int pos = position("Big");
+    ASSERT_EQ(0, Ucc_OpenChild(cabinet_, pos, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* big = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(1, Sdl_MergeDL(big, cabinet_->ListRef, thirty->Attr.ItemRef, thirty->Attr.Type));
+    EXPECT_EQ(1423, tGlobalError.lowNumber);
+    EXPECT_EQ(1975, info(big).count);
+    EXPECT_EQ(1975u, shown(big).lines.size());
+
+    command(big, SDL_CMD_ENTER, {}, "Newcomer");
+    ASSERT_EQ(1976, info(big).count);
+    char* name = nullptr;
+    ASSERT_EQ(0, lSdl_GetDLName(big, 1976, &name, nullptr));
+    EXPECT_EQ(display("Newcomer"), name);
+    std::free(name);
+    EXPECT_EQ(static_cast<int>(localFile(big).size()), info(big).lines[1977]);
+    command(big, SDL_CMD_SAVE);
+    EXPECT_TRUE(gBoxes.empty());
+    int names = 0;
+    bool found = false;
+    for (const RawRecord& r : recordsOf(stored("Big"))) {
+        if (r.type < DL_FROM || r.type > DL_BCC) continue;
+        ++names;
+        if (r.bytes == nameRecord(DL_TO, "Newcomer")) found = true;
+    }
+    EXPECT_EQ(1976, names);
+    EXPECT_TRUE(found);
+}

@@ -1,0 +1,368 @@
+// The real distribution-list window on an X server: a list item opened
+// through the object layer, names entered, checked with the emulator's name
+// directory, saved and reopened, with the containers shown by stand-in
+// modules.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xtoolkit.h"
+
+#include "daltern.h"
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "scontrl.h"
+#include "sdialogs.h"
+#include "sdistl.h"
+#include "serror.h"
+#include "ucontain.h"
+#include "ucontain_move.h"
+#include "uparse.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "wdistl.h"
+#include "xmwrap.h"
+
+#include <Xm/ToggleB.h>
+#include <Xm/ToggleBG.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gErrorTitles;
+std::vector<std::string> gQuestions;
+std::deque<int> gAnswers;
+
+void recordBox(const char*, const char* title, int) { gErrorTitles.emplace_back(title); }
+int answer(const char* question, const char*, const char*, const char*)
+{
+    gQuestions.emplace_back(question);
+    if (gAnswers.empty()) return 1;
+    const int a = gAnswers.front();
+    gAnswers.pop_front();
+    return a;
+}
+
+Widget child(Widget top, const char* name)
+{
+    Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
+    EXPECT_NE(w, nullptr) << "no widget " << name;
+    return w;
+}
+
+std::string titleOf(Widget shell)
+{
+    const char* title = nullptr;
+    XtVaGetValues(shell, XmNtitle, &title, nullptr);
+    return title != nullptr ? title : "";
+}
+
+bool isMapped(Widget shell)
+{
+    XSync(XtDisplay(shell), False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
+void sendDeleteWindow(Widget shell)
+{
+    Display* display = XtDisplay(shell);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+// The lines of a list widget.
+std::vector<std::string> linesOf(Widget list)
+{
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) {
+        char* text = static_cast<char*>(XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr,
+                                                        0, XmOUTPUT_ALL));
+        out.emplace_back(text != nullptr ? text : "");
+        XtFree(text);
+    }
+    return out;
+}
+
+std::string fieldText(Widget field)
+{
+    char* value = XmTextFieldGetString(field);
+    std::string out = value != nullptr ? value : "";
+    XtFree(value);
+    return out;
+}
+
+// Typing a name and pressing Return in the entry field.
+void typeAndReturn(Widget field, const char* text)
+{
+    XmTextFieldSetString(field, const_cast<char*>(text));
+    XmAnyCallbackStruct cb{XmCR_ACTIVATE, nullptr};
+    XtCallCallbacks(field, XmNactivateCallback, &cb);
+}
+
+std::string display(const char* orName)
+{
+    char out[UPA_DISPLAYSIZE];
+    Upa_FormatName(orName, out);
+    return out;
+}
+
+const char* kCarol = "Browning\x1d" "Carol\x1d\x1d\x1dLegal\x1d\x1d\x1d\x1dGlobex\x1dGB";
+const char* kAlice = "Brown\x1d" "Alice\x1d\x1d\x1dResearch\x1d\x1d\x1d\x1dGlobex\x1dGB";
+const char* kDemo = "DEMO\x1d\x1d\x1d\x1dORG";
+
+const char* kStore =
+    "dl\tFiling Cabinet\tTeam\n"
+    "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+    "dl\tFiling Cabinet\tOther\n"
+    "cc\tZed\n";
+
+class DLWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UxTopLevel = testsupport::toolkit().topLevel;
+        GlobalCurrentWindow = UxTopLevel;
+        char pattern[] = "/tmp/amberlin-dlx-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        namespace fs = std::filesystem;
+        fs::create_directories(dir_ + "/store");
+        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/users");
+        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/names", dir_ + "/names");
+        std::ofstream(dir_ + "/store/demo") << kStore;
+
+        tGlobalConfig = Sco_DefaultConfiguration();
+        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        tGlobalConfig.AutoCheck = 0;
+        Err_Clear();
+        gErrorTitles.clear();
+        gQuestions.clear();
+        gAnswers.clear();
+        Ser_InstallSessionServices();
+        previousBox_ = Ser_SetErrorBoxHook(recordBox);
+        previousQuestion_ = Sdg_SetQuestionHook(answer);
+        Ucc_ClearWindowModules();
+        UccWindowModule container{};
+        container.Show = [](WindowRecord* win, int, WindowRecord*) {
+            win->Handle = 9000;
+            win->State = UWL_STATE_SHOWN;
+            return 0;
+        };
+        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_FILINGCABINET}) Ucc_RegisterWindowModule(kind, container);
+        Sdl_RegisterDistList();
+        for (int& slot : gDLsInUse) slot = 0;
+
+        testsupport::EmulatorOptions options;
+        options.mailbox = dir_;
+        sim_ = std::make_unique<testsupport::Emulator>(options);
+        ASSERT_TRUE(sim_->ok()) << sim_->output();
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+        ASSERT_NE(nullptr, cabinet_);
+    }
+
+    void TearDown() override
+    {
+        for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+            if (w->Attr.Type == OBJ_DISTLIST && w->State == UWL_STATE_SHOWN) Sdl_HideDLWindow(w);
+        }
+        Imi_Disconnect();
+        while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        Ucc_ClearWindowModules();
+        Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
+        Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
+        testsupport::processPending();
+        Ser_SetErrorBoxHook(previousBox_);
+        Sdg_SetQuestionHook(previousQuestion_);
+        tGlobalConfig = Sco_DefaultConfiguration();
+        GlobalInCallbackLoop = 0;
+        GlobalOpenEditCount = 0;
+        Err_Clear();
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    int position(const std::string& title) const
+    {
+        int n = 1;
+        for (const ChildRecord* c = cabinet_->FirstChild; c != nullptr; c = c->Next, ++n)
+            if (title == c->Attr.Title) return n;
+        return 0;
+    }
+
+    WindowRecord* open(const std::string& title, int mode = UCC_MODE_EDIT)
+    {
+        const int pos = position(title);
+        EXPECT_NE(0, pos);
+        EXPECT_EQ(0, Ucc_OpenChild(cabinet_, pos, mode)) << tGlobalError.lowText;
+        WindowRecord* win = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+        EXPECT_NE(nullptr, win);
+        if (win != nullptr) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(Wdl_GetShell(win->Handle)); }));
+        }
+        return win;
+    }
+
+    std::string dir_;
+    std::unique_ptr<testsupport::Emulator> sim_;
+    WindowRecord* cabinet_ = nullptr;
+    SerErrorBoxHook previousBox_ = nullptr;
+    SdgQuestionHook previousQuestion_ = nullptr;
+};
+
+// A list opened from the Filing Cabinet: a name entered, checked, saved;
+// the window manager's Close closes it and the list reopens with the name.
+TEST_F(DLWindow, EnterCheckSaveAndReopen)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    Widget field = Wdl_GetEditText(win->Handle);
+    EXPECT_EQ("Distribution List - Team", titleOf(shell));
+    EXPECT_EQ("TO:    ", testsupport::compoundText(Wdl_GetCategoryButton(win->Handle), XmNlabelString));
+    EXPECT_EQ(std::vector<std::string>{"      TO:    " + display(kDemo)}, linesOf(list));
+    EXPECT_EQ("Names: 1", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
+
+    // The category menu, then a typed name entered with Return.
+    testsupport::pressButton(child(shell, "dlCatCc"));
+    EXPECT_EQ("CC:    ", testsupport::compoundText(Wdl_GetCategoryButton(win->Handle), XmNlabelString));
+    typeAndReturn(field, "Browning");
+    EXPECT_TRUE(gErrorTitles.empty());
+    ASSERT_EQ(2u, linesOf(list).size());
+    EXPECT_EQ("      CC:    " + display("Browning"), linesOf(list)[1]);
+    EXPECT_EQ("", fieldText(field));
+    EXPECT_EQ("Names: 2", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
+
+    // Check DL: the server completes the unique name.
+    testsupport::pressButton(child(shell, "dlCheck"));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("The distribution list has 0 errors.", gQuestions[0]);
+    EXPECT_EQ("      CC:    " + display(kCarol), linesOf(list)[1]);
+
+    testsupport::pressButton(child(shell, "dlSave"));
+    EXPECT_TRUE(gErrorTitles.empty());
+    const WindowHandle handle = win->Handle;
+    sendDeleteWindow(shell);
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+    EXPECT_EQ(1u, gQuestions.size()) << "a saved list closes without a question";
+    EXPECT_EQ(0, GlobalOpenEditCount);
+
+    WindowRecord* again = open("Team");
+    ASSERT_NE(nullptr, again);
+    Widget listAgain = Wdl_GetNameList(again->Handle);
+    EXPECT_EQ((std::vector<std::string>{"      TO:    " + display(kDemo), "      CC:    " + display(kCarol)}),
+              linesOf(listAgain));
+    // The closed window's widgets were used again, emptied.
+    EXPECT_EQ(1, Wdl_BuiltCount());
+    EXPECT_EQ("", fieldText(Wdl_GetEditText(again->Handle)));
+}
+
+// Selecting a name shows it in the entry field; Delete from the Edit menu
+// after the click deletes the selected names; the close then asks about
+// the unsaved change.
+TEST_F(DLWindow, SelectDeleteAndCloseQuestion)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    Widget field = Wdl_GetEditText(win->Handle);
+    XmListSelectPos(list, 1, True);
+    EXPECT_EQ(display(kDemo), fieldText(field));
+    testsupport::pressButton(child(shell, "dlDelete"));
+    EXPECT_TRUE(linesOf(list).empty());
+    EXPECT_EQ("Names: 0", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
+    gAnswers = {3};
+    testsupport::pressButton(child(shell, "dlClose"));
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("Changes have been made to this distribution list.\nSave changes before closing?", gQuestions[0]);
+    EXPECT_TRUE(isMapped(shell));
+    gAnswers = {2};
+    testsupport::pressButton(child(shell, "dlClose"));
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+}
+
+// With Auto Name Check on, an ambiguous name brings up the Alternative Names
+// dialog with the matches, the first selected; OK adds it.
+TEST_F(DLWindow, AlternativeNamesDialog)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget toggle = Wdl_GetAutoCheckToggle(win->Handle);
+    XmToggleButtonGadgetSetState(toggle, True, True);
+    EXPECT_EQ(1, tGlobalConfig.AutoCheck);
+    typeAndReturn(Wdl_GetEditText(win->Handle), "Brown");
+    Widget dialog = Wat_GetDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ((std::vector<std::string>{display(kAlice),
+                                        display("Brown\x1d" "Bob\x1d\x1d\x1dSales\x1d\x1d\x1d\x1dGlobex\x1dGB")}),
+              linesOf(Wat_GetList()));
+    int* selected = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(Wat_GetList(), &selected, &count));
+    EXPECT_EQ(1, count);
+    EXPECT_EQ(1, selected[0]);
+    XtFree(reinterpret_cast<char*>(selected));
+    testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    EXPECT_EQ(nullptr, Wat_GetDialog());
+    EXPECT_TRUE(gErrorTitles.empty());
+    const std::vector<std::string> lines = linesOf(Wdl_GetNameList(win->Handle));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("      TO:    " + display(kAlice), lines[1]);
+    EXPECT_EQ(0, gAlternativesFileHandle);
+    (void)shell;
+}
+
+// The Individual Acknowledgment Level dialog answers from its own loop.
+TEST_F(DLWindow, IndividualAckDialog)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    XmListSelectPos(list, 1, True);
+    bool presetNone = false;
+    testsupport::runFromTimer([&] {
+        Widget dialog = Wdl_GetIndividualAcksDialog();
+        if (dialog == nullptr) return;
+        presetNone = XmToggleButtonGetState(child(dialog, "togNone")) != 0;
+        XmToggleButtonSetState(child(dialog, "togNone"), False, False);
+        XmToggleButtonSetState(child(dialog, "togReply"), True, False);
+        testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    }, 50);
+    testsupport::pressButton(child(shell, "dlIndividualAck"));
+    EXPECT_TRUE(presetNone);
+    EXPECT_EQ(std::vector<std::string>{"      TO:    " + display(kDemo) + "    { Reply Ack Requested }"},
+              linesOf(list));
+}
+
+}  // namespace

@@ -1,0 +1,511 @@
+// The real send window on an X server: a message started from the control
+// panel, written and mailed to the emulator, the Message Settings and Reply
+// Options dialogs. The containers are shown by stand-in modules and the
+// parts and recipient panes' logic by recording stand-ins; the text pane is
+// the real text logic.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xtoolkit.h"
+
+#include "compose/sendpanes.h"
+
+#include "errrec.h"
+#include "gconfig.h"
+#include "globals.h"
+#include "iserver.h"
+#include "sconfigauto.h"
+#include "scontrl.h"
+#include "sdistl.h"
+#include "ucontain_move.h"
+#include "sdialogs.h"
+#include "serror.h"
+#include "ssend.h"
+#include "stext.h"
+#include "ucontain.h"
+#include "ucontain_outray.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "wcontrl.h"
+#include "wsend.h"
+#include "xmwrap.h"
+
+#include <Xm/ToggleBG.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> gErrorTitles;
+
+void recordBox(const char*, const char* title, int) { gErrorTitles.emplace_back(title); }
+int answerYes(const char*, const char*, const char*, const char*) { return 1; }
+
+Widget child(Widget top, const char* name)
+{
+    Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
+    EXPECT_NE(w, nullptr) << "no widget " << name;
+    return w;
+}
+
+std::string textOf(Widget text)
+{
+    char* value = XmTextGetString(text);
+    std::string out = value != nullptr ? value : "";
+    XtFree(value);
+    return out;
+}
+
+std::string titleOf(Widget shell)
+{
+    const char* title = nullptr;
+    XtVaGetValues(shell, XmNtitle, &title, nullptr);
+    return title != nullptr ? title : "";
+}
+
+bool isMapped(Widget shell)
+{
+    if (shell == nullptr || !XtIsRealized(shell)) return false;
+    XSync(XtDisplay(shell), False);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
+void sendDeleteWindow(Widget shell)
+{
+    Display* display = XtDisplay(shell);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = display;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+const char* kStore =
+    "message\tIn Tray\tPlans\n"
+    "creator\tSmith\\x1dJohn\\x1dJ\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS\n"
+    "part\tdl\tDistribution\n"
+    "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+    "part\ttext\tMessage text\n"
+    "| Hi there\n";
+
+class SendWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UxTopLevel = testsupport::toolkit().topLevel;
+        GlobalCurrentWindow = UxTopLevel;
+        char pattern[] = "/tmp/amberlin-sendx-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        namespace fs = std::filesystem;
+        fs::create_directories(dir_ + "/store");
+        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/users");
+        std::ofstream(dir_ + "/store/demo") << kStore;
+
+        tGlobalConfig = Sco_DefaultConfiguration();
+        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        tGlobalConfig.SendWinPos = WindowPos{0, 0, 0, 0};
+        Err_Clear();
+        gErrorTitles.clear();
+        sendtest::gPanes = sendtest::Panes{};
+        Ser_InstallSessionServices();
+        previousBox_ = Ser_SetErrorBoxHook(recordBox);
+        previousQuestion_ = Sdg_SetQuestionHook(answerYes);
+        Ucc_ClearWindowModules();
+        UccWindowModule container{};
+        container.Show = [](WindowRecord* win, int, WindowRecord*) {
+            win->Handle = 9000;
+            win->State = UWL_STATE_SHOWN;
+            return 0;
+        };
+        container.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
+        for (ObjectType kind : {OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE})
+            Ucc_RegisterWindowModule(kind, container);
+        Scw_RegisterControlPanel();
+        Stx_RegisterText();
+        Ssd_RegisterSendWindow();
+        Ssd_SetPaneLogic(sendtest::paneLogic());
+        Ucc_SetReplyOptionsHook([](int* addressTo, int* include) {
+            return Wdg_ShowReplyOpts(addressTo, include) == 1 ? 1 : 0;
+        });
+        for (int& slot : gTextsInUse) slot = 0;
+        gptTextSendWin = nullptr;
+        gSettingsIsUp = 0;
+        GlobalOpenEditCount = 0;
+
+        testsupport::EmulatorOptions options;
+        options.mailbox = dir_;
+        sim_ = std::make_unique<testsupport::Emulator>(options);
+        ASSERT_TRUE(sim_->ok()) << sim_->output();
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        panel_ = Wcw_GetContrlWindow();
+        ASSERT_NE(nullptr, panel_);
+    }
+
+    void TearDown() override
+    {
+        if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
+        testsupport::processPending();
+        Imi_Disconnect();
+        while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        gptTextSendWin = nullptr;
+        Ucc_ClearWindowModules();
+        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
+        Ucc_SetSendWindowCheck(nullptr);
+        Ucc_SetIncludeTextHook(nullptr);
+        Ucc_SetReplyOptionsHook(nullptr);
+        Ssd_SetPaneLogic(SsdPaneLogic{});
+        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        Ser_SetErrorBoxHook(previousBox_);
+        Sdg_SetQuestionHook(previousQuestion_);
+        tGlobalConfig = Sco_DefaultConfiguration();
+        GlobalInCallbackLoop = 0;
+        GlobalOpenEditCount = 0;
+        gSettingsIsUp = 0;
+        Err_Clear();
+        sim_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // Send a Message from the control panel's Action menu; the send window.
+    Widget sendAMessage()
+    {
+        testsupport::pressButton(child(panel_, "menu1_p2_b1"));
+        EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+        Widget shell = Wsd_GetShell();
+        EXPECT_NE(nullptr, shell);
+        if (shell != nullptr) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(shell); }));
+        }
+        return shell;
+    }
+
+    std::vector<std::pair<std::string, std::string>> deliveries() const
+    {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& e : sim_->events("deliver"))
+            if (e.size() >= 3) out.emplace_back(e[1], e[2]);
+        return out;
+    }
+
+    std::string dir_;
+    std::unique_ptr<testsupport::Emulator> sim_;
+    Widget panel_ = nullptr;
+    SerErrorBoxHook previousBox_ = nullptr;
+    SdgQuestionHook previousQuestion_ = nullptr;
+};
+
+TEST_F(SendWindow, SendAMessageFromTheControlPanelAndMailIt)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    EXPECT_EQ("Send Message", titleOf(shell));
+    Widget subject = child(shell, "sdSubjectText");
+    Widget text = child(shell, "sdMainText");
+    EXPECT_EQ("Untitled", textOf(subject));
+    EXPECT_EQ("", textOf(text));
+    EXPECT_EQ(" Names :    0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    // The controls and their labels.
+    EXPECT_EQ("Mail", testsupport::compoundText(child(shell, "sdMailButton"), XmNlabelString));
+    EXPECT_EQ("Hold", testsupport::compoundText(child(shell, "pushButtonGadget2"), XmNlabelString));
+    EXPECT_EQ("Cancel", testsupport::compoundText(child(shell, "sdCancelButton"), XmNlabelString));
+    EXPECT_EQ(" FROM : ", testsupport::compoundText(child(shell, "sdCategoryButton"), XmNlabelString));
+    EXPECT_EQ("Message Recipients", testsupport::compoundText(child(shell, "sdDLLabel"), XmNlabelString));
+    EXPECT_EQ("Message Text", testsupport::compoundText(child(shell, "sdTextHeadingLabel"), XmNlabelString));
+    EXPECT_EQ("Message Parts", testsupport::compoundText(child(shell, "foAttachmentsLabel"), XmNlabelString));
+    EXPECT_EQ("CC:", testsupport::compoundText(child(shell, "sdCc"), XmNlabelString));
+    const char* accelerator = nullptr;
+    XtVaGetValues(child(shell, "sdCc"), XmNaccelerator, &accelerator, nullptr);
+    EXPECT_STREQ("Ctrl<Key>c", accelerator);
+
+    XmTextSetString(subject, const_cast<char*>("Lunch"));
+    XmTextSetString(text, const_cast<char*>("Noon at the usual place?"));
+    sendtest::gPanes.names = {"jsmith"};
+    testsupport::pressButton(child(shell, "sdMailButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Lunch"}}), deliveries());
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    // Closed, its text is emptied for the next message; the window is kept.
+    EXPECT_EQ("", textOf(text));
+    EXPECT_EQ(shell, Wsd_GetShell());
+    EXPECT_EQ(0, GlobalOpenEditCount);
+}
+
+TEST_F(SendWindow, TheWindowManagersCloseLeavesItAndCancelDeletes)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    sendDeleteWindow(shell);
+    testsupport::processPending();
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_NE(nullptr, Ssd_GetSendWin());
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    bool deleted = false;
+    for (const auto& e : sim_->events("delete"))
+        if (e.size() > 1 && e[1] == "Untitled") deleted = true;
+    EXPECT_TRUE(deleted);
+    // The same window comes back for the next message.
+    EXPECT_EQ(shell, sendAMessage());
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
+TEST_F(SendWindow, MessageSettingsDialog)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    testsupport::pressButton(child(shell, "sdSettings"));
+    Widget dialog = Wsd_GetSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    // Normal, Normal, Not Sensitive, None, conversion Yes.
+    for (const char* name : {"togNormal", "togNormal2", "togNotSensitive", "togNone", "togCYes"})
+        EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, name))) << name;
+    for (const char* name : {"togHigh", "togLow", "togUrgent", "togPersonal", "togReply", "togCNo"})
+        EXPECT_FALSE(XmToggleButtonGadgetGetState(child(dialog, name))) << name;
+    EXPECT_FALSE(textOf(child(dialog, "textDate")).empty());
+    EXPECT_EQ(5u, textOf(child(dialog, "textTime")).size());
+
+    // Mail is refused while it is open.
+    testsupport::pressButton(child(shell, "sdMailButton"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 2056-0", gErrorTitles[0]);
+    gErrorTitles.clear();
+
+    // A bad time is refused and the dialog stays.
+    XmTextFieldSetString(child(dialog, "textTime"), const_cast<char*>("25:00"));
+    testsupport::pressButton(child(dialog, "dlSettingOK"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 2057-0", gErrorTitles[0]);
+    EXPECT_EQ(dialog, Wsd_GetSettingsDialog());
+    gErrorTitles.clear();
+
+    // High and Personal, with the time put right: taken, the dialog goes.
+    XmToggleButtonGadgetSetState(child(dialog, "togHigh"), True, True);
+    XmToggleButtonGadgetSetState(child(dialog, "togPersonal"), True, True);
+    XmTextFieldSetString(child(dialog, "textTime"), const_cast<char*>("00:00"));
+    XmTextFieldSetString(child(dialog, "textDate"), const_cast<char*>("01/01/90"));
+    testsupport::pressButton(child(dialog, "dlSettingOK"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ(nullptr, Wsd_GetSettingsDialog());
+    EXPECT_EQ((2u << 6) | (1u << 3), glMsgFlags);
+    EXPECT_EQ(0x40u, glMsgFlags1 & 0x40u);
+    EXPECT_EQ(0u, glDefferDate);
+
+    // Opened again, Cancel of the window closes it unapplied.
+    testsupport::pressButton(child(shell, "sdSettings"));
+    dialog = Wsd_GetSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, "togHigh")));
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, "togPersonal")));
+    testsupport::DestroyWatch watch;
+    testsupport::watchDestroy(dialog, &watch);
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    testsupport::processPending();
+    EXPECT_TRUE(watch.destroyed);
+    EXPECT_EQ(nullptr, Wsd_GetSettingsDialog());
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+}
+
+TEST_F(SendWindow, ReplyOptionsDialog)
+{
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY));
+    WindowRecord* inTray = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, inTray);
+    // Cancel: nothing is made.
+    testsupport::runFromTimer([] {
+        Widget dialog = Wdg_GetReplyDialog();
+        ASSERT_NE(nullptr, dialog);
+        EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, "togSender")));
+        EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, "togNo")));
+        EXPECT_EQ("Reply Options", testsupport::compoundText(dialog, XmNdialogTitle));
+        testsupport::pressButton(child(dialog, "coCancelButtonGgt1"));
+    }, 50);
+    EXPECT_EQ(0, Ucc_MailMessage(UCC_MAIL_REPLY, inTray, 1));
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    EXPECT_TRUE(sim_->events("command").size() > 0);
+    for (const auto& c : sim_->events("command")) EXPECT_NE("151", c.size() > 1 ? c[1] : "");
+
+    // All Recipients with the original text quoted.
+    testsupport::runFromTimer([] {
+        Widget dialog = Wdg_GetReplyDialog();
+        ASSERT_NE(nullptr, dialog);
+        XmToggleButtonGadgetSetState(child(dialog, "togAll"), True, True);
+        XmToggleButtonGadgetSetState(child(dialog, "togYes"), True, True);
+        testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    }, 50);
+    ASSERT_EQ(0, Ucc_MailMessage(UCC_MAIL_REPLY, inTray, 1)) << tGlobalError.lowText;
+    Widget shell = Wsd_GetShell();
+    ASSERT_NE(nullptr, shell);
+    EXPECT_EQ("Reply", titleOf(shell));
+    EXPECT_NE(std::string::npos, textOf(child(shell, "sdMainText")).find("Hi there"));
+    std::string kind;
+    for (const auto& c : sim_->events("command"))
+        if (c.size() > 9 && c[1] == "151") kind = c[9];
+    EXPECT_EQ("1", kind);  // all recipients
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+}
+
+TEST_F(SendWindow, WordWrapFollowsTheTextsLength)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget toggle = child(shell, "sdWordWrap");
+    Wsd_PutText(std::string(4001, 'w').c_str(), 0);
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(toggle));
+    int columns = -1;
+    XtFree(Wsd_GetText(&columns));
+    EXPECT_EQ(0, columns);
+    Wsd_PutText(std::string(4000, 'x').c_str(), 1);
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(toggle));
+    XtFree(Wsd_GetText(&columns));
+    EXPECT_GT(columns, 0);
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a widget's callbacks of that kind with a plain callback structure.
+void callCallbacks(Widget w, const char* kind)
+{
+    XmAnyCallbackStruct cbs{};
+    cbs.reason = XmCR_ACTIVATE;
+    XtCallCallbacks(w, kind, &cbs);
+}
+
+std::vector<std::string> paneCommands()
+{
+    std::vector<std::string> out;
+    for (const auto& c : sendtest::gPanes.calls)
+        if (c.rfind("partscmd", 0) == 0 || c.rfind("dlcmd", 0) == 0) out.push_back(c);
+    return out;
+}
+
+TEST_F(SendWindow, CommandsFollowTheFieldLastWorkedIn)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget parts = child(shell, "PartsList");
+    Widget names = child(shell, "sdNameList");
+    Widget text = child(shell, "sdMainText");
+    Widget entry = child(shell, "sdEditText");
+
+    // The parts list focused: Cut is refused, Delete and Delete Item delete parts.
+    callCallbacks(parts, XmNextendedSelectionCallback);
+    testsupport::pressButton(child(shell, "sdCut"));
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 2060-0", gErrorTitles[0]);
+    gErrorTitles.clear();
+    testsupport::pressButton(child(shell, "sdDelete"));
+    testsupport::pressButton(child(shell, "sdDeleteItem"));
+    testsupport::pressButton(child(shell, "sdOpen"));
+    EXPECT_EQ((std::vector<std::string>{"partscmd -3 311 0", "partscmd -3 311 0", "partscmd -3 301 0"}),
+              paneCommands());
+    sendtest::gPanes.calls.clear();
+
+    // The recipient list focused: its selection goes to the list logic,
+    // Delete and Delete Item delete recipients.
+    callCallbacks(names, XmNextendedSelectionCallback);
+    testsupport::pressButton(child(shell, "sdDelete"));
+    testsupport::pressButton(child(shell, "sdDeleteItem"));
+    EXPECT_EQ((std::vector<std::string>{"dlcmd -1 511 0 ", "dlcmd -1 503 0 ", "dlcmd -1 503 0 "}), paneCommands());
+    sendtest::gPanes.calls.clear();
+
+    // The message text focused: Delete Item deletes text; the CC entry
+    // (Ctrl+C) is a category, not a copy.
+    callCallbacks(text, XmNfocusCallback);
+    XmTextSetString(text, const_cast<char*>("abc"));
+    XmTextSetInsertionPosition(text, 0);
+    testsupport::pressButton(child(shell, "sdDeleteItem"));
+    EXPECT_EQ("bc", textOf(text));
+    testsupport::pressButton(child(shell, "sdCc"));
+    EXPECT_EQ((std::vector<std::string>{"dlcmd -1 514 0 "}), paneCommands());
+    sendtest::gPanes.calls.clear();
+
+    // A typed name: Return enters it; the typed-name mark follows the field.
+    EXPECT_EQ(0, Wsd_CheckNameDirty());
+    XmTextSetString(entry, const_cast<char*>("Smith"));
+    EXPECT_EQ(1, Wsd_CheckNameDirty());
+    callCallbacks(entry, XmNactivateCallback);
+    EXPECT_EQ((std::vector<std::string>{"dlcmd -1 502 0 Smith"}), paneCommands());
+    EXPECT_EQ(0, Wsd_SetEditString(""));
+    EXPECT_EQ(0, Wsd_CheckNameDirty());
+
+    // The recipient pane's lines and count.
+    const char lines[] = "To: A\0To: B\0Cc: C";
+    EXPECT_EQ(0, Wsd_AddEntrys(lines, 3, 0, 0, 1));
+    EXPECT_EQ("Names: 3", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    EXPECT_EQ(0, Wsd_DeleteEntry(2));
+    EXPECT_EQ("Names: 2", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    EXPECT_EQ(0, Wsd_ClearDLNames());
+    EXPECT_EQ("Names: 0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
+{
+    // The recipient pane run by the real list logic, as in the program.
+    Sdl_RegisterDistList();
+    SsdPaneLogic panes = sendtest::paneLogic();
+    panes.ShowRecipients = Sdl_ShowDLWindow;
+    panes.HideRecipients = Sdl_HideDLWindow;
+    panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
+    panes.SaveDL = Sdl_SaveDL;
+    panes.CloseDL = Sdl_CloseDL;
+    panes.RecipientCommand = Sdl_UserCommand;
+    Ssd_SetPaneLogic(panes);
+
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    EXPECT_EQ(lSdl_GetCategoryString(DL_TO), testsupport::compoundText(child(shell, "sdCategoryButton"), XmNlabelString));
+    Widget entry = child(shell, "sdEditText");
+    XmTextSetString(entry, const_cast<char*>("John J. Smith/Sales/Acme/US"));
+    callCallbacks(entry, XmNactivateCallback);  // Return
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    int count = 0;
+    XtVaGetValues(child(shell, "sdNameList"), XmNitemCount, &count, nullptr);
+    EXPECT_EQ(1, count);
+    EXPECT_EQ("Names: 1", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    EXPECT_EQ("", textOf(entry));
+    EXPECT_EQ(0, Wsd_CheckNameDirty());
+
+    XmTextSetString(child(shell, "sdSubjectText"), const_cast<char*>("Typed"));
+    XmTextSetString(child(shell, "sdMainText"), const_cast<char*>("Body"));
+    testsupport::pressButton(child(shell, "sdMailButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Typed"}}), deliveries());
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, gptCurrentSendWinDL);
+    Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
+    Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
+    Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Distribution-list windows in the whole program: a list item of a folder
+// opens in a list window of its own, a name typed into it and entered is
+// saved when the close question is answered "Yes".
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "process.h"
+#include "programrun.h"
+#include "xenv.h"
+
+#include "errrec.h"
+#include "gconfig.h"
+#include "iserver.h"
+#include "uwinlist.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using programtest::Program;
+using programtest::TempDir;
+
+bool waitForGone(const std::string& namePattern)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (programtest::windowShown(namePattern)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+std::vector<std::vector<std::string>> commandsOf(const testsupport::Emulator& sim, const std::string& code)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const auto& line : sim.events("command"))
+        if (line.size() > 1 && line[1] == code) out.push_back(line);
+    return out;
+}
+
+// The content of a list item of a folder of the Filing Cabinet, as a
+// session of the test process downloads it (the program has gone).
+std::string storedList(const std::string& folder, const std::string& title, const std::string& local)
+{
+    const GlobalConfigRecord saved = tGlobalConfig;
+    tGlobalConfig = Sco_DefaultConfiguration();
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    std::string out = "<not found>";
+    int stamp = 0;
+    const int root = Imi_Login("amberlin", &stamp);
+    EXPECT_NE(root, -1) << tGlobalError.lowNumber;
+    WindowRecord* cabinet = Uwl_AddNewWin("", "", "", "", "");
+    WindowRecord* inner = Uwl_AddNewWin("", "", "", "", "");
+    int count = 0;
+    if (root != -1 && Imi_PrepareList(root, 4, &cabinet->ListRef, &count) == 0 &&
+        Imi_ListChildren(cabinet, nullptr) == 0) {
+        for (const ChildRecord* c = cabinet->FirstChild; c != nullptr; c = c->Next) {
+            if (folder != c->Attr.Title) continue;
+            if (Imi_PrepareList(cabinet->ListRef, c->Attr.ItemRef, &inner->ListRef, &count) != 0 ||
+                Imi_ListChildren(inner, nullptr) != 0)
+                break;
+            for (const ChildRecord* t = inner->FirstChild; t != nullptr; t = t->Next) {
+                if (title != t->Attr.Title) continue;
+                if (Imi_DownloadItem(inner->ListRef, t->Attr.ItemRef, 1166, local.c_str()) >= 0) {
+                    std::ifstream in(local, std::ios::binary);
+                    std::stringstream ss;
+                    ss << in.rdbuf();
+                    out = ss.str();
+                }
+            }
+        }
+    }
+    Uwl_DeleteWin(inner);
+    Uwl_DeleteWin(cabinet);
+    Imi_Disconnect();
+    tGlobalConfig = saved;
+    return out;
+}
+
+class DLViewsUnderX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(programtest::siteFilesInstalled())
+            << "the site files in /usr/lib/amlin are not the shipped ones: run cmake --install first";
+        ASSERT_TRUE(testsupport::startWindowManager());
+    }
+};
+
+TEST_F(DLViewsUnderX, AListItemOpensInAListWindowAndItsNewNameIsSaved)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long login = programtest::waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    programtest::typeInto(login, "amberlin");
+    programtest::keyInto(login, "Return");
+    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+    // The Filing Cabinet, its second line Projects, and in Projects the
+    // third line, the list "Project team" (lines about 15 pixels high, line
+    // 1 at y 76).
+    programtest::clickIn(panel, 50, 110);
+    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
+    ASSERT_NE(cabinet, 0u) << program.describe();
+    programtest::doubleClickIn(cabinet, 60, 91);
+    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
+    ASSERT_NE(projects, 0u) << program.describe();
+    programtest::doubleClickIn(projects, 60, 106);
+    const unsigned long list = programtest::waitForWindow("^Distribution List - Project team$");
+    ASSERT_NE(list, 0u) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    const auto downloads = commandsOf(sim, "170");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0][7], "1166");
+
+    // The entry field has the focus: a typed name, Return enters it.
+    // Auto Name Check is on: the server completes the name.
+    programtest::typeInto(list, "Browning");
+    programtest::keyInto(list, "Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    EXPECT_TRUE(commandsOf(sim, "164").empty());
+
+    // The window manager's Close asks whether to save, Return answers "Yes".
+    programtest::sendDeleteWindow(list);
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    programtest::keyInto(question, "Return");
+    ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    ASSERT_EQ(commandsOf(sim, "164").size(), 1u);
+
+    // Opened again, it is read from the server again.
+    programtest::doubleClickIn(projects, 60, 106);
+    const unsigned long again = programtest::waitForWindow("^Distribution List - Project team$");
+    ASSERT_NE(again, 0u) << program.describe();
+    EXPECT_EQ(commandsOf(sim, "170").size(), 2u);
+    programtest::sendDeleteWindow(again);
+    ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
+
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+    // The saved list: the three names of the sample and the new one in the
+    // server's form, under TO (the category a list opens with), marked as
+    // entered with Auto Name Check, sorted between Brown and Smith.
+    const std::string stored = storedList("Projects", "Project team", home.path() + "/stored");
+    const std::string carol = "Browning\x1d" "Carol\x1d\x1d\x1dLegal\x1d\x1d\x1d\x1dGlobex\x1dGB";
+    const std::size_t at = stored.find(carol + std::string(1, '\0'));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(at, 24u);
+    const std::string head = stored.substr(at - 24, 24);
+    EXPECT_EQ(head.substr(4, 4), std::string("\0\0\x56\x54", 4));  // TO, 22100
+    EXPECT_EQ(head.substr(14, 2), std::string("\x10\0", 2));        // the Auto Name Check mark
+    EXPECT_LT(stored.find("Brown\x1d" "Alice"), at);
+    EXPECT_LT(at, stored.find("Smith\x1d"));
+}
+
+}  // namespace
