@@ -90,9 +90,10 @@ say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
 
 # ---- The sample user's home ----
 mkdir -p "$demo/home"
-# The In Tray wide enough for its four columns, the first message window
-# beside it.
-printf 'UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\nIntrayPos:\t\t20 250 940 320\n' \
+# The In Tray, the Out Tray and the Filing Cabinet wide enough for their
+# columns, the first message window beside them.
+printf '%s:\t\t%s\n' UserName DEMO/ORG ServerName 127.0.0.1 IntrayPos '20 250 940 320' \
+  OutrayPos '40 300 940 300' FolderPos '0 60 350 940 300' FolderPos '1 80 400 940 300' \
   >"$demo/home/.amlinsave"
 
 start_client() {
@@ -181,17 +182,43 @@ if [[ -n ${panel:-} ]]; then
   fi
 fi
 
+# ---- The Out Tray and the Filing Cabinet ----
+if [[ -n ${panel:-} ]]; then
+  # The In Tray and the message window cover the panel: iconify them.
+  for w in ${message:-} ${intray:-}; do xdotool windowminimize --sync "$w" 2>/dev/null || true; done
+  sleep 0.3
+  # The second and third buttons of the panel.
+  xdotool mousemove --window "$panel" 50 82 click 1
+  if outtray=$(timeout 20 xdotool search --sync --onlyvisible --name "^Out Tray$" | head -n1); then
+    say "the Out Tray window is open"
+    sleep 0.5
+    import -window root "$demo/outtray.png"
+  else
+    say "no Out Tray window appeared; the client said: $(cat "$demo/client.out")"
+  fi
+  xdotool mousemove --window "$panel" 50 110 click 1
+  if cabinet=$(timeout 20 xdotool search --sync --onlyvisible --name "^Filing Cabinet$" | head -n1); then
+    say "the Filing Cabinet window is open"
+    sleep 0.5
+    import -window root "$demo/cabinet.png"
+  else
+    say "no Filing Cabinet window appeared; the client said: $(cat "$demo/client.out")"
+  fi
+fi
+
 cat <<EOT
 
 The client logged in as DEMO/ORG with the password amberlin: the emulator's
 log ($demo/sim.log) shows the logon and the first In Tray poll (command 110).
 The demo then opened the In Tray from the control panel and the first
 message from the In Tray (a double-click), which was read from the server
-part by part (commands 130 and 131 in the log). Action > Exit on the control
-panel ends the client.
+part by part (commands 130 and 131 in the log), then the Out Tray (held,
+pending and deferred messages) and the Filing Cabinet. Action > Exit on the
+control panel ends the client.
 
 Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel),
-                 $demo/intray.png (the In Tray), $demo/message.png (the message read)
+                 $demo/intray.png (the In Tray), $demo/message.png (the message read),
+                 $demo/outtray.png (the Out Tray), $demo/cabinet.png (the Filing Cabinet)
 Another one:     DISPLAY=$DISPLAY xwd -root -out $demo/shot.xwd
 Watch it live:   x11vnc -display $DISPLAY   (then connect a VNC viewer to port 5900)
 Client output:   $demo/client.out
