@@ -11,6 +11,7 @@
 
 #include "../compose/daltern.h"
 #include "../compose/wdistl.h"
+#include "../compose/wsend.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,15 @@ int Wdl_ShowIndividualAcks(int*, int*) { return 2; }
 int Wat_ShowAlternativesWindow(WindowHandle) { return 0; }
 int Wat_AddNames(int, const char*) { return 0; }
 int Wat_ShowNames() { return 0; }
+// The send window's recipient pane: never shown here.
+int Wsd_CheckNameDirty() { return 0; }
+int Wsd_AddEntrys(const char*, int, int, int, int) { return 0; }
+int Wsd_DeleteEntry(int) { return 0; }
+int Wsd_ClearDLNames() { return 0; }
+int Wsd_ShowDLNames() { return 0; }
+int Wsd_SetEditString(const char*) { return 0; }
+int Wsd_SetCategoryString(const char*) { return 0; }
+void Wsd_SetCheckMenu(int) {}
 
 namespace {
 
