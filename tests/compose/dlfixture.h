@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "composefixture.h"
 #include "emulator.h"
 #include "errrec.h"
 #include "fakewdistl.h"
@@ -37,6 +38,9 @@
 #include "uparse.h"
 
 namespace dltest {
+
+using composetest::readFile;
+using composetest::writeFile;
 
 struct Box {
     int user = 0;
@@ -64,23 +68,7 @@ inline void recordBox(const char* message, const char* title, int)
 inline int answer(const char* question, const char* l1, const char* l2, const char* l3)
 {
     gQuestions.push_back(Question{question, {l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : ""}});
-    if (gAnswers.empty()) return 1;
-    const int a = gAnswers.front();
-    gAnswers.pop_front();
-    return a;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
+    return composetest::nextAnswer(gAnswers);
 }
 
 // ---- The list file, byte by byte ----
@@ -196,35 +184,18 @@ inline const char* kStore =
     "part\ttext\tMessage text\n"
     "| Hi\n";
 
-class DLLogic : public ::testing::Test {
+class DLLogic : public composetest::ComposeFixture {
 protected:
     void SetUp() override { start(kStore); }
 
     void start(const std::string& store)
     {
-        char pattern[] = "/tmp/amberlin-dl-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        namespace fs = std::filesystem;
-        fs::create_directory(dir_ + "/mailbox");
-        fs::create_directory(dir_ + "/mailbox/store");
-        fs::create_directory(dir_ + "/tmp");
-        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/mailbox/users");
+        makeMailbox("/tmp/amberlin-dl-XXXXXX", store);
         writeFile(dir_ + "/mailbox/names", kNames);
-        writeFile(dir_ + "/mailbox/store/demo", store);
-        const char* oldTmp = std::getenv("TMPDIR");
-        oldTmpDir_ = oldTmp != nullptr ? oldTmp : "";
-        hadTmpDir_ = oldTmp != nullptr;
-        setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
-
-        saved_ = tGlobalConfig;
-        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-        std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
-        tGlobalConfig.HostTraceLevel = 0;
+        configure();
         tGlobalConfig.AutoCheck = 0;
         tGlobalConfig.NameCheckTimeout = 30;
         tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
-        tGlobalConfig.IntraySort = SORT_ITEMREF;
         for (auto& p : tGlobalConfig.DLPos) p = WindowPos{0, 0, 0, 0};
 
         Imi_Disconnect();
@@ -233,30 +204,13 @@ protected:
         gBoxes.clear();
         gQuestions.clear();
         gAnswers.clear();
-        Ser_InstallSessionServices();
-        oldBox_ = Ser_SetErrorBoxHook(recordBox);
-        oldQuestion_ = Sdg_SetQuestionHook(answer);
+        installBoxes(recordBox, answer);
         resetLogic();
-        Ucc_ClearWindowModules();
-        UccWindowModule container{};
-        container.Show = [](WindowRecord* win, int, WindowRecord*) {
-            win->Handle = 9000;
-            win->State = UWL_STATE_SHOWN;
-            return 0;
-        };
-        container.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
-        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE})
-            Ucc_RegisterWindowModule(kind, container);
+        registerContainers({UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE});
         Sdl_RegisterDistList();
 
-        sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{.mailbox = dir_ + "/mailbox"});
-        ASSERT_TRUE(sim_->ok()) << sim_->output();
-        int stamp = 0;
-        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
-        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
-        ASSERT_NE(nullptr, cabinet_);
+        logOn(4, &cabinet_);
+        if (HasFatalFailure()) return;
         baseline_.clear();
         baseline_ = tmpFiles();
     }
@@ -264,8 +218,7 @@ protected:
     void TearDown() override
     {
         lSdl_AlternatesDone();
-        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
-        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        deleteWindows();
         for (int slot = 0; slot < SDL_MAXLISTS; ++slot) {
             if (gtDLInfo[slot].file != 0) {
                 TfStatus s{};
@@ -279,18 +232,7 @@ protected:
         Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
         Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
         Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
-        Imi_Disconnect();
-        sim_.reset();
-        Ser_SetErrorBoxHook(oldBox_);
-        Sdg_SetQuestionHook(oldQuestion_);
-        tGlobalConfig = saved_;
-        Err_Clear();
-        if (hadTmpDir_) {
-            setenv("TMPDIR", oldTmpDir_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-        std::filesystem::remove_all(dir_);
+        finish();
     }
 
     static void resetLogic()
@@ -304,62 +246,21 @@ protected:
         for (auto& name : gszAAFileNames) name[0] = '\0';
     }
 
-    static int positionOf(const WindowRecord* container, const std::string& title)
-    {
-        int n = 1;
-        for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
     int position(const std::string& title) const { return positionOf(cabinet_, title); }
 
     // Opens the Filing Cabinet's list with that title; its record (NULL when
     // the open failed).
     WindowRecord* openList(const std::string& title, int mode = UCC_MODE_EDIT)
     {
-        const int pos = position(title);
-        EXPECT_NE(0, pos) << title;
-        if (Ucc_OpenChild(cabinet_, pos, mode) != 0) return nullptr;
-        return Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+        return openEntry(cabinet_, title, mode);
     }
 
     // The item's content as the server holds it now.
-    std::string stored(const std::string& title)
-    {
-        const ChildRecord* entry = Uwl_FindChildByNo(cabinet_, position(title));
-        if (entry == nullptr) return "<no entry>";
-        const std::string local = dir_ + "/stored";
-        if (Imi_DownloadItem(cabinet_->ListRef, entry->Attr.ItemRef, OBJ_DISTLIST, local.c_str()) < 0)
-            return "<download failed>";
-        std::string content = readFile(local);
-        std::filesystem::remove(local);
-        return content;
-    }
-
-    std::vector<std::vector<std::string>> commands(const std::string& code) const
-    {
-        std::vector<std::vector<std::string>> out;
-        for (auto& c : sim_->events("command"))
-            if (c.size() > 1 && c[1] == code) out.push_back(c);
-        return out;
-    }
-
-    std::vector<std::string> tmpFiles() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ + "/tmp")) {
-            if (std::find(baseline_.begin(), baseline_.end(), e.path().string()) == baseline_.end())
-                out.push_back(e.path().string());
-        }
-        return out;
-    }
+    std::string stored(const std::string& title) { return storedIn(cabinet_, title, OBJ_DISTLIST); }
 
     static fakewdistl::Window& shown(const WindowRecord* win)
     {
-        static fakewdistl::Window none;
-        fakewdistl::Window* w = win != nullptr ? fakewdistl::window(win->Handle) : nullptr;
-        EXPECT_NE(nullptr, w) << "no list window shown";
-        return w != nullptr ? *w : none;
+        return shownBy<fakewdistl::Window>(win, fakewdistl::window, "no list window shown");
     }
 
     static DLInfo& info(const WindowRecord* win) { return gtDLInfo[win->Slot]; }
@@ -384,15 +285,7 @@ protected:
         return "      " + category + display(orName);
     }
 
-    std::vector<std::string> baseline_;
-    std::string dir_;
-    std::string oldTmpDir_;
-    bool hadTmpDir_ = false;
-    std::unique_ptr<testsupport::Emulator> sim_;
     WindowRecord* cabinet_ = nullptr;
-    GlobalConfigRecord saved_{};
-    SerErrorBoxHook oldBox_ = nullptr;
-    SdgQuestionHook oldQuestion_ = nullptr;
 };
 
 }  // namespace dltest

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "composefixture.h"
 #include "emulator.h"
 #include "errrec.h"
 #include "extf.h"
@@ -42,6 +43,8 @@
 #include "ucontain_outray.h"
 
 namespace sendtest {
+
+using composetest::writeFile;
 
 struct Box {
     int user = 0;
@@ -77,10 +80,7 @@ inline void recordBox(const char* message, const char* title, int)
 inline int answer(const char* question, const char*, const char*, const char*)
 {
     gQuestions.emplace_back(question);
-    if (gAnswers.empty()) return 1;
-    const int a = gAnswers.front();
-    gAnswers.pop_front();
-    return a;
+    return composetest::nextAnswer(gAnswers);
 }
 
 inline int replyOptions(int* addressTo, int* include)
@@ -90,11 +90,6 @@ inline int replyOptions(int* addressTo, int* include)
     *addressTo = gReply.addressTo;
     *include = gReply.include;
     return 1;
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 // The demo user's store: two In Tray messages from John Smith, a text item.
@@ -109,32 +104,15 @@ inline const char* kStore =
     "text\tFiling Cabinet\tNotes\n"
     "| some notes\n";
 
-class SendLogic : public ::testing::Test {
+class SendLogic : public composetest::ComposeFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/amberlin-send-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        namespace fs = std::filesystem;
-        fs::create_directory(dir_ + "/mailbox");
-        fs::create_directory(dir_ + "/mailbox/store");
-        fs::create_directory(dir_ + "/tmp");
-        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/mailbox/users");
-        writeFile(dir_ + "/mailbox/store/demo", kStore);
-        const char* oldTmp = std::getenv("TMPDIR");
-        oldTmpDir_ = oldTmp != nullptr ? oldTmp : "";
-        hadTmpDir_ = oldTmp != nullptr;
-        setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
-
-        saved_ = tGlobalConfig;
-        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-        std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
+        makeMailbox("/tmp/amberlin-send-XXXXXX", kStore);
+        configure();
         std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "> ");
-        tGlobalConfig.HostTraceLevel = 0;
         tGlobalConfig.TextWidth = 72;
         tGlobalConfig.AddSelfToDLs = 0;
-        tGlobalConfig.IntraySort = SORT_ITEMREF;
         tGlobalConfig.SendWinPos = WindowPos{5, 6, 700, 500};
         for (auto& p : tGlobalConfig.TextPos) p = WindowPos{0, 0, 0, 0};
 
@@ -146,41 +124,22 @@ protected:
         gAnswers.clear();
         gReply = ReplyScript{};
         gPanes = Panes{};
-        Ser_InstallSessionServices();
-        oldBox_ = Ser_SetErrorBoxHook(recordBox);
-        oldQuestion_ = Sdg_SetQuestionHook(answer);
+        installBoxes(recordBox, answer);
         resetLogic();
-        Ucc_ClearWindowModules();
-        UccWindowModule container{};
-        container.Show = [](WindowRecord* win, int, WindowRecord*) {
-            win->Handle = 9000;
-            win->State = UWL_STATE_SHOWN;
-            return 0;
-        };
-        container.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
-        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE})
-            Ucc_RegisterWindowModule(kind, container);
+        registerContainers({UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE});
         Stx_RegisterText();
         Ssd_RegisterSendWindow();
         Ssd_SetPaneLogic(paneLogic());
         Ucc_SetReplyOptionsHook(replyOptions);
 
-        sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{.mailbox = dir_ + "/mailbox"});
-        ASSERT_TRUE(sim_->ok()) << sim_->output();
-        int stamp = 0;
-        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_EDIT)) << tGlobalError.lowText;
-        inTray_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
-        ASSERT_NE(nullptr, inTray_);
+        logOn(1, &inTray_);
     }
 
     void TearDown() override
     {
         // A window still shown goes before the records it points to.
         if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
-        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
-        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        deleteWindows();
         resetLogic();
         Ucc_ClearWindowModules();
         Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
@@ -192,18 +151,7 @@ protected:
         Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
         Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
         Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
-        Imi_Disconnect();
-        sim_.reset();
-        Ser_SetErrorBoxHook(oldBox_);
-        Sdg_SetQuestionHook(oldQuestion_);
-        tGlobalConfig = saved_;
-        Err_Clear();
-        if (hadTmpDir_) {
-            setenv("TMPDIR", oldTmpDir_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-        std::filesystem::remove_all(dir_);
+        finish();
     }
 
     static void resetLogic()
@@ -219,22 +167,6 @@ protected:
         for (int& slot : gTextsInUse) slot = 0;
     }
 
-    static int positionOf(const WindowRecord* container, const std::string& title)
-    {
-        int n = 1;
-        for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
-
-    // Commands of one code in the emulator log (each: "command", code, fields...).
-    std::vector<std::vector<std::string>> commands(const std::string& code) const
-    {
-        std::vector<std::vector<std::string>> out;
-        for (auto& c : sim_->events("command"))
-            if (c.size() > 1 && c[1] == code) out.push_back(c);
-        return out;
-    }
 
     // The titles of the Out Tray's entries as the server lists them now.
     std::vector<std::string> outTrayTitles()
@@ -268,14 +200,7 @@ protected:
         return Ssd_GetSendWin();
     }
 
-    std::string dir_;
-    std::string oldTmpDir_;
-    bool hadTmpDir_ = false;
-    std::unique_ptr<testsupport::Emulator> sim_;
     WindowRecord* inTray_ = nullptr;
-    GlobalConfigRecord saved_{};
-    SerErrorBoxHook oldBox_ = nullptr;
-    SdgQuestionHook oldQuestion_ = nullptr;
 };
 
 }  // namespace sendtest

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "composefixture.h"
 #include "emulator.h"
 #include "errrec.h"
 #include "fakewtext.h"
@@ -37,6 +38,9 @@
 #include "wtext.h"
 
 namespace texttest {
+
+using composetest::readFile;
+using composetest::writeFile;
 
 struct Box {
     int user = 0;
@@ -66,10 +70,7 @@ inline void recordBox(const char* message, const char* title, int)
 inline int answer(const char* question, const char* l1, const char* l2, const char* l3)
 {
     gQuestions.push_back(Question{question, {l1 ? l1 : "", l2 ? l2 : "", l3 ? l3 : ""}});
-    if (gAnswers.empty()) return 1;
-    const int a = gAnswers.front();
-    gAnswers.pop_front();
-    return a;
+    return composetest::nextAnswer(gAnswers);
 }
 
 inline char* choose(const char* title, const char*, const char*, int)
@@ -80,19 +81,6 @@ inline char* choose(const char* title, const char*, const char*, int)
     gChosen.pop_front();
     if (path.empty()) return nullptr;
     return XtNewString(path.c_str());
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 // The store of the demo user used by most tests.
@@ -128,35 +116,18 @@ inline const char* kStore =
     "part\tdl\tDistribution\n"
     "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n";
 
-class TextLogic : public ::testing::Test {
+class TextLogic : public composetest::ComposeFixture {
 protected:
     void SetUp() override { start(kStore); }
 
     // Builds the mailbox with that store, starts the emulator and logs on.
     void start(const std::string& store)
     {
-        char pattern[] = "/tmp/amberlin-text-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        namespace fs = std::filesystem;
-        fs::create_directory(dir_ + "/mailbox");
-        fs::create_directory(dir_ + "/mailbox/store");
-        fs::create_directory(dir_ + "/tmp");
-        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/mailbox/users");
-        writeFile(dir_ + "/mailbox/store/demo", store);
-        const char* oldTmp = std::getenv("TMPDIR");
-        oldTmpDir_ = oldTmp != nullptr ? oldTmp : "";
-        hadTmpDir_ = oldTmp != nullptr;
-        setenv("TMPDIR", (dir_ + "/tmp").c_str(), 1);
-
-        saved_ = tGlobalConfig;
-        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-        std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
+        makeMailbox("/tmp/amberlin-text-XXXXXX", store);
+        configure();
         std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "> ");
-        tGlobalConfig.HostTraceLevel = 0;
         tGlobalConfig.TextWidth = 72;
         tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
-        tGlobalConfig.IntraySort = SORT_ITEMREF;
         for (auto& p : tGlobalConfig.TextPos) p = WindowPos{0, 0, 0, 0};
 
         Imi_Disconnect();
@@ -167,31 +138,14 @@ protected:
         gAnswers.clear();
         gChooserTitles.clear();
         gChosen.clear();
-        Ser_InstallSessionServices();
-        oldBox_ = Ser_SetErrorBoxHook(recordBox);
-        oldQuestion_ = Sdg_SetQuestionHook(answer);
+        installBoxes(recordBox, answer);
         oldChooser_ = Sdg_SetFileChooserHook(choose);
         resetLogic();
-        Ucc_ClearWindowModules();
-        UccWindowModule container{};
-        container.Show = [](WindowRecord* win, int, WindowRecord*) {
-            win->Handle = 9000;
-            win->State = UWL_STATE_SHOWN;
-            return 0;
-        };
-        container.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
-        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_INTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE})
-            Ucc_RegisterWindowModule(kind, container);
+        registerContainers({UCC_KIND_ROOT, OBJ_INTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE});
         Stx_RegisterText();
 
-        sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{.mailbox = dir_ + "/mailbox"});
-        ASSERT_TRUE(sim_->ok()) << sim_->output();
-        int stamp = 0;
-        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
-        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
-        ASSERT_NE(nullptr, cabinet_);
+        logOn(4, &cabinet_);
+        if (HasFatalFailure()) return;
         // Files the session keeps from its logon on (its work file).
         baseline_.clear();
         baseline_ = tmpFiles();
@@ -199,25 +153,13 @@ protected:
 
     void TearDown() override
     {
-        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
-        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        deleteWindows();
         resetLogic();
         Ucc_ClearWindowModules();
         Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
         Ucc_SetMergeHook(OBJ_TEXT, nullptr);
-        Imi_Disconnect();
-        sim_.reset();
-        Ser_SetErrorBoxHook(oldBox_);
-        Sdg_SetQuestionHook(oldQuestion_);
         Sdg_SetFileChooserHook(oldChooser_);
-        tGlobalConfig = saved_;
-        Err_Clear();
-        if (hadTmpDir_) {
-            setenv("TMPDIR", oldTmpDir_.c_str(), 1);
-        } else {
-            unsetenv("TMPDIR");
-        }
-        std::filesystem::remove_all(dir_);
+        finish();
     }
 
     static void resetLogic()
@@ -230,76 +172,24 @@ protected:
         for (auto& name : gszAAFileNames) name[0] = '\0';
     }
 
-    // The position of the container's entry with that title, 0 when none.
-    static int positionOf(const WindowRecord* container, const std::string& title)
-    {
-        int n = 1;
-        for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
     int position(const std::string& title) const { return positionOf(cabinet_, title); }
 
     // Opens the Filing Cabinet's text with that title; its record (NULL when
     // the open failed).
     WindowRecord* openText(const std::string& title, int mode = UCC_MODE_EDIT)
     {
-        const int pos = position(title);
-        EXPECT_NE(0, pos) << title;
-        if (Ucc_OpenChild(cabinet_, pos, mode) != 0) return nullptr;
-        return Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
+        return openEntry(cabinet_, title, mode);
     }
 
     // The item's content as the server holds it now.
-    std::string stored(const std::string& title)
-    {
-        const ChildRecord* entry = Uwl_FindChildByNo(cabinet_, position(title));
-        if (entry == nullptr) return "<no entry>";
-        const std::string local = dir_ + "/stored";
-        if (Imi_DownloadItem(cabinet_->ListRef, entry->Attr.ItemRef, OBJ_TEXT, local.c_str()) < 0)
-            return "<download failed>";
-        std::string content = readFile(local);
-        std::filesystem::remove(local);
-        return content;
-    }
-
-    // Commands of one code in the emulator log.
-    std::vector<std::vector<std::string>> commands(const std::string& code) const
-    {
-        std::vector<std::vector<std::string>> out;
-        for (auto& c : sim_->events("command"))
-            if (c.size() > 1 && c[1] == code) out.push_back(c);
-        return out;
-    }
-
-    // Files left in the temporary folder.
-    std::vector<std::string> tmpFiles() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(dir_ + "/tmp")) {
-            if (std::find(baseline_.begin(), baseline_.end(), e.path().string()) == baseline_.end())
-                out.push_back(e.path().string());
-        }
-        return out;
-    }
+    std::string stored(const std::string& title) { return storedIn(cabinet_, title, OBJ_TEXT); }
 
     static fakewtext::Window& shown(const WindowRecord* win)
     {
-        static fakewtext::Window none;
-        fakewtext::Window* w = win != nullptr ? fakewtext::window(win->Handle) : nullptr;
-        EXPECT_NE(nullptr, w) << "no text window shown";
-        return w != nullptr ? *w : none;
+        return shownBy<fakewtext::Window>(win, fakewtext::window, "no text window shown");
     }
 
-    std::vector<std::string> baseline_;
-    std::string dir_;
-    std::string oldTmpDir_;
-    bool hadTmpDir_ = false;
-    std::unique_ptr<testsupport::Emulator> sim_;
     WindowRecord* cabinet_ = nullptr;
-    GlobalConfigRecord saved_{};
-    SerErrorBoxHook oldBox_ = nullptr;
-    SdgQuestionHook oldQuestion_ = nullptr;
     SdgFileChooserHook oldChooser_ = nullptr;
 };
 

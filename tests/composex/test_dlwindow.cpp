@@ -7,6 +7,8 @@
 #include "emulator.h"
 #include "xtoolkit.h"
 
+#include "composexhelpers.h"
+
 #include "daltern.h"
 #include "errrec.h"
 #include "gconfig.h"
@@ -38,56 +40,7 @@
 
 namespace {
 
-std::vector<std::string> gErrorTitles;
-std::vector<std::string> gQuestions;
-std::deque<int> gAnswers;
-
-void recordBox(const char*, const char* title, int) { gErrorTitles.emplace_back(title); }
-int answer(const char* question, const char*, const char*, const char*)
-{
-    gQuestions.emplace_back(question);
-    if (gAnswers.empty()) return 1;
-    const int a = gAnswers.front();
-    gAnswers.pop_front();
-    return a;
-}
-
-Widget child(Widget top, const char* name)
-{
-    Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
-    EXPECT_NE(w, nullptr) << "no widget " << name;
-    return w;
-}
-
-std::string titleOf(Widget shell)
-{
-    const char* title = nullptr;
-    XtVaGetValues(shell, XmNtitle, &title, nullptr);
-    return title != nullptr ? title : "";
-}
-
-bool isMapped(Widget shell)
-{
-    XSync(XtDisplay(shell), False);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
-    return attributes.map_state != IsUnmapped;
-}
-
-void sendDeleteWindow(Widget shell)
-{
-    Display* display = XtDisplay(shell);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = XtWindow(shell);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
-    XSync(display, False);
-}
+using namespace composextest;
 
 // The lines of a list widget.
 std::vector<std::string> linesOf(Widget list)
@@ -138,102 +91,24 @@ const char* kStore =
     "dl\tFiling Cabinet\tOther\n"
     "cc\tZed\n";
 
-class DLWindow : public ::testing::Test {
+class DLWindow : public ItemWindowTest {
 protected:
     void SetUp() override
     {
-        UxTopLevel = testsupport::toolkit().topLevel;
-        GlobalCurrentWindow = UxTopLevel;
-        char pattern[] = "/tmp/amberlin-dlx-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        namespace fs = std::filesystem;
-        fs::create_directories(dir_ + "/store");
-        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/users", dir_ + "/users");
-        fs::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/names", dir_ + "/names");
-        std::ofstream(dir_ + "/store/demo") << kStore;
-
-        tGlobalConfig = Sco_DefaultConfiguration();
-        std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        prepare("/tmp/amberlin-dlx-XXXXXX", kStore);
+        std::filesystem::copy_file(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox/names", dir_ + "/names");
         tGlobalConfig.AutoCheck = 0;
-        Err_Clear();
-        gErrorTitles.clear();
-        gQuestions.clear();
-        gAnswers.clear();
-        Ser_InstallSessionServices();
-        previousBox_ = Ser_SetErrorBoxHook(recordBox);
-        previousQuestion_ = Sdg_SetQuestionHook(answer);
-        Ucc_ClearWindowModules();
-        UccWindowModule container{};
-        container.Show = [](WindowRecord* win, int, WindowRecord*) {
-            win->Handle = 9000;
-            win->State = UWL_STATE_SHOWN;
-            return 0;
-        };
-        for (ObjectType kind : {UCC_KIND_ROOT, OBJ_FILINGCABINET}) Ucc_RegisterWindowModule(kind, container);
         Sdl_RegisterDistList();
         for (int& slot : gDLsInUse) slot = 0;
-
-        testsupport::EmulatorOptions options;
-        options.mailbox = dir_;
-        sim_ = std::make_unique<testsupport::Emulator>(options);
-        ASSERT_TRUE(sim_->ok()) << sim_->output();
-        int stamp = 0;
-        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
-        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
-        ASSERT_NE(nullptr, cabinet_);
+        logOn();
     }
 
-    void TearDown() override
-    {
-        for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
-            if (w->Attr.Type == OBJ_DISTLIST && w->State == UWL_STATE_SHOWN) Sdl_HideDLWindow(w);
-        }
-        Imi_Disconnect();
-        while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
-        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
-        Ucc_ClearWindowModules();
-        Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
-        Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
-        testsupport::processPending();
-        Ser_SetErrorBoxHook(previousBox_);
-        Sdg_SetQuestionHook(previousQuestion_);
-        tGlobalConfig = Sco_DefaultConfiguration();
-        GlobalInCallbackLoop = 0;
-        GlobalOpenEditCount = 0;
-        Err_Clear();
-        sim_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-
-    int position(const std::string& title) const
-    {
-        int n = 1;
-        for (const ChildRecord* c = cabinet_->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
+    void TearDown() override { finish(OBJ_DISTLIST, Sdl_HideDLWindow); }
 
     WindowRecord* open(const std::string& title, int mode = UCC_MODE_EDIT)
     {
-        const int pos = position(title);
-        EXPECT_NE(0, pos);
-        EXPECT_EQ(0, Ucc_OpenChild(cabinet_, pos, mode)) << tGlobalError.lowText;
-        WindowRecord* win = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
-        EXPECT_NE(nullptr, win);
-        if (win != nullptr) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(Wdl_GetShell(win->Handle)); }));
-        }
-        return win;
+        return openItem(title, mode, Wdl_GetShell);
     }
-
-    std::string dir_;
-    std::unique_ptr<testsupport::Emulator> sim_;
-    WindowRecord* cabinet_ = nullptr;
-    SerErrorBoxHook previousBox_ = nullptr;
-    SdgQuestionHook previousQuestion_ = nullptr;
 };
 
 // A list opened from the Filing Cabinet: a name entered, checked, saved;

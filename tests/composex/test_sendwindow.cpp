@@ -8,6 +8,8 @@
 #include "emulator.h"
 #include "xtoolkit.h"
 
+#include "composexhelpers.h"
+
 #include "compose/sendpanes.h"
 
 #include "errrec.h"
@@ -41,56 +43,9 @@
 
 namespace {
 
-std::vector<std::string> gErrorTitles;
+using namespace composextest;
 
-void recordBox(const char*, const char* title, int) { gErrorTitles.emplace_back(title); }
 int answerYes(const char*, const char*, const char*, const char*) { return 1; }
-
-Widget child(Widget top, const char* name)
-{
-    Widget w = XtNameToWidget(top, (std::string("*") + name).c_str());
-    EXPECT_NE(w, nullptr) << "no widget " << name;
-    return w;
-}
-
-std::string textOf(Widget text)
-{
-    char* value = XmTextGetString(text);
-    std::string out = value != nullptr ? value : "";
-    XtFree(value);
-    return out;
-}
-
-std::string titleOf(Widget shell)
-{
-    const char* title = nullptr;
-    XtVaGetValues(shell, XmNtitle, &title, nullptr);
-    return title != nullptr ? title : "";
-}
-
-bool isMapped(Widget shell)
-{
-    if (shell == nullptr || !XtIsRealized(shell)) return false;
-    XSync(XtDisplay(shell), False);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
-    return attributes.map_state != IsUnmapped;
-}
-
-void sendDeleteWindow(Widget shell)
-{
-    Display* display = XtDisplay(shell);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = XtWindow(shell);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
-    XSync(display, False);
-}
 
 const char* kStore =
     "message\tIn Tray\tPlans\n"

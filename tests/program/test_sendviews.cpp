@@ -6,6 +6,7 @@
 
 #include "emulator.h"
 #include "process.h"
+#include "composeviews.h"
 #include "programrun.h"
 #include "xenv.h"
 
@@ -20,16 +21,7 @@ namespace {
 
 using programtest::Program;
 using programtest::TempDir;
-
-bool waitForGone(const std::string& namePattern)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (programtest::windowShown(namePattern)) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
+using programtest::waitForGone;
 
 // The deliveries the emulator logged, waiting a while for the first.
 std::vector<std::vector<std::string>> deliveries(const testsupport::Emulator& sim)
@@ -40,15 +32,7 @@ std::vector<std::vector<std::string>> deliveries(const testsupport::Emulator& si
     return sim.events("deliver");
 }
 
-class SendViewsUnderX : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(programtest::siteFilesInstalled())
-            << "the site files in /usr/lib/amlin are not the shipped ones: run cmake --install first";
-        ASSERT_TRUE(testsupport::startWindowManager());
-    }
-};
+class SendViewsUnderX : public programtest::ComposeViewsUnderX {};
 
 TEST_F(SendViewsUnderX, SendAMessageFromTheControlPanelIsDelivered)
 {

@@ -5,6 +5,7 @@
 
 #include "emulator.h"
 #include "process.h"
+#include "composeviews.h"
 #include "programrun.h"
 #include "xenv.h"
 
@@ -27,74 +28,17 @@ namespace {
 
 using programtest::Program;
 using programtest::TempDir;
-
-bool waitForGone(const std::string& namePattern)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (programtest::windowShown(namePattern)) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-std::vector<std::vector<std::string>> commandsOf(const testsupport::Emulator& sim, const std::string& code)
-{
-    std::vector<std::vector<std::string>> out;
-    for (const auto& line : sim.events("command"))
-        if (line.size() > 1 && line[1] == code) out.push_back(line);
-    return out;
-}
+using programtest::waitForGone;
+using programtest::commandsOf;
 
 // The content of a text item of a folder of the Filing Cabinet, as a
 // session of the test process downloads it (the program has gone).
 std::string storedText(const std::string& folder, const std::string& title, const std::string& local)
 {
-    const GlobalConfigRecord saved = tGlobalConfig;
-    tGlobalConfig = Sco_DefaultConfiguration();
-    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
-    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
-    std::string out = "<not found>";
-    int stamp = 0;
-    const int root = Imi_Login("amberlin", &stamp);
-    EXPECT_NE(root, -1) << tGlobalError.lowNumber;
-    WindowRecord* cabinet = Uwl_AddNewWin("", "", "", "", "");
-    WindowRecord* inner = Uwl_AddNewWin("", "", "", "", "");
-    int count = 0;
-    if (root != -1 && Imi_PrepareList(root, 4, &cabinet->ListRef, &count) == 0 &&
-        Imi_ListChildren(cabinet, nullptr) == 0) {
-        for (const ChildRecord* c = cabinet->FirstChild; c != nullptr; c = c->Next) {
-            if (folder != c->Attr.Title) continue;
-            if (Imi_PrepareList(cabinet->ListRef, c->Attr.ItemRef, &inner->ListRef, &count) != 0 ||
-                Imi_ListChildren(inner, nullptr) != 0)
-                break;
-            for (const ChildRecord* t = inner->FirstChild; t != nullptr; t = t->Next) {
-                if (title != t->Attr.Title) continue;
-                if (Imi_DownloadItem(inner->ListRef, t->Attr.ItemRef, 1167, local.c_str()) >= 0) {
-                    std::ifstream in(local, std::ios::binary);
-                    std::stringstream ss;
-                    ss << in.rdbuf();
-                    out = ss.str();
-                }
-            }
-        }
-    }
-    Uwl_DeleteWin(inner);
-    Uwl_DeleteWin(cabinet);
-    Imi_Disconnect();
-    tGlobalConfig = saved;
-    return out;
+    return programtest::storedItem(folder, title, OBJ_TEXT, local);
 }
 
-class TextViewsUnderX : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(programtest::siteFilesInstalled())
-            << "the site files in /usr/lib/amlin are not the shipped ones: run cmake --install first";
-        ASSERT_TRUE(testsupport::startWindowManager());
-    }
-};
+class TextViewsUnderX : public programtest::ComposeViewsUnderX {};
 
 TEST_F(TextViewsUnderX, ATextPartOfAMessageOpensInATextWindow)
 {
