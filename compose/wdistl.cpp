@@ -138,21 +138,6 @@ void lWdl_UpdateCount()
     Vmn_SetLabel(dlNameCountLabel, text);
 }
 
-Time lWdl_EventTime(XtPointer callData)
-{
-    const XmAnyCallbackStruct* cb = static_cast<const XmAnyCallbackStruct*>(callData);
-    if (cb != nullptr && cb->event != nullptr) {
-        switch (cb->event->type) {
-        case KeyPress:
-        case KeyRelease: return cb->event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease: return cb->event->xbutton.time;
-        default: break;
-        }
-    }
-    return XtLastTimestampProcessed(XtDisplay(wdistl));
-}
-
 void lWdl_Cmd(Widget w, XtPointer callData, int code)
 {
     UTR_FUNC("lWdl_Cmd");
@@ -171,7 +156,7 @@ void lWdl_Cmd(Widget w, XtPointer callData, int code)
     case SDL_CMD_COPY:
     case SDL_CMD_PASTE:
         if (gMostRecentFocus == 1) {
-            const Time time = lWdl_EventTime(callData);
+            const Time time = Wgl_CallbackTime(callData, wdistl);
             if (code == SDL_CMD_CUT) Wgl_CutText(dlEditText, time);
             if (code == SDL_CMD_COPY) Wgl_CopyText(dlEditText, time);
             if (code == SDL_CMD_PASTE) Wgl_PasteText(dlEditText, time);

@@ -185,21 +185,6 @@ void lWsd_SetLabel(Widget w, const char* text)
     XmStringFree(value);
 }
 
-Time lWsd_EventTime(XtPointer callData)
-{
-    const XmAnyCallbackStruct* cb = static_cast<const XmAnyCallbackStruct*>(callData);
-    if (cb != nullptr && cb->event != nullptr) {
-        switch (cb->event->type) {
-        case KeyPress:
-        case KeyRelease: return cb->event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease: return cb->event->xbutton.time;
-        default: break;
-        }
-    }
-    return wsend != nullptr ? XtLastTimestampProcessed(XtDisplay(wsend)) : CurrentTime;
-}
-
 void lWsd_UpdateCount()
 {
     int count = 0;
@@ -241,7 +226,7 @@ void lWsd_Cmd(int code, XtPointer callData)
     // Delete on a list deletes its selected lines.
     if (code == CMD_DELETE && gCurrentFocus == FOCUS_NAMES) code = CMD_DELETENAME;
     if (code == CMD_DELETE && gCurrentFocus == FOCUS_PARTS) code = CMD_DELETEPART;
-    const Time time = lWsd_EventTime(callData);
+    const Time time = Wgl_CallbackTime(callData, wsend);
     Wgl_cursorWaitOn();
     const SsdPaneLogic& panes = Ssd_GetPaneLogic();
     if (code > 500) {

@@ -133,21 +133,6 @@ void lWtx_SetWrap(TextWindowEntry* entry, int on)
     XmToggleButtonGadgetSetState(txWordWrap, entry->wordWrap != 0 ? True : False, False);
 }
 
-Time lWtx_EventTime(XtPointer callData)
-{
-    const XmAnyCallbackStruct* cb = static_cast<const XmAnyCallbackStruct*>(callData);
-    if (cb != nullptr && cb->event != nullptr) {
-        switch (cb->event->type) {
-        case KeyPress:
-        case KeyRelease: return cb->event->xkey.time;
-        case ButtonPress:
-        case ButtonRelease: return cb->event->xbutton.time;
-        default: break;
-        }
-    }
-    return XtLastTimestampProcessed(XtDisplay(wtext));
-}
-
 void lWtx_Cmd(Widget w, int code, XtPointer callData)
 {
     UTR_FUNC("lWtx_Cmd");
@@ -157,7 +142,7 @@ void lWtx_Cmd(Widget w, int code, XtPointer callData)
         return;
     }
     GlobalCurrentWindow = wtext;
-    const Time time = lWtx_EventTime(callData);
+    const Time time = Wgl_CallbackTime(callData, wtext);
     switch (code) {
     case WTX_CMD_CUT:
         if (entry->readOnly != 0) {

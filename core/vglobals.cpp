@@ -168,6 +168,21 @@ void Wgl_PasteText(Widget w, Time time)
     XmTextPaste(w);
 }
 
+Time Wgl_CallbackTime(XtPointer callData, Widget w)
+{
+    const XmAnyCallbackStruct* cb = static_cast<const XmAnyCallbackStruct*>(callData);
+    if (cb != nullptr && cb->event != nullptr) {
+        switch (cb->event->type) {
+        case KeyPress:
+        case KeyRelease: return cb->event->xkey.time;
+        case ButtonPress:
+        case ButtonRelease: return cb->event->xbutton.time;
+        default: break;
+        }
+    }
+    return w != nullptr ? XtLastTimestampProcessed(XtDisplay(w)) : CurrentTime;
+}
+
 static Time lWgl_EventTime(const XEvent* event)
 {
     if (event == nullptr) return CurrentTime;

@@ -52,6 +52,10 @@ extern Widget CurrentClipWidget;
 extern char clipboardFirstBytes[200];
 extern int clipboardTextLen;
 
+// The time of the key or button event behind a Motif callback (its call
+// data), else the last time the display of w processed (CurrentTime when w
+// is NULL): the time to give a cut, copy or paste.
+Time Wgl_CallbackTime(XtPointer callData, Widget w);
 void Wgl_CutText(Widget w, Time time);
 void Wgl_CopyText(Widget w, Time time);
 void Wgl_PasteText(Widget w, Time time);
