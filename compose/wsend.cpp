@@ -2,6 +2,7 @@
 #include "wsend.h"
 
 #include "catalog.h"
+#include "dtxtsrch.h"
 #include "errrec.h"
 #include "globals.h"
 #include "serror.h"
@@ -281,12 +282,7 @@ void lWsd_Cmd(int code, XtPointer callData)
                 Wgl_PasteText(field, time);
             }
             break;
-        case CMD_SEARCH:
-            // The search dialog is not part of this version.
-            Utr_Msgf("no search dialog in this version");
-            Err_SetLowLevel(ERR_NOWINDOW);
-            Ser_DisplayError();
-            break;
+        case CMD_SEARCH: (void)OpenSearchDialog(wsend, sdMainText); break;
         case CMD_DELETE:
             if (field != nullptr) Wgl_EmulateDeleteAction(field);
             break;
@@ -803,6 +799,7 @@ int Wsd_CloseSendWindow(int* x, int* y, int* width, int* height)
     Vdd_UnRegisterSimpleWin(wsend);
     Wgl_GetShellPlace(wsend, x, y, width, height);
     gSpareWidgets = 1;
+    CloseSearchDialog(wsend);
     XmTextClearSelection(sdSubjectText, XtLastTimestampProcessed(display));
     UxPopdownInterface(wsend);
     XmTextSetString(sdMainText, const_cast<char*>(""));

@@ -1,9 +1,8 @@
 // The text window: the interface definition "wtext".
 #include "wtext.h"
 
-#include "errrec.h"
+#include "dtxtsrch.h"
 #include "globals.h"
-#include "serror.h"
 #include "stext.h"
 #include "utrace.h"
 #include "uxruntime.h"
@@ -59,7 +58,6 @@ UX_DEFINITION(&wtext, &mainWindow1, &menu1, &txActionMenu, &txSave, &txSaveToFil
 
 namespace {
 
-constexpr int ERR_NOWINDOW = 1298;
 constexpr int MAXCHARS = 1000000;
 constexpr int CMD_WORDWRAP = 440;  // the toggle's client data; not a command
 
@@ -156,15 +154,7 @@ void lWtx_Cmd(Widget w, int code, XtPointer callData)
     case WTX_CMD_DELETE:
         if (entry->readOnly == 0) Wgl_EmulateDeleteAction(text1);
         return;
-    case WTX_CMD_SEARCH:
-        // The search dialog is not part of this version.
-        Utr_Msgf("no search dialog in this version");
-        // Only this reason is shown: nothing left in the record by an
-        // earlier failure that was not shown.
-        Err_Clear();
-        Err_SetLowLevel(ERR_NOWINDOW);
-        Ser_DisplayError();
-        return;
+    case WTX_CMD_SEARCH: (void)OpenSearchDialog(wtext, text1); return;
     case WTX_CMD_ABOUT: Whp_HelpRequest(5001); return;
     case WTX_CMD_USINGHELP: Whp_HelpRequest(5003); return;
     case WTX_CMD_HELPONTEXT: Whp_HelpRequest(5104); return;
@@ -401,6 +391,7 @@ int Wtx_CloseTextWindow(WindowHandle handle, int* x, int* y, int* columns, int* 
     ++gSpareWidgets;
     XmTextSetString(text1, const_cast<char*>(""));
     entry->modified = 0;
+    CloseSearchDialog(wtext);
     UxPopdownInterface(wtext);
     return 0;
 }

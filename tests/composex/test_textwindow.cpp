@@ -298,16 +298,17 @@ TEST_F(TextWindow, WordWrapFollowsTheToggleAndTheTextSize)
     gAnswers = {2};
 }
 
-TEST_F(TextWindow, SearchIsNotAvailable)
+TEST_F(TextWindow, SearchOpensTheWindowsOwnSearchDialog)
 {
     WindowRecord* win = open("Notes");
     ASSERT_NE(nullptr, win);
-    // A user-level number left behind by a failure that was not shown is
-    // not this box's.
-    Err_SetUserLevel(2152);
-    testsupport::pressButton(child(Wtx_GetShell(win->Handle), "txSearch"));
-    ASSERT_EQ(1u, gErrorTitles.size());
-    EXPECT_EQ("Error No. 0-1298", gErrorTitles[0]);
+    Widget shell = Wtx_GetShell(win->Handle);
+    testsupport::pressButton(child(shell, "txSearch"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(XtIsManaged(dialog));
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
 }
 
 TEST_F(TextWindow, WidthFollowsTheColumns)

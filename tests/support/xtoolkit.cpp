@@ -65,6 +65,18 @@ bool processUntil(const std::function<bool()>& done, int rounds) {
   return done();
 }
 
+bool waitUntil(const std::function<bool()>& done, int seconds) {
+  const Toolkit& tk = toolkit();
+  bool expired = false;
+  const XtIntervalId guard = XtAppAddTimeOut(
+      tk.app, static_cast<unsigned long>(seconds) * 1000,
+      [](XtPointer flag, XtIntervalId*) { *static_cast<bool*>(flag) = true; }, &expired);
+  XSync(tk.display, False);
+  while (!done() && !expired) XtAppProcessEvent(tk.app, XtIMAll);
+  if (!expired) XtRemoveTimeOut(guard);
+  return done();
+}
+
 void pressButton(Widget button) {
   XEvent event{};
   event.xbutton.type = ButtonRelease;

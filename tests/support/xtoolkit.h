@@ -37,6 +37,11 @@ bool processUntil(const std::function<bool()>& done, int rounds = 200);
 // One such round.
 void processPending();
 
+// Processes events as they come, waiting for them and for timers, until
+// `done` is true or `seconds` have passed. Returns done(). For what a timer
+// of the program does.
+bool waitUntil(const std::function<bool()>& done, int seconds = 5);
+
 // Presses a push button or push-button gadget: runs its activate callbacks
 // with a callback structure as a click would.
 void pressButton(Widget button);

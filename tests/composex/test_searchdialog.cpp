@@ -1,0 +1,329 @@
+// The Search / Replace dialog on an X server, opened from real text windows
+// (text items of the emulator's Filing Cabinet) and driven through its
+// fields and buttons as a user would.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "xtoolkit.h"
+
+#include "composexhelpers.h"
+
+#include "dtxtsrch.h"
+#include "stext.h"
+#include "ucontain.h"
+#include "uwinlist.h"
+#include "uxruntime.h"
+#include "vtxtsrc2.h"
+#include "wtext.h"
+#include "xmwrap.h"
+
+#include <string>
+#include <utility>
+
+namespace {
+
+using namespace composextest;
+
+const char* kStore =
+    "text\tFiling Cabinet\tNotes\n"
+    "| alpha beta alpha\n"
+    "| Gamma alpha\n"
+    "text\tFiling Cabinet\tOther\n"
+    "| hello there\n";
+
+std::pair<long, long> selectionOf(Widget text)
+{
+    XmTextPosition left = 0, right = 0;
+    if (!XmTextGetSelectionPosition(text, &left, &right) || left == right) return {-1, -1};
+    return {left, right};
+}
+
+std::pair<long, long> fieldSelectionOf(Widget field)
+{
+    XmTextPosition left = 0, right = 0;
+    if (!XmTextFieldGetSelectionPosition(field, &left, &right) || left == right) return {-1, -1};
+    return {left, right};
+}
+
+// Types into a text field at its insertion point, as the keyboard does.
+void type(Widget field, const char* text)
+{
+    XmTextFieldInsert(field, XmTextFieldGetInsertionPosition(field), text);
+}
+
+void setField(Widget field, const char* text)
+{
+    XmTextFieldSetString(field, text);
+}
+
+class SearchDialog : public ItemWindowTest {
+protected:
+    void SetUp() override
+    {
+        prepare("/tmp/amberlin-searchx-XXXXXX", kStore);
+        Stx_RegisterText();
+        for (int& slot : gTextsInUse) slot = 0;
+        logOn();
+    }
+
+    void TearDown() override { finish(OBJ_TEXT, Stx_HideTextWindow); }
+
+    WindowRecord* open(const std::string& title, int mode = UCC_MODE_EDIT)
+    {
+        return openItem(title, mode, Wtx_GetShell);
+    }
+
+    // Edit > Search / Replace in the window; its dialog, once shown.
+    Widget search(WindowRecord* win)
+    {
+        Widget shell = Wtx_GetShell(win->Handle);
+        testsupport::pressButton(child(shell, "txSearch"));
+        EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+        Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
+        EXPECT_NE(nullptr, dialog) << "no dialog";
+        if (dialog != nullptr) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+        }
+        return dialog;
+    }
+
+    // Waits for the highlight timer to select something other than `before`.
+    std::pair<long, long> selectionAfterTimer(Widget text, std::pair<long, long> before)
+    {
+        testsupport::waitUntil([&] { return selectionOf(text) != before; }, 2);
+        return selectionOf(text);
+    }
+};
+
+TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    XtVaSetValues(shell, XmNx, static_cast<Position>(200), XmNy, static_cast<Position>(300), nullptr);
+    testsupport::processPending();
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+
+    // What it shows.
+    EXPECT_EQ("Search / Replace", titleOf(XtParent(dialog)));
+    const struct {
+        const char* name;
+        const char* label;
+    } labels[] = {{"labelFind", "Find : "},       {"labelReplace", "Replace : "},
+                  {"buttonFind", "Find Next"},    {"buttonRepFind", "Replace Then Find"},
+                  {"buttonReplace", "Replace"},   {"buttonRepAll", "Replace All"},
+                  {"toggleCase", "Case Sensitive"}, {"buttonClose", "Close"},
+                  {"buttonHelp", "Help"}};
+    for (const auto& l : labels) EXPECT_EQ(l.label, testsupport::compoundText(child(dialog, l.name), XmNlabelString));
+    Widget find = child(dialog, "textFind");
+    Widget replace = child(dialog, "textReplace");
+    Widget caseToggle = child(dialog, "toggleCase");
+    EXPECT_FALSE(XmToggleButtonGetState(caseToggle));
+    for (const char* b : {"buttonReplace", "buttonRepFind", "buttonRepAll"}) EXPECT_TRUE(XtIsSensitive(child(dialog, b)));
+    Widget defaultButton = nullptr, cancelButton = nullptr;
+    XtVaGetValues(dialog, XmNdefaultButton, &defaultButton, XmNcancelButton, &cancelButton, nullptr);
+    EXPECT_EQ(child(dialog, "buttonFind"), defaultButton);
+    EXPECT_EQ(child(dialog, "buttonClose"), cancelButton);
+    EXPECT_EQ(find, XmGetFocusWidget(dialog));
+    Position sx = 0, sy = 0, dx = 0, dy = 0;
+    XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
+    XtVaGetValues(XtParent(dialog), XmNx, &dx, XmNy, &dy, nullptr);
+    EXPECT_EQ(sx + 20, dx);
+    EXPECT_EQ(sy - 130, dy);
+
+    // Find Next: the match is selected by the timer, after the press.
+    type(find, "alpha");
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(std::make_pair(-1L, -1L), selectionOf(text)) << "selected before the timer";
+    EXPECT_EQ(std::make_pair(0L, 5L), selectionAfterTimer(text, {-1, -1}));
+    // Again, from one after the selection; past "Gamma", and round.
+    const std::pair<long, long> steps[] = {{11, 16}, {23, 28}, {0, 5}};
+    for (const auto& step : steps) {
+        const auto before = selectionOf(text);
+        testsupport::pressButton(child(dialog, "buttonFind"));
+        EXPECT_EQ(step, selectionAfterTimer(text, before));
+    }
+
+    // Case Sensitive: "gamma" is not found and the selection stays; off, it is.
+    setField(find, "gamma");
+    XmToggleButtonSetState(caseToggle, True, True);
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    // Long enough for a highlight timer to have fired.
+    bool later = false;
+    testsupport::runFromTimer([&] { later = true; }, 3 * DTS_HIGHLIGHT_DELAY);
+    testsupport::waitUntil([&] { return later; });
+    EXPECT_EQ(std::make_pair(0L, 5L), selectionOf(text));
+    XmToggleButtonSetState(caseToggle, False, True);
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(std::make_pair(17L, 22L), selectionAfterTimer(text, {0, 5}));
+
+    // Replace the selected "Gamma", then Replace Then Find on "alpha".
+    type(replace, "delta");
+    testsupport::pressButton(child(dialog, "buttonReplace"));
+    EXPECT_EQ("alpha beta alpha\ndelta alpha\n", textOf(text));
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    setField(find, "alpha");
+    setField(replace, "omega");
+    XmTextSetSelection(text, 11, 16, XtLastTimestampProcessed(XtDisplay(text)));
+    testsupport::pressButton(child(dialog, "buttonRepFind"));
+    EXPECT_EQ("alpha beta omega\ndelta alpha\n", textOf(text));
+    EXPECT_EQ(std::make_pair(23L, 28L), selectionAfterTimer(text, selectionOf(text)));
+
+    // Replace All, the insertion point in "beta": kept beside the same
+    // characters.
+    setField(replace, "ALPHA!");
+    XmTextClearSelection(text, XtLastTimestampProcessed(XtDisplay(text)));
+    XmTextSetInsertionPosition(text, 8);
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ("ALPHA! beta omega\ndelta ALPHA!\n", textOf(text));
+    EXPECT_EQ(9, XmTextGetInsertionPosition(text));
+    EXPECT_EQ(std::make_pair(-1L, -1L), selectionOf(text));
+    // Case sensitive, nothing is left to replace: the text and the
+    // insertion point stay.
+    XmToggleButtonSetState(caseToggle, True, True);
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ("ALPHA! beta omega\ndelta ALPHA!\n", textOf(text));
+    EXPECT_EQ(9, XmTextGetInsertionPosition(text));
+
+    // Close hides it; opened again it is the same dialog, placed again, with
+    // its Find text selected and what was typed kept.
+    testsupport::pressButton(child(dialog, "buttonClose"));
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+    XtVaSetValues(shell, XmNx, static_cast<Position>(260), XmNy, static_cast<Position>(320), nullptr);
+    testsupport::processPending();
+    EXPECT_EQ(dialog, search(win));
+    XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
+    XtVaGetValues(XtParent(dialog), XmNx, &dx, XmNy, &dy, nullptr);
+    EXPECT_EQ(sx + 20, dx);
+    EXPECT_EQ(sy - 130, dy);
+    EXPECT_EQ("alpha", textOf(find));
+    EXPECT_EQ("ALPHA!", textOf(replace));
+    EXPECT_EQ(std::make_pair(0L, 5L), fieldSelectionOf(find));
+    gAnswers = {2};  // the close question of the changed text: No
+}
+
+TEST_F(SearchDialog, TheReturnKeyInTheFindFieldIsFindNext)
+{
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    Widget find = child(dialog, "textFind");
+    type(find, "there");
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = XtDisplay(find);
+    event.xkey.window = XtWindow(find);
+    event.xkey.time = XtLastTimestampProcessed(XtDisplay(find));
+    XtCallActionProc(find, "activate", &event, nullptr, 0);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    EXPECT_EQ(std::make_pair(6L, 11L), selectionAfterTimer(text, {-1, -1}));
+}
+
+TEST_F(SearchDialog, ReplaceTakesOnlyASelectionThatAgreesWithTheFindText)
+{
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    setField(child(dialog, "textFind"), "hello");
+    setField(child(dialog, "textReplace"), "J");
+    struct Case {
+        const char* name;
+        long left, right;
+        const char* result;
+    } cases[] = {
+        {"the first part of the Find text", 0, 2, "Jllo there\n"},
+        {"longer than the Find text", 0, 7, "hello there\n"},
+        {"other text", 6, 8, "hello there\n"},
+        {"no selection", 0, 0, "hello there\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmTextSetString(text, "hello there\n");
+        if (c.right > c.left) {
+            XmTextSetSelection(text, c.left, c.right, XtLastTimestampProcessed(XtDisplay(text)));
+        } else {
+            XmTextClearSelection(text, XtLastTimestampProcessed(XtDisplay(text)));
+        }
+        testsupport::pressButton(child(dialog, "buttonReplace"));
+        EXPECT_EQ(c.result, textOf(text));
+    }
+    gAnswers = {2};
+}
+
+TEST_F(SearchDialog, AReadOnlyTextCanOnlyBeSearchedUntilTheWindowIsReusedForAnEditableOne)
+{
+    WindowRecord* reader = open("Notes", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, reader);
+    Widget shell = Wtx_GetShell(reader->Handle);
+    Widget dialog = search(reader);
+    ASSERT_NE(nullptr, dialog);
+    for (const char* b : {"buttonReplace", "buttonRepFind", "buttonRepAll"}) EXPECT_FALSE(XtIsSensitive(child(dialog, b)));
+    EXPECT_TRUE(XtIsSensitive(child(dialog, "buttonFind")));
+    type(child(dialog, "textFind"), "beta");
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(std::make_pair(6L, 10L), selectionAfterTimer(Wtx_GetTextWidget(reader->Handle), {-1, -1}));
+
+    // Closing the window hides its dialog.
+    Stx_HideTextWindow(reader);
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+
+    // The same window, now editable: the same dialog, the buttons sensitive.
+    WindowRecord* writer = open("Notes");
+    ASSERT_NE(nullptr, writer);
+    ASSERT_EQ(shell, Wtx_GetShell(writer->Handle)) << "the window was not reused";
+    EXPECT_EQ(dialog, search(writer));
+    for (const char* b : {"buttonReplace", "buttonRepFind", "buttonRepAll"}) EXPECT_TRUE(XtIsSensitive(child(dialog, b)));
+}
+
+TEST_F(SearchDialog, EachWindowHasItsOwnDialogAndItsCloseHidesOnlyThatOne)
+{
+    WindowRecord* first = open("Notes");
+    WindowRecord* second = open("Other");
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    Widget one = search(first);
+    Widget two = search(second);
+    ASSERT_NE(nullptr, one);
+    ASSERT_NE(nullptr, two);
+    EXPECT_NE(one, two);
+    // Each searches its own window's text.
+    type(child(two, "textFind"), "there");
+    testsupport::pressButton(child(two, "buttonFind"));
+    EXPECT_EQ(std::make_pair(6L, 11L), selectionAfterTimer(Wtx_GetTextWidget(second->Handle), {-1, -1}));
+    EXPECT_EQ("", textOf(child(one, "textFind")));
+
+    Stx_HideTextWindow(first);
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(one)); }));
+    EXPECT_TRUE(isMapped(XtParent(two)));
+    // Its own Close from the window manager does nothing.
+    sendDeleteWindow(XtParent(two));
+    testsupport::processPending();
+    EXPECT_TRUE(isMapped(XtParent(two)));
+}
+
+TEST_F(SearchDialog, NoMemoryForANewDialogRingsAndOpensNone)
+{
+    Widget shell = XtCreatePopupShell("searchless", topLevelShellWidgetClass, UxTopLevel, nullptr, 0);
+    Widget text = XmCreateText(shell, "text", nullptr, 0);
+    XtManageChild(text);
+    XtRealizeWidget(shell);
+    CloseSearchDialog(shell);  // the table exists; this shell has no dialog
+    const vtxtsrc2::Allocator previous = vtxtsrc2::SetAllocator([](std::size_t) -> void* { return nullptr; });
+    GlobalCurrentWindow = shell;
+    Widget dialog = OpenSearchDialog(shell, text);
+    vtxtsrc2::SetAllocator(previous);
+    EXPECT_EQ(nullptr, dialog);
+    EXPECT_EQ(nullptr, XtNameToWidget(shell, "*dtxtsrch"));
+    // With memory it opens.
+    dialog = OpenSearchDialog(shell, text);
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(dialog, XtNameToWidget(shell, "*dtxtsrch"));
+    GlobalCurrentWindow = UxTopLevel;
+}
+
+}  // namespace
