@@ -223,6 +223,45 @@ TEST_F(SendWindow, TheWindowManagersCloseLeavesItAndCancelDeletes)
     testsupport::pressButton(child(shell, "sdCancelButton"));
 }
 
+TEST_F(SendWindow, SearchAndReplaceInTheMessageTextBeforeMailing)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget text = child(shell, "sdMainText");
+    XmTextSetString(text, "Noon at the usual place? noon it is.");
+    testsupport::pressButton(child(shell, "sdSearch"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    for (const char* b : {"buttonReplace", "buttonRepFind", "buttonRepAll"}) EXPECT_TRUE(XtIsSensitive(child(dialog, b)));
+    Widget find = child(dialog, "textFind");
+    XmTextFieldSetString(find, "noon");
+    XmTextFieldSetString(child(dialog, "textReplace"), "Midday");
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ("Midday at the usual place? Midday it is.", textOf(text));
+
+    // Mailed, the window closes and so does its dialog.
+    sendtest::gPanes.names = {"jsmith"};
+    testsupport::pressButton(child(shell, "sdMailButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ(1u, deliveries().size());
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+
+    // The next message's Search / Replace is the same dialog, its Find text
+    // kept and selected.
+    EXPECT_EQ(shell, sendAMessage());
+    testsupport::pressButton(child(shell, "sdSearch"));
+    EXPECT_EQ(dialog, XtNameToWidget(shell, "*dtxtsrch"));
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    XmTextPosition left = 0, right = 0;
+    EXPECT_TRUE(XmTextFieldGetSelectionPosition(find, &left, &right));
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(4, right);
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
 TEST_F(SendWindow, MessageSettingsDialog)
 {
     Widget shell = sendAMessage();
