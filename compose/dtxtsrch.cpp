@@ -221,14 +221,14 @@ Widget lDts_Button(Widget parent, const char* name, const char* label, Widget ab
     return button;
 }
 
+// A label beside a field, its text at its right end.
 Widget lDts_Label(const char* name, const char* text, Widget field)
 {
     Widget label = XmCreateLabel(dtxtsrch, name, nullptr, 0);
     XmString value = XmStringCreateLocalized(const_cast<char*>(text));
-    XtVaSetValues(label, XmNlabelString, value, XmNalignment, XmALIGNMENT_END, XmNleftAttachment, XmATTACH_FORM,
-                  XmNleftOffset, 10, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, field, XmNrightOffset, 5,
-                  XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, field, XmNbottomAttachment,
-                  XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, field, nullptr);
+    XtVaSetValues(label, XmNlabelString, value, XmNalignment, XmALIGNMENT_END, XmNtopAttachment,
+                  XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, field, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
+                  XmNbottomWidget, field, nullptr);
     XmStringFree(value);
     XtManageChild(label);
     return label;
@@ -275,7 +275,23 @@ Widget create_dtxtsrch()
     XmStringFree(title);
     MGInstallMwmCloseCallback(XtParent(dtxtsrch));
 
-    // The button frame at the top right: two columns of two buttons.
+    // The two fields, their labels left of them and right-aligned; created
+    // first so that the keyboard goes from them to the buttons.
+    textFind = lDts_Field("textFind");
+    textReplace = lDts_Field("textReplace");
+    // The longer label sets where both fields start.
+    labelReplace = lDts_Label("labelReplace", "Replace : ", textReplace);
+    XtVaSetValues(labelReplace, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, nullptr);
+    labelFind = lDts_Label("labelFind", "Find : ", textFind);
+    XtVaSetValues(labelFind, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10, XmNrightAttachment,
+                  XmATTACH_OPPOSITE_WIDGET, XmNrightWidget, labelReplace, nullptr);
+    XtVaSetValues(textFind, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 15, XmNleftAttachment, XmATTACH_WIDGET,
+                  XmNleftWidget, labelFind, XmNleftOffset, 5, nullptr);
+    XtVaSetValues(textReplace, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, textFind, XmNtopOffset, 10,
+                  XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, labelReplace, XmNleftOffset, 5, nullptr);
+
+    // The button frame at the top right, right of the fields: two columns
+    // of two buttons.
     n = 0;
     XtSetArg(args[n], XmNtopAttachment, XmATTACH_FORM); n++;
     XtSetArg(args[n], XmNtopOffset, 10); n++;
@@ -302,21 +318,11 @@ Widget create_dtxtsrch()
     XtManageChild(formButtons);
     XtManageChild(frameButtons);
 
-    // The two fields left of the frame, their labels left of them.
-    textFind = lDts_Field("textFind");
-    textReplace = lDts_Field("textReplace");
-    XtVaSetValues(textFind, XmNtopAttachment, XmATTACH_FORM, XmNtopOffset, 15, XmNrightAttachment,
-                  XmATTACH_WIDGET, XmNrightWidget, frameButtons, XmNrightOffset, 10, XmNleftAttachment,
-                  XmATTACH_OPPOSITE_WIDGET, XmNleftWidget, textReplace, nullptr);
-    labelReplace = lDts_Label("labelReplace", "Replace : ", textReplace);
-    // The longer label sets where both fields start.
-    XtVaSetValues(labelReplace, XmNrightAttachment, XmATTACH_NONE, nullptr);
-    XtVaSetValues(textReplace, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, textFind, XmNtopOffset, 10,
-                  XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, labelReplace, XmNleftOffset, 5,
-                  XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, frameButtons, XmNrightOffset, 10, nullptr);
-    labelFind = lDts_Label("labelFind", "Find : ", textFind);
-    XtManageChild(textFind);
-    XtManageChild(textReplace);
+    for (Widget field : {textFind, textReplace}) {
+        XtVaSetValues(field, XmNrightAttachment, XmATTACH_WIDGET, XmNrightWidget, frameButtons, XmNrightOffset, 10,
+                      nullptr);
+        XtManageChild(field);
+    }
 
     // Under the frame: the toggle, Close and Help.
     toggleCase = XmCreateToggleButton(dtxtsrch, "toggleCase", nullptr, 0);

@@ -160,4 +160,84 @@ TEST_F(TextViewsUnderX, ATextItemEditedInItsWindowIsSavedWhenTheCloseQuestionIsA
               "Hello Notes of the project meeting\n- plan the demo\n- check the server emulator\n");
 }
 
+TEST_F(TextViewsUnderX, AWordReplacedWithTheSearchDialogIsSavedToTheServer)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long login = programtest::waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    programtest::typeInto(login, "amberlin");
+    programtest::keyInto(login, "Return");
+    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+    // The text "Meeting notes" in the folder Projects of the Filing Cabinet.
+    programtest::clickIn(panel, 50, 110);
+    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
+    ASSERT_NE(cabinet, 0u) << program.describe();
+    programtest::doubleClickIn(cabinet, 60, 91);
+    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
+    ASSERT_NE(projects, 0u) << program.describe();
+    programtest::doubleClickIn(projects, 60, 91);
+    const unsigned long text = programtest::waitForWindow("^Text - Meeting notes$");
+    ASSERT_NE(text, 0u) << program.describe();
+
+    // Ctrl+S: the dialog, the keyboard focus in its Find field. Every
+    // "the" becomes "our".
+    programtest::keyInto(text, "ctrl+s");
+    unsigned long dialog = programtest::waitForWindow("^Search / Replace$");
+    ASSERT_NE(dialog, 0u) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    programtest::typeInto(dialog, "the");
+    // The Replace field is under the Find field; the buttons stand in two
+    // columns at the right: Find Next and Replace Then Find, then Replace
+    // and Replace All.
+    const auto [width, height] = programtest::windowSize(dialog);
+    ASSERT_GT(width, 0);
+    programtest::clickIn(dialog, 200, 70);
+    programtest::typeInto(dialog, "our");
+    programtest::clickIn(dialog, width - 60, 60);  // Replace All
+    // Escape is Close.
+    programtest::keyInto(dialog, "Escape");
+    ASSERT_TRUE(waitForGone("^Search / Replace$")) << program.describe();
+
+    // Opened again, its Find text is selected: typing replaces it. Return
+    // is Find Next; in the Replace field "our" is rubbed out and "show"
+    // typed; Replace replaces the "demo" found.
+    programtest::keyInto(text, "ctrl+s");
+    dialog = programtest::waitForWindow("^Search / Replace$");
+    ASSERT_NE(dialog, 0u) << program.describe();
+    programtest::typeInto(dialog, "demo");
+    programtest::keyInto(dialog, "Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    programtest::clickIn(dialog, 200, 70);
+    for (const char* key : {"End", "BackSpace", "BackSpace", "BackSpace"}) programtest::keyInto(dialog, key);
+    programtest::typeInto(dialog, "show");
+    programtest::clickIn(dialog, width - 60, 28);  // Replace
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+
+    // Saved at the close question (Return: "Yes").
+    programtest::sendDeleteWindow(text);
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    programtest::keyInto(question, "Return");
+    ASSERT_TRUE(waitForGone("^Text - Meeting notes$")) << program.describe();
+    // Its dialog went with it.
+    EXPECT_TRUE(waitForGone("^Search / Replace$"));
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    EXPECT_EQ(commandsOf(sim, "164").size(), 1u);
+
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+    EXPECT_EQ(storedText("Projects", "Meeting notes", home.path() + "/stored"),
+              "Notes of our project meeting\n- plan our show\n- check our server emulator\n");
+}
+
 }  // namespace
