@@ -14,9 +14,11 @@
 #include "uwinlist.h"
 #include "uxruntime.h"
 #include "vtxtsrc2.h"
+#include "whelp.h"
 #include "wtext.h"
 #include "xmwrap.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -304,6 +306,25 @@ TEST_F(SearchDialog, EachWindowHasItsOwnDialogAndItsCloseHidesOnlyThatOne)
     sendDeleteWindow(XtParent(two));
     testsupport::processPending();
     EXPECT_TRUE(isMapped(XtParent(two)));
+}
+
+TEST_F(SearchDialog, HelpShowsTheDialogsTopic)
+{
+    setenv("NLSPATH", AMBERLIN_HELP_DIR "/%N", 1);
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    testsupport::pressButton(child(dialog, "buttonHelp"));
+    Widget help = Whp_GetHelpWindow();
+    ASSERT_NE(nullptr, help);
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(help); }));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ("Search and Replace Dialog", testsupport::compoundText(child(help, "hpTextLabel"), XmNlabelString));
+    const std::string topic = textOf(child(help, "hpMainHelpText"));
+    for (const char* control : {"\"Find Next\"", "\"Replace Then Find\"", "\"Replace All\"", "\"Case Sensitive\""})
+        EXPECT_NE(std::string::npos, topic.find(control)) << control;
+    unsetenv("NLSPATH");
 }
 
 TEST_F(SearchDialog, NoMemoryForANewDialogRingsAndOpensNone)
