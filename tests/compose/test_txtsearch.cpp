@@ -5,6 +5,7 @@
 #include "dtxtsrch_text.h"
 #include "vtxtsrc2.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,19 @@ std::vector<int> walk(vtxtsrc2::List* list)
     return out;
 }
 
+// The program keeps its list for the whole run; a test gives its own back.
+void freeList(vtxtsrc2::List* list)
+{
+    vtxtsrc2::Node* node = list->sentinel->next;
+    while (node != list->sentinel) {
+        vtxtsrc2::Node* next = node->next;
+        std::free(node);
+        node = next;
+    }
+    std::free(list->sentinel);
+    std::free(list);
+}
+
 TEST(SearchDialogList, InsertsAfterTheCursorAndWalksInOrder)
 {
     int values[] = {1, 2, 3, 4};
@@ -216,6 +230,7 @@ TEST(SearchDialogList, InsertsAfterTheCursorAndWalksInOrder)
     EXPECT_EQ(s, s->next->next->next->next->next);
     EXPECT_EQ(s, s->prev->prev->prev->prev->prev);
     EXPECT_EQ(s->next, s->next->next->prev);
+    freeList(list);
 }
 
 void* noMemory(std::size_t)
