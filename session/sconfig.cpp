@@ -113,10 +113,12 @@ void lSco_CopyCut(char* to, const char* from, std::size_t max)
 
 // Reads up to max integers as "%d %d ..." does: each after optional white
 // space, an optional sign and at least one digit. A number that does not fit
-// an int does not convert. Returns the count converted; *end (when given)
-// points after the last one.
-int lSco_ScanInts(const char* text, int* out, int max, const char** end = nullptr)
+// an int does not convert (and sets *tooBig, when given). Returns the count
+// converted; *end (when given) points after the last one.
+int lSco_ScanInts(const char* text, int* out, int max, const char** end = nullptr, bool* tooBig = nullptr)
 {
+    if (tooBig)
+        *tooBig = false;
     const char* p = text;
     int count = 0;
     while (count < max) {
@@ -142,8 +144,11 @@ int lSco_ScanInts(const char* text, int* out, int max, const char** end = nullpt
         }
         if (negative)
             value = -value;
-        if (!fits || value > INT_MAX || value < INT_MIN)
+        if (!fits || value > INT_MAX || value < INT_MIN) {
+            if (tooBig)
+                *tooBig = true;
             break;
+        }
         out[count++] = static_cast<int>(value);
         p = q;
     }
@@ -370,17 +375,23 @@ int lSco_InterpretUserLine(const char* line)
             break;
         case UserValue::PollInterval: {
             // "N" with N of 30 or more, or "-1 N" with any N above 0 (a
-            // value the user insists on). A "-1" alone lacks its N.
-            int got = lSco_ScanInts(value, v, 2);
-            if (got == 0)
+            // value the user insists on). A "-1" alone lacks its N. The
+            // poll timer counts milliseconds in an int: a longer interval
+            // is out of range, also one too long for an int.
+            bool tooBig = false;
+            int got = lSco_ScanInts(value, v, 2, nullptr, &tooBig);
+            const bool pair = got >= 1 && v[0] == -1;
+            if (tooBig && got == (pair ? 1 : 0))
+                lSco_ReportLine(ERR_USERRANGE, line);
+            else if (got == 0)
                 lSco_ReportLine(ERR_USERFORMAT, line);
-            else if (v[0] >= 30)
+            else if (v[0] >= 30 && v[0] <= SCO_MAXPOLLSECONDS)
                 c.IntrayPollInterval = v[0];
             else if (v[0] != -1)
                 lSco_ReportLine(ERR_USERRANGE, line);
             else if (got != 2)
                 lSco_ReportLine(ERR_USERFORMAT, line);
-            else if (v[1] <= 0)
+            else if (v[1] <= 0 || v[1] > SCO_MAXPOLLSECONDS)
                 lSco_ReportLine(ERR_USERRANGE, line);
             else
                 c.IntrayPollInterval = v[1];

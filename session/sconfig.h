@@ -19,6 +19,11 @@
 
 #include "gconfig.h"
 
+#include <climits>
+
+// The longest In Tray poll interval in seconds: the poll timer counts
+// milliseconds in an int. A longer "IntrayPollInterval" is out of range.
+constexpr int SCO_MAXPOLLSECONDS = INT_MAX / 1000;
 
 // Start-up: the save file, then the user configuration file, then the
 // file-types file. 0 when the first two were read; 1 when reading stopped
