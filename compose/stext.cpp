@@ -244,9 +244,11 @@ int lStx_UploadFile(WindowRecord* win)
 {
     UTR_FUNC("lStx_UploadFile");
     if (lStx_IsSpecial(win)) {
+        // The auto-action files are temporary files of the rule settings:
+        // reopened without following a link, never created anew.
         char path[ISY_PATHMAX];
         std::snprintf(path, sizeof path, "%s", Sco_GetSpecialFileName(win->Special));
-        return lStx_Save(win, path, false);
+        return lStx_Save(win, path, true);
     }
     const char* tmp = Isy_CreateTmpFile();
     if (tmp == nullptr) return 1;

@@ -873,6 +873,34 @@ TEST_F(SpecialFiles, ATooLargeFileIsRefusedAndKept)
     EXPECT_EQ(0, shown(win).wordWrap);
 }
 
+TEST_F(SpecialFiles, ASaveNeverFollowsALinkPutInPlaceOfTheFile)
+{
+    for (int number : {1, 2}) {
+        SCOPED_TRACE(number);
+        WindowRecord* win = openSpecial(number, "comment line\n");
+        ASSERT_NE(nullptr, win) << tGlobalError.lowText;
+        const std::string victim = dir_ + "/victim" + std::to_string(number);
+        writeFile(victim, "not yours\n");
+        const std::string path = gszAAFileNames[number];
+        ASSERT_EQ(0, std::remove(path.c_str()));
+        ASSERT_EQ(0, symlink(victim.c_str(), path.c_str()));
+        fakewtext::Window& w = shown(win);
+        w.text = "edited\n";
+        w.modified = true;
+        gBoxes.clear();
+        EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(2152, gBoxes[0].user);
+        EXPECT_EQ(2103, gBoxes[0].low);
+        EXPECT_EQ("not yours\n", readFile(victim));
+        struct stat info {};
+        EXPECT_EQ(0, lstat(path.c_str(), &info));
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced";
+        EXPECT_TRUE(w.modified) << "a failed save leaves the text changed";
+        Sco_CloseSpecialFile(win);
+    }
+}
+
 // ---- Quoted text of a reply ----
 
 TEST_F(TextLogic, IncludeTextQuotesTheTextPartsOfAMessage)
