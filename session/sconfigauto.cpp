@@ -6,6 +6,7 @@
 #include "catalog.h"
 #include "dconfigauto.h"
 #include "errrec.h"
+#include "globals.h"
 #include "iserver.h"
 #include "isystem.h"
 #include "serror.h"
@@ -84,6 +85,28 @@ void lSco_ClosePart(SpecialFileNumber part)
     if (win != nullptr) Sco_CloseSpecialFile(win);
 }
 
+// An OK runs as a command from its press to its end: its boxes (the part
+// windows' save questions, the server's warnings, its errors) are event
+// loops in which the user could otherwise close a part window and free the
+// record the close in progress still works on. The guard is taken only when
+// it is free (a message being read keeps its own) and given back after.
+class AutoCommandGuard {
+public:
+    AutoCommandGuard() : held_(GlobalInCallbackLoop == 0)
+    {
+        if (held_) GlobalInCallbackLoop = 1;
+    }
+    ~AutoCommandGuard()
+    {
+        if (held_ && GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
+    }
+    AutoCommandGuard(const AutoCommandGuard&) = delete;
+    AutoCommandGuard& operator=(const AutoCommandGuard&) = delete;
+
+private:
+    bool held_;
+};
+
 }  // namespace
 
 void lSco_AutoConfigButton(ConfigOption option)
@@ -138,6 +161,14 @@ void Sco_DeleteAutoFiles()
 int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int keepSender, int deleteOriginal)
 {
     UTR_FUNC("Sco_UserOKAutoForward");
+    const AutoCommandGuard guard;
+    // The part windows close first, through their own logic, which asks
+    // about unsaved changes; a window still open keeps the dialog open. Only
+    // then do the files hold what will be stored, and only then is the
+    // recipient list checked.
+    const bool commentsClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDCOMMENTS);
+    const bool listClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDLIST);
+    if (!commentsClosed || !listClosed) return 0;
     if (on) {
         int problems = 0;
         int entries = 0;
@@ -157,11 +188,6 @@ int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int
             return 0;
         }
     }
-    // The part windows close through their own logic, which asks about
-    // unsaved changes; a window still open keeps the dialog open.
-    const bool commentsClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDCOMMENTS);
-    const bool listClosed = lSco_ClosePartAsking(SCO_SPECIAL_FWDLIST);
-    if (!commentsClosed || !listClosed) return 0;
     if (Uxt_SetAutoForwardSettings(on, coConf, privateMail, personal, keepSender, deleteOriginal,
                                    gszAAFileNames[SCO_SPECIAL_FWDCOMMENTS], gszAAFileNames[SCO_SPECIAL_FWDLIST],
                                    gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {
@@ -178,6 +204,7 @@ int Sco_UserOKAutoForward(int on, int coConf, int privateMail, int personal, int
 int Sco_UserOKAutoReply(int on, int all, int urgent, int withAcks)
 {
     UTR_FUNC("Sco_UserOKAutoReply");
+    const AutoCommandGuard guard;
     if (!lSco_ClosePartAsking(SCO_SPECIAL_REPLYTEXT)) return 0;
     if (Uxt_SetAutoReplySettings(on, all, urgent, withAcks, gszAAFileNames[SCO_SPECIAL_REPLYTEXT],
                                  gszAAFileNames[SCO_SPECIAL_RULES]) != 0) {

@@ -7,6 +7,7 @@
 #include "rulefilefixture.h"
 
 #include "errrec.h"
+#include "globals.h"
 #include "iserver.h"
 #include "sconfigauto.h"
 #include "sconfigmail.h"
@@ -374,6 +375,8 @@ struct EditorCalls {
     std::vector<std::string> calls;  // "show 2 <file>", "hide 2", "close 2"
     bool failShow = false;
     bool userCancelsClose = false;  // the close question answered "Cancel"
+    Bytes savedOnClose;              // written into the part's file by a close ("Yes"), when not empty
+    std::vector<int> guardAtClose;   // the busy guard while each close ran
 };
 EditorCalls gEditor;
 
@@ -393,7 +396,10 @@ ScoPartEditor recordingEditor()
         [](WindowRecord* win) { gEditor.calls.push_back("hide " + std::to_string(win->Special)); },
         [](WindowRecord* win) {
             gEditor.calls.push_back("close " + std::to_string(win->Special));
-            return gEditor.userCancelsClose ? 0 : Sco_CloseSpecialFile(win);
+            gEditor.guardAtClose.push_back(GlobalInCallbackLoop);
+            if (gEditor.userCancelsClose) return 0;
+            if (!gEditor.savedOnClose.empty()) writeFile(Sco_GetSpecialFileName(win->Special), gEditor.savedOnClose);
+            return Sco_CloseSpecialFile(win);
         }};
 }
 
@@ -436,6 +442,69 @@ TEST_F(ConfigAuto, PartsOpenInTheirEditorsAndOkClosesThemAskingFirst)
     EXPECT_FALSE(commands("172").empty());
     EXPECT_EQ(0, gConfigWinCount);
     EXPECT_TRUE(gBoxes.empty());
+}
+
+TEST_F(ConfigAuto, OkChecksTheRecipientsTheOpenListWindowSavesOnClose)
+{
+    // The recipients window is open with unsaved changes; OK closes it (the
+    // user saves) and checks the list as it will be stored, under the busy
+    // guard, so that no other command can close the window meanwhile.
+    struct Case {
+        const char* name;
+        std::vector<std::string> onServer;  // the list fetched
+        std::vector<std::string> saved;     // the list the window saves
+        int result;
+        int user;  // the box shown, 0 none
+    };
+    const Case cases[] = {
+        {"a list emptied in the window", {kGoodName}, {}, 0, 1266},
+        {"a bad name entered in the window", {kGoodName}, {kGoodName, kBadName}, 0, 1265},
+        {"an empty list filled in the window", {}, {kGoodName}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gBoxes.clear();
+        start({{"109-0", file({header()})}, {"110-500", file({distributionListRecords(c.onServer)})}});
+        gEditor = EditorCalls{};
+        gEditor.savedOnClose = file({distributionListRecords(c.saved)});
+        Sco_SetPartEditor(SCO_EDITOR_LIST, recordingEditor());
+        open(SCO_OPT_AUTOFORWARD);
+        Sco_UserEditAutoParts(SCO_SPECIAL_FWDLIST);
+        ASSERT_EQ(1, gAAFilesOpen[SCO_SPECIAL_FWDLIST]);
+
+        EXPECT_EQ(c.result, Sco_UserOKAutoForward(1, 1, 1, 1, 0, 0));
+        EXPECT_EQ((std::vector<int>{1}), gEditor.guardAtClose);
+        EXPECT_EQ(0, GlobalInCallbackLoop) << "the guard is given back";
+        EXPECT_EQ(0, gAAFilesOpen[SCO_SPECIAL_FWDLIST]);
+        if (c.user == 0) {
+            EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+            EXPECT_EQ(hex(file({distributionListRecords(c.saved)})), hex(serverFile(env_.tmpDir(), 110, 500)));
+            EXPECT_EQ(hex(file({header(), block(0, 500), forward(0)})), hex(serverFile(env_.tmpDir(), 109, 0)));
+        } else {
+            ASSERT_EQ(1u, gBoxes.size());
+            EXPECT_EQ(c.user, gBoxes[0].user);
+            EXPECT_TRUE(commands("172").empty()) << "nothing is stored";
+            EXPECT_EQ(1, gConfigWinCount);
+            Sco_UserCancel(SCO_OPT_AUTOFORWARD);
+        }
+        Imi_Disconnect();
+    }
+}
+
+TEST_F(ConfigAuto, OkLeavesTheGuardOfAMessageBeingRead)
+{
+    // A message being read holds the guard at 2: OK runs without taking it
+    // and leaves it as it found it.
+    start({{"109-0", file({header(), block(0, 501), reply()})}});
+    gEditor = EditorCalls{};
+    Sco_SetPartEditor(SCO_EDITOR_TEXT, recordingEditor());
+    open(SCO_OPT_AUTOREPLY);
+    Sco_UserEditAutoParts(SCO_SPECIAL_REPLYTEXT);
+    GlobalInCallbackLoop = 2;
+    EXPECT_EQ(1, Sco_UserOKAutoReply(1, 1, 1, 1));
+    EXPECT_EQ((std::vector<int>{2}), gEditor.guardAtClose);
+    EXPECT_EQ(2, GlobalInCallbackLoop);
+    GlobalInCallbackLoop = 0;
 }
 
 TEST_F(ConfigAuto, CancelHidesOpenPartsWithoutAskingAndAFailedShowFreesTheRecord)
