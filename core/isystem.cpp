@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -394,6 +395,118 @@ void Isy_ReportFileError(const char* path)
         Err_SetLowLevel(number, path);
     }
     errno = 0;
+}
+
+namespace {
+
+// Reports the failure in errno for path, after closing fd (when open)
+// without changing errno.
+int lIsy_ReplaceFailed(const char* path, int fd = -1)
+{
+    const int failure = errno;
+    if (fd >= 0) close(fd);
+    errno = failure;
+    Isy_ReportFileError(path);
+    return 1;
+}
+
+}  // namespace
+
+int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
+{
+    UTR_FUNC("Isy_BeginReplace");
+    replace->target[0] = '\0';
+    replace->temp[0] = '\0';
+    replace->fd = -1;
+    replace->mode = newMode & 07777;
+    if (path == nullptr || path[0] == '\0') {
+        errno = ENOENT;
+        return lIsy_ReplaceFailed("");
+    }
+    struct stat info;
+    if (lstat(path, &info) == 0) {
+        // A link is written through to the file it names.
+        char resolved[PATH_MAX];
+        if (S_ISLNK(info.st_mode) && realpath(path, resolved) == nullptr) return lIsy_ReplaceFailed(path);
+        const char* target = S_ISLNK(info.st_mode) ? resolved : path;
+        if (std::strlen(target) >= sizeof replace->target) {
+            errno = ENAMETOOLONG;
+            return lIsy_ReplaceFailed(path);
+        }
+        std::snprintf(replace->target, sizeof replace->target, "%s", target);
+        if (stat(replace->target, &info) != 0) return lIsy_ReplaceFailed(path);
+        if (!S_ISREG(info.st_mode)) {
+            errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+            return lIsy_ReplaceFailed(path);
+        }
+        replace->mode = info.st_mode & 07777;
+    } else if (errno == ENOENT) {
+        if (std::strlen(path) >= sizeof replace->target) {
+            errno = ENAMETOOLONG;
+            return lIsy_ReplaceFailed(path);
+        }
+        std::snprintf(replace->target, sizeof replace->target, "%s", path);
+    } else {
+        return lIsy_ReplaceFailed(path);
+    }
+    // Beside the target, so that the rename stays on one file system.
+    const int written = std::snprintf(replace->temp, sizeof replace->temp, "%s.XXXXXX", replace->target);
+    if (written < 0 || static_cast<std::size_t>(written) >= sizeof replace->temp) {
+        replace->temp[0] = '\0';
+        errno = ENAMETOOLONG;
+        return lIsy_ReplaceFailed(path);
+    }
+    const int fd = mkostemp(replace->temp, O_CLOEXEC);  // O_EXCL, mode 0600
+    if (fd < 0) {
+        replace->temp[0] = '\0';
+        return lIsy_ReplaceFailed(replace->target);
+    }
+    replace->fd = fd;
+    return 0;
+}
+
+int Isy_CommitReplace(IsyReplace* replace)
+{
+    UTR_FUNC("Isy_CommitReplace");
+    if (replace->temp[0] == '\0') {
+        errno = ENOENT;
+        return lIsy_ReplaceFailed(replace->target);
+    }
+    // Opened again by its name, without following a link: whoever wrote it
+    // (this process or a transfer) has closed it.
+    const int fd = open(replace->temp, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        lIsy_ReplaceFailed(replace->target);
+        Isy_AbandonReplace(replace);
+        return 1;
+    }
+    if (fchmod(fd, static_cast<mode_t>(replace->mode)) != 0 || fsync(fd) != 0) {
+        lIsy_ReplaceFailed(replace->target, fd);
+        Isy_AbandonReplace(replace);
+        return 1;
+    }
+    if (close(fd) != 0 || rename(replace->temp, replace->target) != 0) {
+        lIsy_ReplaceFailed(replace->target);
+        Isy_AbandonReplace(replace);
+        return 1;
+    }
+    replace->temp[0] = '\0';
+    // The new name on disk too; the file is in place whatever this gives.
+    std::string folder(replace->target);
+    folder.erase(folder.find_last_of('/') + 1);
+    const int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)fsync(dirFd);
+        close(dirFd);
+    }
+    return 0;
+}
+
+void Isy_AbandonReplace(IsyReplace* replace)
+{
+    UTR_FUNC("Isy_AbandonReplace");
+    if (replace->temp[0] != '\0' && unlink(replace->temp) != 0) Utr_Msgf("file %s not removed", replace->temp);
+    replace->temp[0] = '\0';
 }
 
 const char* Isy_TextDate(time_t when, const char* format)

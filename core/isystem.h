@@ -49,6 +49,24 @@ void Isy_MakeReadOnly(const char* path);
 time_t Isy_GetModifyDate(const char* path);
 int Isy_CheckPath(const char* path, int forWriting);
 void Isy_ReportFileError(const char* path);
+
+// Replacing a file whole or not at all. Isy_BeginReplace finds the file that
+// path names, through any links, and creates an empty file beside it
+// (mode 0600, never following a link) to receive the new content; the new
+// file takes the old file's mode, or newMode when there is no file yet.
+// Isy_CommitReplace then syncs the new file to disk, gives it its mode and
+// renames it over the old one; Isy_AbandonReplace removes it. Both leave the
+// old file as it was when they fail, and so does every failure before them.
+// 0 done; 1 failed, the reason in the low-level slot (Isy_ReportFileError).
+struct IsyReplace {
+    char target[ISY_PATHMAX];  // the file replaced, links followed
+    char temp[ISY_PATHMAX];    // the new content, in the target's folder
+    int fd;                    // open for writing on temp; the caller closes it
+    unsigned mode;             // the mode the new file takes
+};
+int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace);
+int Isy_CommitReplace(IsyReplace* replace);
+void Isy_AbandonReplace(IsyReplace* replace);
 const char* Isy_TextDate(time_t when, const char* format);
 time_t Isy_ParseDate(const char* date, const char* time);
 time_t Isy_GetDate();

@@ -109,66 +109,6 @@ std::string lScr_TemporaryFile()
     return name != nullptr ? std::string(name) : std::string();
 }
 
-// Copies the file at from over the file at to (which exists: it is opened
-// without being created and without following a link, and cut to the new
-// length). 0, or 1 with the reason in the low-level slot.
-int lScr_CopyFile(const char* from, const char* to)
-{
-    const int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        Isy_ReportFileError(from);
-        return 1;
-    }
-    const int out = open(to, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    if (out < 0) {
-        const int failure = errno;
-        close(in);
-        errno = failure;
-        Isy_ReportFileError(to);
-        return 1;
-    }
-    char buffer[8192];
-    bool ok = true;
-    const char* failedPath = to;
-    for (;;) {
-        const ssize_t got = read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            failedPath = from;
-            break;
-        }
-        if (got == 0) break;
-        ssize_t done = 0;
-        while (done < got) {
-            const ssize_t put = write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            done += put;
-        }
-        if (!ok) break;
-    }
-    int failure = ok ? 0 : errno;
-    if (ok && fsync(out) != 0 && errno != EINVAL) {
-        ok = false;
-        failure = errno;
-    }
-    if (close(out) != 0 && ok) {
-        ok = false;
-        failure = errno;
-    }
-    close(in);
-    if (!ok) {
-        errno = failure;
-        Isy_ReportFileError(failedPath);
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int lScr_AddType(char** names, int* count, std::size_t* size, int type)
@@ -367,18 +307,27 @@ int Scr_ExportDialog(WindowRecord* container, int position)
         return 0;
     }
 
-    // The item comes into a temporary file first and is copied over the
-    // chosen file only once it is complete, so that a failed transfer
-    // leaves an existing file as it was. A file the check has just made
-    // goes again after a failure.
-    const std::string temporary = lScr_TemporaryFile();
+    // The item comes into a new file beside the chosen one (beside the file
+    // a link names, for a link) and replaces it only once it is complete, so
+    // that a failed transfer or a full disk leaves an existing file as it
+    // was. A file the check has just made goes again after a failure.
+    IsyReplace replace;
     int result = 0;
-    if (temporary.empty() || Imi_DownloadItem(list, itemRef, type, temporary.c_str()) < 0 ||
-        lScr_CopyFile(temporary.c_str(), path.c_str()) != 0) {
+    if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace) != 0) {
         result = 1;
-    }
-    if (!temporary.empty() && Isy_DeleteFile(temporary.c_str()) != 0) {
-        Utr_Msgf("temporary file %s not deleted", temporary.c_str());
+    } else {
+        const bool closed = close(replace.fd) == 0;
+        replace.fd = -1;
+        if (!closed) {
+            Isy_ReportFileError(replace.temp);
+            Isy_AbandonReplace(&replace);
+            result = 1;
+        } else if (Imi_DownloadItem(list, itemRef, type, replace.temp) < 0) {
+            Isy_AbandonReplace(&replace);
+            result = 1;
+        } else if (Isy_CommitReplace(&replace) != 0) {
+            result = 1;
+        }
     }
     if (result != 0 && check == 1) (void)unlink(path.c_str());
     return result;

@@ -5,8 +5,12 @@
 
 #include "screate.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -538,6 +542,103 @@ TEST_F(ItemDialogsCreate, AFailedTransferLeavesNoNewFileAndAnOldFileAsItWas)
     EXPECT_EQ("precious\n", readFile(old));
     EXPECT_EQ(2u, commands(sim, "170").size());
     EXPECT_TRUE(temporaryFiles().empty());
+    Err_Clear();
+}
+
+TEST_F(ItemDialogsCreate, OverwritingKeepsTheModeAndWritesThroughALink)
+{
+    Mailbox box(kStore);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* projects = openFolder({"Projects"});
+    ASSERT_NE(nullptr, projects);
+    struct Case {
+        const char* name;
+        bool viaLink;  // the chosen path is a link to the file
+        mode_t mode;
+    };
+    const Case cases[] = {{"a plain file", false, 0640}, {"a link to a file", true, 0604}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = files_ + "/target-" + std::to_string(c.viaLink);
+        writeFile(target, "keep me\n");
+        ASSERT_EQ(0, chmod(target.c_str(), c.mode));
+        std::string chosen = target;
+        if (c.viaLink) {
+            chosen = files_ + "/link";
+            ASSERT_EQ(0, symlink(target.c_str(), chosen.c_str()));
+        }
+        gQuestions.clear();
+        gAnswer = 2;  // "Yes"
+        fakedialogs::gChosenPath = chosen;
+        Err_Clear();
+        EXPECT_EQ(0, Scr_ExportDialog(projects, positionIn(projects, "Notes"))) << tGlobalError.lowText;
+        ASSERT_EQ(1u, gQuestions.size()) << "the question names the file that is written";
+        EXPECT_EQ("File " + chosen + " already exists.\nOverwrite it ?", gQuestions[0].text);
+        EXPECT_EQ("Hello\nWorld\n", readFile(target));
+        struct stat info {};
+        ASSERT_EQ(0, lstat(target.c_str(), &info));
+        EXPECT_EQ(c.mode, info.st_mode & 07777);
+        ASSERT_EQ(0, lstat(chosen.c_str(), &info));
+        EXPECT_EQ(c.viaLink, S_ISLNK(info.st_mode)) << "a link stays a link";
+        // Nothing is left beside the file.
+        std::size_t entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(files_)) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(c.viaLink ? 3u : 1u, entries);
+    }
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+TEST_F(ItemDialogsCreate, ADiskThatFillsKeepsTheOldFileByteForByte)
+{
+    // A text of about 80 KB; the files this process may write are cut at
+    // 16 KB (as a full disk cuts them) once the emulator runs.
+    std::string store = kStore;
+    store += "text\tFiling Cabinet/Projects\tLarge\n";
+    for (int i = 0; i < 2000; ++i) store += "| line " + std::to_string(i) + std::string(30, 'x') + "\n";
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* projects = openFolder({"Projects"});
+    ASSERT_NE(nullptr, projects);
+
+    const std::string old = files_ + "/report.txt";
+    std::string precious;
+    for (int i = 0; i < 17890; ++i) precious += static_cast<char>('a' + i % 26);
+    writeFile(old, precious);
+    ASSERT_EQ(0, chmod(old.c_str(), 0644));
+
+    struct rlimit saved {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    struct rlimit small = saved;
+    small.rlim_cur = 16384;
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGXFSZ, &ignore, &previous));
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    gAnswer = 2;  // overwrite
+    fakedialogs::gChosenPath = old;
+    Err_Clear();
+    const int result = Scr_ExportDialog(projects, positionIn(projects, "Large"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(1, result) << "a copy cut short is a failure";
+    EXPECT_NE(0, tGlobalError.lowNumber);
+    EXPECT_EQ(precious, readFile(old));
+    struct stat info {};
+    ASSERT_EQ(0, stat(old.c_str(), &info));
+    EXPECT_EQ(0644u, info.st_mode & 07777);
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(files_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(1u, entries) << "the unfinished copy is removed";
     Err_Clear();
 }
 
