@@ -18,6 +18,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -587,22 +588,29 @@ int Sco_WriteConfiguration()
         Err_SetLowLevel(ERR_SAVEOPENWRITE);
         return 1;
     }
+    // Without HOME the per-user name is the site file, which every user
+    // reads at start-up: it stays readable by all.
+    char site[ISY_PATHMAX] = "";
+    Isy_GetConfigFileName(ISY_SITESAVEFILE, site);
+    const bool siteFile = std::strcmp(name, site) == 0;
 
-    // Written whole beside the old file, then renamed over it: a failure at
-    // any step leaves the old file as it was.
-    std::string tempName = std::string(name) + ".XXXXXX";
-    int fd = mkostemp(tempName.data(), O_CLOEXEC); // mode 0600
-    if (fd < 0) {
+    // Written whole beside the old file (beside the file a link names),
+    // then renamed over it with the old file's mode: a failure at any step
+    // leaves the old file as it was.
+    IsyReplace replace;
+    if (Isy_BeginReplace(name, siteFile ? 0644 : 0600, &replace) != 0) {
         Err_SetLowLevel(ERR_SAVEOPENWRITE);
         return 1;
     }
-    FILE* fp = fdopen(fd, "w");
+    if (siteFile) replace.mode |= S_IRUSR | S_IRGRP | S_IROTH;
+    FILE* fp = fdopen(replace.fd, "w");
     if (!fp) {
-        close(fd);
-        unlink(tempName.c_str());
+        close(replace.fd);
+        Isy_AbandonReplace(&replace);
         Err_SetLowLevel(ERR_SAVEOPENWRITE);
         return 1;
     }
+    replace.fd = -1;
 
     int result = lSco_WriteAppFile(fp);
     if (result == 0) {
@@ -617,23 +625,15 @@ int Sco_WriteConfiguration()
         Err_SetLowLevel(ERR_SAVEWRITE, errno);
         result = 1;
     }
-    // The name cannot be taken over (a folder of that name, no right to
-    // change the folder): the same message as a file that cannot be opened.
-    if (result == 0 && std::rename(tempName.c_str(), name) != 0) {
-        Err_SetLowLevel(ERR_SAVEOPENWRITE);
-        result = 1;
-    }
     if (result != 0) {
-        unlink(tempName.c_str());
+        Isy_AbandonReplace(&replace);
         return 1;
     }
-    // The new name on disk too; the file is in place whatever this gives.
-    std::string folder(name);
-    folder.erase(folder.find_last_of('/') + 1);
-    int dirFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
+    // The name cannot be taken over (a folder of that name, no right to
+    // change the folder): the same message as a file that cannot be opened.
+    if (Isy_CommitReplace(&replace) != 0) {
+        Err_SetLowLevel(ERR_SAVEOPENWRITE);
+        return 1;
     }
     return 0;
 }

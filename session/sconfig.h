@@ -31,8 +31,10 @@ constexpr int SCO_MAXPOLLSECONDS = INT_MAX / 1000;
 int Sco_ReadConfiguration();
 
 // End of the session: the save file's settings, written whole to a temporary
-// file in the same folder and renamed over the old file. 0 written; 1 failed
-// (reason in the low-level slot), the old file left as it was.
+// file in the same folder and renamed over the old file (the file a link
+// names), which keeps its mode; the site save file stays readable by all.
+// 0 written; 1 failed (reason in the low-level slot), the old file left as
+// it was.
 int Sco_WriteConfiguration();
 
 // The file-type table. 0 read; 1 failed (reason in the low-level slot), the

@@ -647,17 +647,60 @@ TEST_F(ConfigFiles, WriteOverAFolderFailsAndLeavesNoTemporaryFile)
     EXPECT_EQ(folderEntries(dir_), std::vector<std::string>{".amlinsave"});
 }
 
-TEST_F(ConfigFiles, WriteReplacesTheOldFile)
+TEST_F(ConfigFiles, WriteReplacesTheOldFileKeepingItsModeAndLinks)
 {
-    writeFile(savePath(), std::string(5000, '#') + "\n");
-    chmod(savePath().c_str(), 0644);
-    setSaveValues(tGlobalConfig);
-    ASSERT_EQ(Sco_WriteConfiguration(), 0);
-    EXPECT_EQ(readFile(savePath()), kSaveFile);
-    struct stat st {};
-    ASSERT_EQ(stat(savePath().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(folderEntries(dir_), std::vector<std::string>{".amlinsave"});
+    // Where the save file is written (HOME set or not), what stands at its
+    // name before, and the mode of the file written.
+    struct Case {
+        const char* name;
+        bool home;          // HOME set: the per-user file; else the site file
+        int oldMode;        // -1: no file there before
+        bool viaLink;       // the name is a link to a file in another folder
+        unsigned expected;  // the mode afterwards
+    };
+    const Case cases[] = {
+        {"per-user file 0644", true, 0644, false, 0644},
+        {"per-user file 0640", true, 0640, false, 0640},
+        {"per-user file first written", true, -1, false, 0600},
+        {"per-user file through a link", true, 0604, true, 0604},
+        {"site file 0644", false, 0644, false, 0644},
+        {"site file left unreadable before", false, 0600, false, 0644},
+        {"site file first written", false, -1, false, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.home)
+            setenv("HOME", dir_.c_str(), 1);
+        else
+            unsetenv("HOME");
+        const std::string folder = c.home ? dir_ : siteDir_;
+        const std::string name = c.home ? savePath() : siteDir_ + "/amlinsave";
+        const std::string elsewhere = siteDir_ + "/elsewhere";  // a folder of its own
+        std::string target = name;
+        if (c.viaLink) {
+            fs::create_directory(elsewhere);
+            target = elsewhere + "/real-save";
+            ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+        }
+        if (c.oldMode >= 0) {
+            writeFile(target, std::string(5000, '#') + "\n");
+            ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.oldMode)), 0);
+        }
+        setSaveValues(tGlobalConfig);
+        ASSERT_EQ(Sco_WriteConfiguration(), 0) << tGlobalError.lowText;
+        EXPECT_EQ(readFile(target), kSaveFile);
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.expected);
+        ASSERT_EQ(lstat(name.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.viaLink) << "a link stays a link";
+        const std::string base = c.home ? ".amlinsave" : "amlinsave";
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{base});
+        if (c.viaLink) EXPECT_EQ(folderEntries(elsewhere), std::vector<std::string>{"real-save"});
+        std::error_code ec;
+        fs::remove(name, ec);
+        fs::remove_all(elsewhere, ec);
+    }
 }
 
 // ---------------------------------------------------------------------------
