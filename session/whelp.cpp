@@ -5,7 +5,6 @@
 #include "shelp.h"
 #include "utrace.h"
 #include "uxruntime.h"
-#include "vdrag.h"
 #include "vglobals.h"
 #include "xmwrap.h"
 
@@ -32,8 +31,6 @@ namespace {
 int gHelpWinBuilt = 0;
 // The loop of the modal request that waits, NULL when none does.
 ModalLoop* gModalHelpLoop = nullptr;
-// The window takes the busy cursor of the other windows while it is shown.
-bool gRegistered = false;
 
 void lWhp_SetLabel(Widget w, const char* text)
 {
@@ -183,12 +180,10 @@ void lWhp_UseInstance()
     UxPutContext(whelp, UxGetContext(whelp));
 }
 
+// The window keeps its own cursor: it is not among the windows that take
+// the busy cursor, so help can be read while a command runs.
 void lWhp_Popdown()
 {
-    if (gRegistered) {
-        Vdd_UnRegisterSimpleWin(whelp);
-        gRegistered = false;
-    }
     UxPopdownInterface(whelp);
 }
 
@@ -269,10 +264,6 @@ void Whp_ShowHelpWindow(int x, int y, int width, int height, int hideIndex)
         XtManageChild(hpIndexForm);
     }
     UxPopupInterface(whelp, XtGrabNone);
-    if (!gRegistered && XtIsRealized(whelp)) {
-        Vdd_RegisterSimpleWin(whelp);
-        gRegistered = true;
-    }
 }
 
 void Whp_CloseHelpWindow(int* x, int* y, int* width, int* height)

@@ -15,6 +15,7 @@
 #include "serror.h"
 #include "shelp.h"
 #include "uxruntime.h"
+#include "vdrag.h"
 #include "vglobals.h"
 #include "whelp.h"
 #include "wlogin.h"
@@ -235,6 +236,27 @@ TEST_F(HelpWindow, TheWindowTakesTheSavedSizeButNeverAnUnreadableOne)
         EXPECT_EQ(tGlobalConfig.HelpPos.width, c.width);
         EXPECT_EQ(tGlobalConfig.HelpPos.height, c.height);
     }
+}
+
+TEST_F(HelpWindow, TheWindowKeepsItsOwnCursor)
+{
+    // The busy cursor goes on every registered window: the help window,
+    // shown or closed, is never among them, so that help can be read while
+    // a command runs.
+    const auto registered = [](Widget shell) {
+        for (int i = 0; i < gSimpleWinCount; ++i)
+            if (gSimpleWinList[i].window == XtWindow(shell)) return true;
+        for (int i = 0; i < gWinCount; ++i)
+            if (gWinInfoList[i].window == XtWindow(shell)) return true;
+        return false;
+    };
+    Whp_HelpRequest(5003);
+    Widget shell = Whp_GetHelpWindow();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(processUntil([&] { return mapped(shell); }));
+    EXPECT_FALSE(registered(shell));
+    Shp_UserCommand(SHP_CMD_CLOSE, 0);
+    EXPECT_FALSE(registered(shell));
 }
 
 TEST_F(HelpWindow, AModalRequestReturnsOnlyWhenTheWindowIsClosed)
