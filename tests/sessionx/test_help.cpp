@@ -108,6 +108,32 @@ bool mapped(Widget shell)
     return attributes.map_state != IsUnmapped;
 }
 
+// Waits until the shell is shown as the window manager (when one runs) left
+// it: its window viewable and the toolkit's size of the shell the size of
+// that window on the server, so that the geometry read back is the one in
+// force. Between checks it blocks for the next event (the window manager's
+// map and configure notifications arrive as events); the test's deadline
+// ends a wait that never ends.
+void waitUntilShown(Widget shell)
+{
+    ASSERT_NE(shell, nullptr);
+    Display* display = XtDisplay(shell);
+    XtAppContext app = XtWidgetToApplicationContext(shell);
+    for (;;) {
+        XSync(display, False);
+        while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+        XWindowAttributes attributes{};
+        if (XtIsRealized(shell) && XGetWindowAttributes(display, XtWindow(shell), &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            Dimension width = 0;
+            Dimension height = 0;
+            XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
+            if (width == attributes.width && height == attributes.height) return;
+        }
+        XtAppProcessEvent(app, XtIMAll);
+    }
+}
+
 class HelpWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -176,8 +202,8 @@ TEST_F(HelpWindow, ARequestShowsTheIndexAndTheTopicAndTheListChoosesTopics)
 {
     Whp_HelpRequest(5100);
     Widget shell = Whp_GetHelpWindow();
-    ASSERT_NE(shell, nullptr);
-    EXPECT_TRUE(processUntil([&] { return mapped(shell); })) << ::testing::PrintToString(gErrorTitles);
+    ASSERT_NE(shell, nullptr) << ::testing::PrintToString(gErrorTitles);
+    waitUntilShown(shell);
     EXPECT_EQ(gCursorRequestCount, 0);   // the busy cursor is off again
 
     const char* title = nullptr;
@@ -231,6 +257,7 @@ TEST_F(HelpWindow, TheWindowTakesTheSavedSizeButNeverAnUnreadableOne)
         SCOPED_TRACE(c.saved.width);
         tGlobalConfig.HelpPos = c.saved;
         Whp_HelpRequest(5003);
+        waitUntilShown(Whp_GetHelpWindow());
         EXPECT_EQ(helpTitle(), "Using Help");
         Shp_UserCommand(SHP_CMD_CLOSE, 0);
         EXPECT_EQ(tGlobalConfig.HelpPos.width, c.width);
@@ -309,7 +336,7 @@ TEST_F(HelpWindow, TheLoginWindowsHelpButtonShowsTheLoginTopic)
     Widget help = XtNameToWidget(login, "*loHelpButtonGgt");
     ASSERT_NE(help, nullptr);
     pressButton(help);
-    EXPECT_TRUE(processUntil([] { return mapped(Whp_GetHelpWindow()); }));
+    waitUntilShown(Whp_GetHelpWindow());
     EXPECT_EQ(helpText(), kTopics[1].text);
     EXPECT_EQ(helpTitle(), "Login Window");
     Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
