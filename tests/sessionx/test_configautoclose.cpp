@@ -71,7 +71,9 @@ bool isMapped(Widget shell)
 bool gCloseDelivered = false;
 void noteClose(Widget, XtPointer, XEvent* event, Boolean*)
 {
-    if (event->type == ClientMessage) gCloseDelivered = true;
+    if (event->type == ClientMessage &&
+        static_cast<Atom>(event->xclient.data.l[0]) == XInternAtom(event->xclient.display, "WM_DELETE_WINDOW", False))
+        gCloseDelivered = true;
 }
 
 void sendDeleteWindow(Widget shell)

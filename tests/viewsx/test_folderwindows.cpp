@@ -8,12 +8,21 @@
 #include "mailwindowsfixture.h"
 #include "xenv.h"
 
+#include "dattrib.h"
+#include "sdialogs.h"
 #include "sfolder.h"
+#include "vstandrd.h"
+#include "wcreate.h"
 #include "ulayout.h"
 #include "vglobals.h"
 #include "wfolder.h"
 
+#include <Xm/FileSB.h>
+#include <Xm/MessageB.h>
+
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -442,6 +451,127 @@ TEST_F(FolderWindowsTest, DeletingFromTheMenuMovesTheItemAndClearsTheSelectionWh
   ASSERT_EQ(gErrorTitles.size(), 1u);
   EXPECT_EQ(gErrorTitles[0], "Error No. 1555-0");
   EXPECT_EQ(titlesOf(projects).size(), 2u);
+}
+
+// The window manager's Close of a shell, and a flag that its handling has
+// run (the test's handler is called after the window's own).
+bool gCloseDelivered = false;
+void noteClose(Widget, XtPointer, XEvent* event, Boolean*) {
+  if (event->type == ClientMessage &&
+        static_cast<Atom>(event->xclient.data.l[0]) == XInternAtom(event->xclient.display, "WM_DELETE_WINDOW", False))
+        gCloseDelivered = true;
+}
+void closeAndWait(Widget shell) {
+  gCloseDelivered = false;
+  sendDeleteWindow(shell);
+  pumpUntil([] { return gCloseDelivered; });
+}
+
+// Each item dialog of a folder window, and the boxes of its command, with
+// the folder window closed by the window manager while they are up: the
+// command holds the window's record, so the close waits (it is dropped),
+// the dialog's work lands in the window, and the window is still there.
+TEST_F(FolderWindowsTest, AFolderWindowClosedWhileItsItemDialogsAreUpStaysUntilTheyEnd) {
+  ASSERT_TRUE(testsupport::startWindowManager());
+  ASSERT_TRUE(sim_->ok());
+  SdgFileChooserHook previousChooser = Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
+  SdgQuestionHook previousQuestion = Sdg_SetQuestionHook(nullptr);  // the real box
+  char pattern[] = "/tmp/amlin-foldersx-XXXXXX";
+  const std::string files = mkdtemp(pattern);
+  WindowRecord* cabinet = openCabinet();
+  ASSERT_NE(cabinet, nullptr);
+  WindowRecord* projects = doubleClick(cabinet, "Projects");
+  ASSERT_NE(projects, nullptr);
+  const WindowHandle handle = projects->Handle;
+  Widget shell = Wfo_GetShell(handle);
+  ASSERT_TRUE(pumpUntil([&] { return isMapped(shell); }));
+  XtAddEventHandler(shell, NoEventMask, True, noteClose, nullptr);
+  const std::string exported = files + "/notes.txt";
+  std::ofstream(exported) << "keep me\n";
+
+  struct Case {
+    const char* name;
+    int code;
+    const char* entry;                    // the selected line, "" none
+    std::function<void()> answer;         // runs inside the dialog's loop
+    std::function<bool()> done;           // what the user sees afterwards
+  };
+  const Case cases[] = {
+      {"Copy To File, its chooser and the overwrite question", SFO_CMD_COPYTOFILE, "Meeting notes",
+       [&] {
+         Widget chooser = Wdg_GetExportDialog();
+         closeAndWait(shell);
+         XmString chosen = XmStringCreateLtoR(const_cast<char*>(exported.c_str()), XmFONTLIST_DEFAULT_TAG);
+         XtVaSetValues(chooser, XmNtextString, chosen, nullptr);
+         XmStringFree(chosen);
+         testsupport::runFromTimer([&] {
+           Widget box = W_GetStandardBox();
+           closeAndWait(shell);
+           pressButton(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));  // "Yes"
+         });
+         pressButton(XmFileSelectionBoxGetChild(chooser, XmDIALOG_OK_BUTTON));
+       },
+       [&] {
+         std::ifstream in(exported);
+         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) ==
+                "Notes of the project meeting\n- plan the demo\n- check the server emulator\n";
+       }},
+      {"Create New", SFO_CMD_CREATENEW, "",
+       [&] {
+         Widget dialog = Wcr_GetCreateDialog();
+         closeAndWait(shell);
+         XmTextFieldSetString(child(dialog, "crNewNameText"), const_cast<char*>("Made while closing"));
+         XmListSelectPos(child(dialog, "crTypesList"), 1, False);
+         pressButton(child(dialog, "coOKButtonGgt1"));
+         closeAndWait(shell);
+         pressButton(child(dialog, "coCancelButtonGgt1"));
+       },
+       [&] {
+         const std::vector<std::string> lines = listItems(child(shell, "foScrolledList"));
+         for (const std::string& line : lines)
+           if (line.rfind("Made while closing", 0) == 0) return lines == recordLines(projects, tGlobalConfig.FolderLayout);
+         return false;
+       }},
+      {"Attributes", SFO_CMD_ATTRIBUTES, "Meeting notes",
+       [&] {
+         Widget dialog = Was_GetAttributesDialog();
+         closeAndWait(shell);
+         XmTextFieldSetString(child(dialog, "asTitleText"), const_cast<char*>("Minutes"));
+         pressButton(child(dialog, "asOKButtonGgt1"));
+       },
+       [&] {
+         const std::vector<std::string> lines = listItems(child(shell, "foScrolledList"));
+         for (const std::string& line : lines)
+           if (line.rfind("Minutes", 0) == 0) return lines == recordLines(projects, tGlobalConfig.FolderLayout);
+         return false;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gErrorTitles.clear();
+    int position = 0;
+    if (c.entry[0] != '\0') {
+      position = positionOf(child(shell, "foScrolledList"), c.entry);
+      ASSERT_GT(position, 0);
+    }
+    bool answered = false;
+    testsupport::runFromTimer([&] {
+      answered = true;
+      c.answer();
+    });
+    Sfo_UserCommand(handle, c.code, &position, position != 0 ? 1 : 0);
+    testsupport::processPending();
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ(GlobalInCallbackLoop, 0);
+    ASSERT_EQ(Uwl_FindWinByWHandle(handle), projects) << "the window was closed under its dialog";
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_TRUE(c.done());
+  }
+  XtRemoveEventHandler(shell, NoEventMask, True, noteClose, nullptr);
+  Sdg_SetFileChooserHook(previousChooser);
+  Sdg_SetQuestionHook(previousQuestion);
+  std::filesystem::remove_all(files);
 }
 
 }  // namespace
