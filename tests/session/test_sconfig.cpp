@@ -696,7 +696,9 @@ TEST_F(ConfigFiles, WriteReplacesTheOldFileKeepingItsModeAndLinks)
         EXPECT_EQ(S_ISLNK(st.st_mode), c.viaLink) << "a link stays a link";
         const std::string base = c.home ? ".amlinsave" : "amlinsave";
         EXPECT_EQ(folderEntries(folder), std::vector<std::string>{base});
-        if (c.viaLink) EXPECT_EQ(folderEntries(elsewhere), std::vector<std::string>{"real-save"});
+        if (c.viaLink) {
+            EXPECT_EQ(folderEntries(elsewhere), std::vector<std::string>{"real-save"});
+        }
         std::error_code ec;
         fs::remove(name, ec);
         fs::remove_all(elsewhere, ec);
