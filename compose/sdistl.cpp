@@ -153,6 +153,65 @@ void lSdl_CloseFile(DLInfo* info)
     info->file = 0;
 }
 
+// Lines handed to the pane in batches of NUL-separated lines that stay
+// below SDL_BATCHBYTES; a line longer than a whole batch goes alone.
+class LineBatch {
+public:
+    explicit LineBatch(WindowRecord* win) : win_(win) {}
+    // 0, or 1 when the pane did not take a batch.
+    int add(const char* line)
+    {
+        const int length = static_cast<int>(std::strlen(line));
+        if (used_ + length + 1 >= SDL_BATCHBYTES && lines_ > 0 && flush() != 0) return 1;
+        if (length + 1 >= SDL_BATCHBYTES) return lSdl_PaneAdd(win_, line, 1, 0, 0, 0) != 0 ? 1 : 0;
+        std::memcpy(buffer_ + used_, line, static_cast<std::size_t>(length) + 1);
+        used_ += length + 1;
+        ++lines_;
+        return 0;
+    }
+    int flush()
+    {
+        if (lines_ == 0) return 0;
+        const int failed = lSdl_PaneAdd(win_, buffer_, lines_, 0, 0, 0);
+        used_ = 0;
+        lines_ = 0;
+        return failed != 0 ? 1 : 0;
+    }
+
+private:
+    WindowRecord* win_;
+    char buffer_[SDL_BATCHBYTES];
+    int used_ = 0;
+    int lines_ = 0;
+};
+
+// Shows the lines again from the records that DLLinePositions names, after
+// a rewrite has reordered them: the pane's lines name their records again
+// whatever the caller does next. The file is not read as a whole, so records
+// that no line refers to stay off the lines, and the name count and the
+// changed flag stay as they are. 0, or 1 with 1407 or 1418 set.
+int lSdl_ShowLines(WindowRecord* win, DLInfo* info)
+{
+    if (lSdl_PaneClear(win) != 0) {
+        Err_SetLowLevel(EDL_PANEREDRAW);
+        return 1;
+    }
+    LineBatch batch(win);
+    TfRecord record;
+    for (int i = 1; i <= info->count; ++i) {
+        if (lSdl_ReadAt(info->file, info->lines[i], &record) != 0) return 1;
+        if (batch.add(lSdl_MakeDLLine(&record)) != 0) {
+            Err_SetLowLevel(EDL_PANEREDRAW);
+            return 1;
+        }
+    }
+    if (batch.flush() != 0 || lSdl_PaneShow(win) != 0) {
+        Err_SetLowLevel(EDL_PANEREDRAW);
+        return 1;
+    }
+    return 0;
+}
+
 int lSdl_ModuleShow(WindowRecord* win, int openMode, WindowRecord*)
 {
     return Sdl_ShowDLWindow(win, openMode, 0);
@@ -439,9 +498,7 @@ int lSdl_ReadDLFile(WindowRecord* win)
         lSdl_ReportFileError(&status);
         return 1;
     }
-    char batch[SDL_BATCHBYTES];
-    int used = 0;
-    int inBatch = 0;
+    LineBatch batch(win);
     int n = 0;
     TfRecord record;
     for (;;) {
@@ -463,36 +520,16 @@ int lSdl_ReadDLFile(WindowRecord* win)
             }
             ++n;
             Utr_Msgf("DL Name %d encountered %s", n, lSdl_NameOf(&record));
-            const char* line = lSdl_MakeDLLine(&record);
-            const int length = static_cast<int>(std::strlen(line));
-            if (lSdl_AddOffsetEntry(&info->lines, static_cast<int>(at), n) != 0) {
+            if (lSdl_AddOffsetEntry(&info->lines, static_cast<int>(at), n) != 0 ||
+                batch.add(lSdl_MakeDLLine(&record)) != 0) {
                 Err_SetLowLevel(EDL_PANEREAD);
                 return 1;
-            }
-            if (used + length + 1 >= SDL_BATCHBYTES && inBatch > 0) {
-                if (lSdl_PaneAdd(win, batch, inBatch, 0, 0, 0) != 0) {
-                    Err_SetLowLevel(EDL_PANEREAD);
-                    return 1;
-                }
-                used = 0;
-                inBatch = 0;
-            }
-            if (used + length + 1 >= SDL_BATCHBYTES) {
-                // A line longer than a whole batch goes alone.
-                if (lSdl_PaneAdd(win, line, 1, 0, 0, 0) != 0) {
-                    Err_SetLowLevel(EDL_PANEREAD);
-                    return 1;
-                }
-            } else {
-                std::memcpy(batch + used, line, static_cast<std::size_t>(length) + 1);
-                used += length + 1;
-                ++inBatch;
             }
         } else {
             Utr_Msgf("UNKNOWN DL RECORD TYPE encountered");
         }
     }
-    if (inBatch > 0 && lSdl_PaneAdd(win, batch, inBatch, 0, 0, 0) != 0) {
+    if (batch.flush() != 0) {
         Err_SetLowLevel(EDL_PANEREAD);
         return 1;
     }
@@ -747,7 +784,9 @@ int lSdl_GarbageCollect(WindowRecord* win, int defaultAck)
     }
     std::memcpy(info->lines + 1, sorted + 1, static_cast<std::size_t>(info->count + 1) * sizeof(int));
     std::free(sorted);
-    return 0;
+    // The lines follow the new order at once: a step of the caller that fails
+    // after the rewrite leaves line k naming record k.
+    return lSdl_ShowLines(win, info);
 }
 
 int lSdl_UploadFile(WindowRecord* win)

@@ -176,8 +176,9 @@ void Sdl_UserCommand(WindowHandle handle, int code, const int* positions, int co
     WindowRecord* win = Uwl_FindWinByWHandle(handle);
     DLInfo* info = lSdl_Info(win);
     if (win == nullptr || info == nullptr) {
+        // Nothing taken, nothing given back: an answer of the Alternative
+        // Names dialog passes while another command holds the guard.
         Utr_Msgf("throwing away command to closed window");
-        if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
         return;
     }
     const int held = GlobalInCallbackLoop;

@@ -76,6 +76,31 @@ bool parse_server_error(std::string_view value, bool has_value, Faults& faults, 
   return true;
 }
 
+// CMD:CODE[:K]; CMD a command code 1..65535, CODE 1..2147483647, K a count.
+bool parse_command_error(std::string_view value, bool has_value, Faults& faults, std::string& error) {
+  CommandErrorFault f;
+  long* parts[] = {&f.code, &f.error, &f.nth};
+  std::size_t count = 0;
+  bool ok = has_value;
+  while (ok) {
+    std::size_t colon = value.find(':');
+    std::optional<long> v = count < 3 ? parse_long(value.substr(0, colon)) : std::nullopt;
+    ok = v.has_value();
+    if (!ok) break;
+    *parts[count++] = *v;
+    if (colon == std::string_view::npos) break;
+    value.remove_prefix(colon + 1);
+  }
+  ok = ok && count >= 2 && f.code >= 1 && f.code <= 65535 && f.error >= 1 && f.error <= 2147483647L &&
+       in_range(Kind::Count, f.nth);
+  if (!ok) {
+    error = "fault command-error needs CMD:CODE[:K]";
+    return false;
+  }
+  faults.command_error = f;
+  return true;
+}
+
 bool parse_special(std::string_view name, std::string_view value, bool has_value, Faults& faults,
                    std::string& error, bool& handled) {
   handled = true;
@@ -98,6 +123,7 @@ bool parse_special(std::string_view name, std::string_view value, bool has_value
     return true;
   }
   if (name == "server-error") return parse_server_error(value, has_value, faults, error);
+  if (name == "command-error") return parse_command_error(value, has_value, faults, error);
   if (name == "blocksize" || name == "transfer-end-status") {
     if (!parse_value(name, value, Kind::Any16, v, error)) return false;
     (name == "blocksize" ? faults.blocksize : faults.transfer_end_status) = static_cast<unsigned>(v);

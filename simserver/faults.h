@@ -17,6 +17,14 @@ struct ServerErrorFault {
   long qualifier6 = 0;
 };
 
+// command-error=CMD:CODE[:K]: the K-th command (default 1) with the command
+// code CMD is answered with server error CODE, as server-error does.
+struct CommandErrorFault {
+  long code = 0;  // 0: not set
+  long error = 0;
+  long nth = 1;
+};
+
 struct Faults {
   std::optional<std::string> greeting;        // greeting=HEX: raw bytes sent instead of the greeting
   bool refuse = false;                        // refuse: 32-byte answer starting with 02
@@ -36,6 +44,7 @@ struct Faults {
   long transfer_bad_count = 0;                // transfer-bad-count=K
   std::optional<unsigned> transfer_end_status;  // transfer-end-status=S
   ServerErrorFault server_error;              // server-error=N:CODE[:Q5[:Q6]]
+  CommandErrorFault command_error;            // command-error=CMD:CODE[:K]
 };
 
 // Adds one SPEC to `faults`; false with a message when it is not understood.

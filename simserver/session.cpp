@@ -160,6 +160,13 @@ bool Session::handle_command(Link& link, const std::string& message) {
     return false;
   }
   if (state_.commands == faults_.server_error.command) return send_replies(link, server_error_replies(link, command));
+  const long of_code = ++state_.commands_by_code[command.code];
+  if (command.code == faults_.command_error.code && of_code == faults_.command_error.nth) {
+    link.fault("command-error");
+    Reply error(command.code, state_.ref);
+    error.set_error(faults_.command_error.error);
+    return send_replies(link, {error});
+  }
   CommandContext ctx{state_, fixture_, shutdown_, log_};
   return send_replies(link, run_command(ctx, command));
 }

@@ -32,6 +32,7 @@ struct SessionState {
   std::map<long, long> lists;  // list reference -> object id in the user's store
   std::map<long, ReadCursor> reads;  // read list reference -> its lines (also in `lists`)
   long commands = 0;            // commands received so far on this connection
+  std::map<long, long> commands_by_code;  // the same, per command code
   long reply_messages = 0;      // reply messages sent so far on this connection
 };
 

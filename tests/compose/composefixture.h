@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -25,7 +26,9 @@
 #include "globals.h"
 #include "iserver.h"
 #include "sdialogs.h"
+#include "sdistl.h"
 #include "serror.h"
+#include "uparse.h"
 #include "ucontain.h"
 #include "uwinlist.h"
 
@@ -51,6 +54,52 @@ inline int nextAnswer(std::deque<int>& answers)
     const int a = answers.front();
     answers.pop_front();
     return a;
+}
+
+// The line that the record of each line position of an open list makes, in
+// line order: what the list's pane must show while lines and records are in
+// step. The record file is read directly, not through the list logic.
+inline std::vector<std::string> recordLines(const WindowRecord* list)
+{
+    std::vector<std::string> out;
+    if (list == nullptr || list->Slot < 0 || list->Slot >= SDL_MAXLISTS) return out;
+    const DLInfo& info = gtDLInfo[list->Slot];
+    for (int i = 1; i <= info.count; ++i) {
+        TfStatus status{};
+        TfRecord record;
+        if (xtf_GotoRecord(&status, info.file, info.lines[i]) != 0 ||
+            xtf_ReadRecord(&status, info.file, &record) != 0) {
+            out.push_back("<no record at " + std::to_string(info.lines[i]) + ">");
+            continue;
+        }
+        out.emplace_back(lSdl_MakeDLLine(&record));
+    }
+    return out;
+}
+
+// The display names of a list file's name records, in file order.
+inline std::vector<std::string> namesIn(const std::string& file)
+{
+    std::vector<std::string> out;
+    std::size_t at = 8;
+    auto u32 = [&](std::size_t p) {
+        return (static_cast<std::uint32_t>(static_cast<unsigned char>(file[p])) << 24) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(file[p + 1])) << 16) |
+               (static_cast<std::uint32_t>(static_cast<unsigned char>(file[p + 2])) << 8) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(file[p + 3]));
+    };
+    while (at + 25 <= file.size()) {
+        const std::uint32_t length = u32(at);
+        if (length < 16 || at + length > file.size()) break;
+        const std::uint32_t type = u32(at + 4);
+        if (type >= 22000 && type <= 22300 && type % 100 == 0) {
+            char display[UPA_DISPLAYSIZE];
+            Upa_FormatName(file.substr(at + 24, length - 25).c_str(), display);
+            out.emplace_back(display);
+        }
+        at += length;
+    }
+    return out;
 }
 
 class ComposeFixture : public ::testing::Test {
@@ -110,7 +159,8 @@ protected:
     // its entry at that position; that container's record in *opened.
     void logOn(int position, WindowRecord** opened)
     {
-        sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{.mailbox = dir_ + "/mailbox"});
+        sim_ = std::make_unique<testsupport::Emulator>(
+            testsupport::EmulatorOptions{.faults = faults_, .mailbox = dir_ + "/mailbox"});
         ASSERT_TRUE(sim_->ok()) << sim_->output();
         int stamp = 0;
         ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
@@ -207,6 +257,8 @@ protected:
         return out;
     }
 
+    // Scripted faults of the emulator that logOn() starts.
+    std::vector<std::string> faults_;
     std::vector<std::string> baseline_;
     std::string dir_;
     std::string oldTmpDir_;

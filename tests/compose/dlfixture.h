@@ -235,6 +235,15 @@ protected:
         finish();
     }
 
+    // Starts the test again (new mailbox, emulator and logon) with these
+    // scripted faults.
+    void restartWith(std::vector<std::string> faults)
+    {
+        TearDown();
+        faults_ = std::move(faults);
+        SetUp();
+    }
+
     static void resetLogic()
     {
         GlobalInCallbackLoop = 0;

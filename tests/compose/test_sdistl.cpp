@@ -390,15 +390,18 @@ TEST_F(DLLogic, RecipientPaneListIsShownInTheSendWindow)
     EXPECT_EQ(1u, fakewsend::gSend.names.size());
     const std::string before = stored("Team");
     EXPECT_EQ(0, Sdl_SaveDL());
-    EXPECT_NE(before, stored("Team"));
+    const std::string saved = stored("Team");
+    EXPECT_NE(before, saved);
+    EXPECT_EQ(1u, composetest::namesIn(saved).size());
     Sdl_UserCommand(-1, SDL_CMD_DELETE, &first, 1, "");
+    EXPECT_TRUE(fakewsend::gSend.names.empty());
     EXPECT_EQ(0, Sdl_CloseDL());
     EXPECT_TRUE(gQuestions.empty());
     EXPECT_EQ(nullptr, gptCurrentSendWinDL);
     for (int s : gDLsInUse) EXPECT_EQ(0, s);
     EXPECT_EQ(nullptr, Uwl_FindOpenWindow(cabinet_, entry->Attr.ItemRef));
-    // The unsaved deletion was not saved.
-    EXPECT_NE(before, stored("Team"));
+    // The unsaved deletion was not saved: the server holds what the save stored.
+    EXPECT_EQ(saved, stored("Team"));
     EXPECT_EQ(1, Sdl_SaveDL());
     EXPECT_EQ(1, Sdl_CloseDL());
 }

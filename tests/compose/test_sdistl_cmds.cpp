@@ -3,11 +3,13 @@
 // questions, merging, individual acknowledgement levels and the
 // auto-forward recipient list.
 #include "dlfixture.h"
+#include "fakewsend.h"
 #include "wdistl.h"
 
 #include <cstring>
 
 using namespace dltest;
+using composetest::recordLines;
 
 namespace {
 
@@ -421,9 +423,13 @@ TEST_F(DLBigLogic, MergeWithoutACountStopsAtTwoThousandNames)
     EXPECT_EQ(1423, tGlobalError.lowNumber);
     EXPECT_EQ(1975, info(big).count);
     EXPECT_EQ(1975u, shown(big).lines.size());
+    // Every line names its record (the list was rewritten, sorted, before
+    // the merge stopped).
+    EXPECT_EQ(recordLines(big), shown(big).lines);
 
     command(big, SDL_CMD_ENTER, {}, "Newcomer");
     ASSERT_EQ(1976, info(big).count);
+    EXPECT_EQ(recordLines(big), shown(big).lines);
     char* name = nullptr;
     ASSERT_EQ(0, lSdl_GetDLName(big, 1976, &name, nullptr));
     EXPECT_EQ(display("Newcomer"), name);
@@ -440,4 +446,95 @@ TEST_F(DLBigLogic, MergeWithoutACountStopsAtTwoThousandNames)
     }
     EXPECT_EQ(1976, names);
     EXPECT_TRUE(found);
+    EXPECT_EQ(recordLines(big), shown(big).lines);
+}
+
+// A step that fails after the list has been rewritten (sorted) leaves every
+// line naming its record: the next Delete removes the name the user sees.
+// Each path: Zed, Mike and Adams entered; the step made to fail; line 1
+// deleted and the list saved: the server holds the other two names.
+TEST_F(DLLogic, AFailureAfterTheRewriteLeavesTheLinesInStep)
+{
+    const std::string tooMany = fileHeader() + headerRecord() + countRecord(2000, 0, 2000, 0, 0) +
+                                nameRecord(DL_TO, "Nobody");
+    struct Case {
+        const char* what;
+        std::vector<std::string> faults;
+        std::vector<int> answers;
+        bool pane;
+        int user;  // the box shown (user-level, low-level)
+        int low;
+    };
+    const Case cases[] = {
+        {"merge of a list whose count claims 2000", {}, {}, false, -1, 1423},
+        {"save with the upload refused", {"command-error=164:9999"}, {}, false, 1456, 1009},
+        {"close, Yes, the upload refused", {"command-error=164:9999"}, {1}, false, 1451, 1009},
+        {"print, Yes, the upload refused", {"command-error=164:9999"}, {1}, false, 1463, 1467},
+        {"check refused by the server", {"command-error=140:9999"}, {}, false, 1457, 1009},
+        {"the send window's save (Hold) refused", {"command-error=164:9999"}, {}, true, -1, 1009},
+        {"the recipient pane's print, the upload refused", {"command-error=164:9999"}, {}, true, 1463, 1467},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith(c.faults);
+        ASSERT_FALSE(HasFatalFailure());
+        fakewsend::reset();
+        WindowRecord* list = nullptr;
+        if (c.pane) {
+            ChildRecord* entry = Uwl_FindChildByNo(cabinet_, position("Empty"));
+            ASSERT_NE(nullptr, entry);
+            list = lUcc_OpenBasicItem(cabinet_, entry);
+            ASSERT_NE(nullptr, list);
+            list->SendMark = 1;
+            ASSERT_EQ(0, Sdl_ShowDLWindow(list, 0, 0)) << tGlobalError.lowText;
+        } else {
+            list = openList("Empty");
+            ASSERT_NE(nullptr, list);
+        }
+        auto lines = [&] { return c.pane ? fakewsend::gSend.names : shown(list).lines; };
+        for (const char* name : {"Zed", "Mike", "Adams"}) command(list, SDL_CMD_ENTER, {}, name);
+        ASSERT_EQ(3, info(list).count);
+        ASSERT_TRUE(gBoxes.empty());
+
+        gAnswers.assign(c.answers.begin(), c.answers.end());
+        if (c.low == 1423) {
+            const ChildRecord* probe = Uwl_FindChildByNo(cabinet_, position("Other"));
+            ASSERT_NE(nullptr, probe);
+            const std::string crafted = dir_ + "/crafted";
+            writeFile(crafted, tooMany);
+            ASSERT_EQ(0, Imi_UploadReplacementItem(cabinet_->ListRef, probe->Attr.ItemRef, OBJ_DISTLIST,
+                                                   crafted.c_str()));
+            EXPECT_EQ(1, Sdl_MergeDL(list, cabinet_->ListRef, probe->Attr.ItemRef, probe->Attr.Type));
+            EXPECT_EQ(1423, tGlobalError.lowNumber);
+        } else if (c.pane && c.user < 0) {
+            EXPECT_EQ(1, Sdl_SaveDL());
+            EXPECT_EQ(c.low, tGlobalError.lowNumber);
+        } else {
+            const int code = c.user == 1456   ? SDL_CMD_SAVE
+                             : c.user == 1451 ? SDL_CMD_CLOSE
+                             : c.user == 1463 ? SDL_CMD_PRINT
+                                              : SDL_CMD_CHECK;
+            command(list, code);
+            ASSERT_EQ(1u, gBoxes.size());
+            EXPECT_EQ(c.user, gBoxes[0].user);
+            EXPECT_EQ(c.low, gBoxes[0].low);
+        }
+        ASSERT_EQ(3, info(list).count);
+        EXPECT_EQ(recordLines(list), lines());
+        EXPECT_EQ(3u, lines().size());
+
+        // Line 1 goes; what the server then holds is the other two lines.
+        const std::vector<std::string> before = lines();
+        command(list, SDL_CMD_DELETE, {1});
+        gBoxes.clear();
+        command(list, SDL_CMD_SAVE);
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].user << "-" << gBoxes[0].low;
+        EXPECT_EQ(recordLines(list), lines());
+        std::vector<std::string> expected;
+        for (std::size_t i = 1; i < before.size(); ++i) expected.push_back(before[i].substr(13));
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> held = composetest::namesIn(stored("Empty"));
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(expected, held);
+    }
 }
