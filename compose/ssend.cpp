@@ -47,6 +47,7 @@ constexpr int ERR_BADNAMES = 2054;
 constexpr int WARN_PENDING = 2055;
 constexpr int ERR_SETTINGSUP = 2056;
 constexpr int ERR_BADTIME = 2057;
+constexpr int WARN_NOTREMOVED = 2058;
 constexpr int ERR_HOLD = 2059;
 constexpr int ERR_CUTPASTE = 2060;
 
@@ -136,13 +137,6 @@ int lSsd_ModuleUpdate(WindowRecord* win, ChildRecord* child, int position, Windo
 
 // ---- Commands ----
 
-bool lSsd_StillOpen(const WindowRecord* record)
-{
-    for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
-        if (w == record) return true;
-    return false;
-}
-
 // The subject and the settings stored with the message; the outcome is not
 // looked at (the message is closed or mailed next either way).
 void lSsd_StoreSubjectAndSettings(WindowRecord* message)
@@ -207,22 +201,15 @@ int lSsd_Mail(WindowRecord* message, int* warning)
         pendingError = tGlobalError;
     }
 
-    // Once mailed the message has left the Out Tray at the server (delivered,
-    // or moved to the Pending list): deleting it there again would fail and
-    // report a mailed message as not mailed. It is closed, and its entry
-    // leaves the Out Tray's list here.
-    ChildRecord* entry = nullptr;
-    const int position = Uwl_FindChildNo(message, &entry);
-    const GlobalErrorRecord beforeClose = tGlobalError;
-    if (Ucc_CloseObject(message, 0) != 0) {
-        *warning = 0;
-        return ERR_MAIL;
+    // Mailed: the message is deleted from the Out Tray, which closes the
+    // window. When that fails the message has gone out all the same and
+    // stays in the Out Tray as a held message: the user is warned, never told
+    // that it was not mailed (which would invite a second send).
+    if (Ucc_CloseObject(message, 1) != 0) {
+        *warning = WARN_NOTREMOVED;
+        return 0;
     }
-    tGlobalError = *warning != 0 ? pendingError : beforeClose;
-    if (entry != nullptr && position > 0 && lSsd_StillOpen(outTray)) {
-        Uwl_DeleteAChild(outTray, entry);
-        lUcc_UpdateAWindow(outTray, nullptr, position, UCC_UPDATE_DELETED);
-    }
+    if (*warning != 0) tGlobalError = pendingError;
     return 0;
 }
 

@@ -476,6 +476,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2055, "Warning: Messages pending acknowledgment\nin the Out Tray were not updated."},
     {10, 2056, "Select [OK] or [Cancel] in the Message Settings window\nbefore closing the message."},
     {10, 2057, "Incorrect time format.\nEnter time as hh:mm"},
+    {10, 2058, "Warning: The message was mailed but could not be\nremoved from the Out Tray."},
     {10, 2059, "Unable to hold the message."},
     {10, 2060, "You can only cut and paste in text entry fields."},
 

@@ -750,10 +750,17 @@ void mail_message(CommandContext& ctx, const Command& cmd, ReplyList& out) {
     std::string list = dl ? u->find(dl)->content : std::string();
     const long now = static_cast<long>(std::time(nullptr));
     long pending = u->find_by_type(kTypePending);
+    // The mailed message stays in the Out Tray as a held message, which could
+    // be mailed again, until the client deletes it there. A message that
+    // waits (for its deferred time, or for acknowledgements) is entered in
+    // the Pending list as a copy of its own.
+    auto enter_pending = [&]() {
+      long copy = u->copy_deep(id);
+      u->place(pending, copy);
+      return u->find(copy);
+    };
     if (msg->deferred > now) {
-      msg->deferral = "DEF" + std::to_string(s.next_deferral++);
-      u->unplace(id);
-      u->place(pending, id);
+      enter_pending()->deferral = "DEF" + std::to_string(s.next_deferral++);
       outcome = "deferred";
       changed = true;
       return;
@@ -775,12 +782,10 @@ void mail_message(CommandContext& ctx, const Command& cmd, ReplyList& out) {
       ++dst->new_mail;
       delivered.emplace_back(to->login, msg->title);
     }
-    u->unplace(id);
     if (wants_acknowledgement(list)) {
-      u->place(pending, id);
+      enter_pending();
       outcome = "awaiting-acknowledgement";
     } else {
-      u->remove_deep(id);
       outcome = "sent";
     }
     changed = true;

@@ -109,6 +109,8 @@ protected:
     void SetUp() override
     {
         makeMailbox("/tmp/amberlin-send-XXXXXX", kStore);
+        // Name checks know three names besides the users.
+        composetest::writeFile(dir_ + "/mailbox/names", "Zed\nMike\nAdams\n");
         configure();
         std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "> ");
         tGlobalConfig.TextWidth = 72;
@@ -178,18 +180,24 @@ protected:
 
 
     // The titles of the Out Tray's entries as the server lists them now.
-    std::vector<std::string> outTrayTitles()
+    std::vector<std::string> outTrayTitles() { return rootEntryTitles(2, OBJ_OUTTRAY); }
+    // The same of the Pending list.
+    std::vector<std::string> pendingTitles() { return rootEntryTitles(3, OBJ_PENDING); }
+
+    // The titles of the entries of the root's entry (2 Out Tray, 3 Pending)
+    // as the server lists them now.
+    std::vector<std::string> rootEntryTitles(int position, ObjectType type)
     {
         std::vector<std::string> out;
-        const ChildRecord* entry = Uwl_FindChildByNo(gptFolderWin, 2);
+        const ChildRecord* entry = Uwl_FindChildByNo(gptFolderWin, position);
         int list = 0, count = 0;
         if (entry == nullptr || Imi_PrepareList(gptFolderWin->ListRef, entry->Attr.ItemRef, &list, &count) != 0) {
-            ADD_FAILURE() << "Out Tray not listed";
+            ADD_FAILURE() << "root entry " << position << " not listed";
             return out;
         }
         WindowRecord* probe = Uwl_AddNewWin("probe", "", "", "", "");
         probe->ListRef = list;
-        probe->Attr.Type = OBJ_OUTTRAY;
+        probe->Attr.Type = type;
         if (Imi_ListChildren(probe, nullptr) == 0) {
             for (const ChildRecord* c = probe->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
         }

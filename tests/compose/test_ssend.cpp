@@ -281,10 +281,12 @@ TEST_F(SendLogic, MailOfAnEmptyTextDropsTheTextPart)
     gPanes.names = {"jsmith"};
     EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_MAIL));
     EXPECT_TRUE(gBoxes.empty());
-    // The text part (item 2 of the message) was deleted before the mail.
+    // The text part (item 2 of the message) was deleted before the mail,
+    // the mailed message from the Out Tray after it.
     const auto deletes = commands("165");
-    ASSERT_EQ(1u, deletes.size());
+    ASSERT_EQ(2u, deletes.size());
     EXPECT_EQ("2", deletes[0][5]);
+    EXPECT_TRUE(outTrayTitles().empty());
     EXPECT_EQ(1u, deliveries(events("deliver")).size());
 }
 
@@ -582,17 +584,75 @@ TEST_F(SendLogic, NamesInErrorStopTheMail)
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
+// The server refuses the mail itself: the message is closed and stays in
+// the Out Tray as a held message, with what was saved before.
 TEST_F(SendLogic, AFailingMailKeepsTheMessageHeld)
 {
+    restartWith({"command-error=155:9999"});
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(nullptr, startNew());
     fakewsend::gSend.subject = "Unlucky";
     fakewsend::gSend.text = "words";
-    sim_.reset();
-    sim_ = std::make_unique<testsupport::Emulator>(testsupport::EmulatorOptions{});
-    // The connection is gone: the first server call of Mail fails.
+    gPanes.names = {"jsmith"};
     EXPECT_EQ(1, Ssd_UserCommand(SSD_CMD_MAIL));
     ASSERT_EQ(1u, gBoxes.size());
     EXPECT_EQ(2052, gBoxes[0].user);
+    EXPECT_EQ(1009, gBoxes[0].low);
+    EXPECT_EQ("Error No. 2052-1009", gBoxes[0].title);
+    ASSERT_EQ(1u, commands("155").size());
+    EXPECT_TRUE(events("mail").empty());
+    EXPECT_TRUE(deliveries(events("deliver")).empty());
+    // Closed, not deleted: held in the Out Tray under the subject stored.
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    EXPECT_TRUE(commands("165").empty());
+    EXPECT_EQ((std::vector<std::string>{"Unlucky"}), outTrayTitles());
+    EXPECT_TRUE(pendingTitles().empty());
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// Mailed, the message is deleted from the Out Tray by the client (the server
+// keeps it there, held, until then). A deletion that fails after the mail
+// is a warning that says so, never "Unable to mail the message.".
+TEST_F(SendLogic, AMailedMessageIsDeletedFromTheOutTrayOrTheUserIsWarned)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> faults;
+        std::string box;            // the box's title, "" none
+        std::vector<std::string> outTray;
+    };
+    const Case cases[] = {
+        {"deleted", {}, "", {}},
+        {"deletion refused", {"command-error=165:9999"}, "Warning No. 2058-1009", {"Sent twice?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith(c.faults);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(nullptr, startNew());
+        fakewsend::gSend.subject = "Sent twice?";
+        fakewsend::gSend.text = "words";
+        gPanes.names = {"jsmith"};
+        EXPECT_EQ(c.box.empty() ? 0 : 1, Ssd_UserCommand(SSD_CMD_MAIL));
+        if (c.box.empty()) {
+            EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].title;
+        } else {
+            ASSERT_EQ(1u, gBoxes.size());
+            EXPECT_EQ(c.box, gBoxes[0].title);
+            EXPECT_EQ("Warning: The message was mailed but could not be\nremoved from the Out Tray.\n"
+                      "Unexpected server error no. 9999.",
+                      gBoxes[0].text.substr(0, gBoxes[0].text.find("\n\n")));
+        }
+        // It went out once, and the window is closed either way.
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Sent twice?"}}),
+                  deliveries(events("deliver")));
+        EXPECT_EQ(1u, commands("165").size());
+        EXPECT_EQ(nullptr, Ssd_GetSendWin());
+        EXPECT_EQ(c.outTray, outTrayTitles());
+        EXPECT_EQ(0, GlobalOpenEditCount);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+    }
 }
 
 TEST_F(SendLogic, CommandsAreDroppedWhileBusyOrClosed)
@@ -653,6 +713,9 @@ TEST_F(SendLogic, SettingsDialogShowsTheWordsAndOkDefersTheMail)
     ASSERT_EQ(1u, events("mail").size());
     EXPECT_EQ("deferred", events("mail")[0][1]);
     EXPECT_TRUE(deliveries(events("deliver")).empty());
+    // Waiting in the Pending list; deleted from the Out Tray.
+    EXPECT_EQ((std::vector<std::string>{"Later on"}), pendingTitles());
+    EXPECT_TRUE(outTrayTitles().empty());
     // The Pending list was listed again.
     EXPECT_GT(commands("121").size(), listsBefore);
     // Subject and words were stored with the message before it was mailed
@@ -831,4 +894,56 @@ TEST_F(SendLogic, ANameEnteredInThePaneIsMailedTo)
     EXPECT_TRUE(gBoxes.empty()) << (gBoxes.empty() ? "" : gBoxes[0].title + " " + gBoxes[0].text);
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Hello John"}}),
               deliveries(events("deliver")));
+}
+
+// Mail and Hold rewrite (sort) the recipient list before a later step fails;
+// the pane's lines still name their records afterwards: line 1 deleted and
+// the list saved leaves the other two names in the message.
+TEST_F(SendLogic, AFailedMailOrHoldLeavesTheRecipientLinesInStep)
+{
+    struct Case {
+        const char* what;
+        int code;
+        std::vector<std::string> faults;
+        int user;
+    };
+    const Case cases[] = {
+        // 164 first puts the checked list into the message, then saves the text.
+        {"Mail, the text's upload refused after the name check", SSD_CMD_MAIL, {"command-error=164:9999:2"}, 2052},
+        {"Hold, the list's upload refused", SSD_CMD_HOLD, {"command-error=164:9999"}, 2059},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith(c.faults);
+        ASSERT_FALSE(HasFatalFailure());
+        Ssd_SetPaneLogic(realRecipients());
+        tGlobalConfig.AutoCheck = 0;  // names as typed, no check at the server
+        WindowRecord* message = startNew();
+        ASSERT_NE(nullptr, message);
+        for (const char* name : {"Zed", "Mike", "Adams"}) Sdl_UserCommand(-1, SDL_CMD_ENTER, nullptr, 0, name);
+        ASSERT_EQ(3u, fakewsend::gSend.names.size());
+        fakewsend::gSend.text = "words";
+        EXPECT_EQ(1, Ssd_UserCommand(c.code));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(c.user, gBoxes[0].user);
+        EXPECT_EQ(1009, gBoxes[0].low);
+        ASSERT_EQ(message, Ssd_GetSendWin());
+        ASSERT_NE(nullptr, gptCurrentSendWinDL);
+        EXPECT_EQ(composetest::recordLines(gptCurrentSendWinDL), fakewsend::gSend.names);
+
+        const std::vector<std::string> before = fakewsend::gSend.names;
+        const int first = 1;
+        Sdl_UserCommand(-1, SDL_CMD_DELETE, &first, 1, "");
+        gBoxes.clear();
+        Sdl_UserCommand(-1, SDL_CMD_SAVE, nullptr, 0, "");
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].title;
+        std::vector<std::string> expected;
+        for (std::size_t i = 1; i < before.size(); ++i) expected.push_back(before[i].substr(13));
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> held =
+            composetest::namesIn(storedIn(message, gptCurrentSendWinDL->Attr.Title, OBJ_DISTLIST));
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(expected, held);
+        EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+    }
 }

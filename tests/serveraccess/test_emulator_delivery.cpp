@@ -431,3 +431,59 @@ TEST(EmulatorDelivery, OpeningOrReadingAnInTrayMessageClearsItsUnreadStatus)
 }
 
 }  // namespace
+
+// Mailing (155) leaves the message in the Out Tray as a held message that
+// could be mailed again (the client deletes it); one that waits for its
+// deferred time is entered in the Pending list as a copy of its own. The
+// command-error fault refuses the K-th command of a code.
+TEST(EmulatorDelivery, AMailedMessageStaysHeldInTheOutTrayUntilDeleted)
+{
+    Mailbox box;
+    box.write("store/demo",
+              "message\tOut Tray\tNote to self\n"
+              "part\tdl\tDistribution\n"
+              "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n"
+              "message\tOut Tray\tLater\n"
+              "deferred\t4102444800\n"
+              "part\tdl\tDistribution\n"
+              "to\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n");
+    Emulator sim({.faults = {"command-error=155:4002:2"}, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok()) << sim.output();
+    Client c;
+    ASSERT_TRUE(c.login("demo", "amberlin"));
+    const long outTray = c.openRootEntry(2);
+    const long pending = c.openRootEntry(3);
+    ASSERT_NE(0, outTray);
+    ASSERT_NE(0, pending);
+    auto mail = [&](long item) {
+        auto r = c.exchange({{0 | UAL_INT, 155}, {3 | UAL_INT, static_cast<int>(outTray)},
+                             {4 | UAL_INT, static_cast<int>(item)}, {5 | UAL_INT, 0}});
+        return r.size() == 1 ? r[0][4] : std::string("no reply");
+    };
+    const struct {
+        long item;
+        const char* error;  // field 4 of the reply
+        std::size_t delivered;
+        std::vector<std::string> pending;
+    } steps[] = {
+        {1, "0", 1, {}},
+        {1, "4002", 1, {}},  // the second 155 of the connection: refused, nothing done
+        {1, "0", 2, {}},     // mailed again
+        {2, "0", 2, {"Later"}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.item) + " " + s.error);
+        EXPECT_EQ(s.error, mail(s.item));
+        EXPECT_EQ(s.delivered, sim.events("deliver").size());
+        EXPECT_EQ((std::vector<std::string>{"Note to self", "Later"}), titles(c.entries(outTray)));
+        EXPECT_EQ(s.pending, titles(c.entries(pending)));
+    }
+    EXPECT_EQ(1u, sim.events("fault").size());
+    // Deleted by the client, the held message leaves the Out Tray.
+    auto deleted = c.exchange({{0 | UAL_INT, 165}, {3 | UAL_INT, static_cast<int>(outTray)}, {4 | UAL_INT, 1},
+                               {5 | UAL_INT, 16}});
+    ASSERT_EQ(1u, deleted.size());
+    EXPECT_EQ("0", deleted[0][4]);
+    EXPECT_EQ((std::vector<std::string>{"Later"}), titles(c.entries(outTray)));
+    EXPECT_EQ((std::vector<std::string>{"Later"}), titles(c.entries(pending)));
+}
