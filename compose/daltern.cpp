@@ -3,6 +3,7 @@
 // window.
 #include "daltern.h"
 
+#include "globals.h"
 #include "sdistl.h"
 #include "uxruntime.h"
 #include "vglobals.h"
@@ -40,6 +41,10 @@ void lWat_Close()
 void lWat_UserOK(Widget, XtPointer, XtPointer)
 {
     if (daltern == nullptr) return;
+    // The busy guard for both answers and the error box of the first: no
+    // other command runs in between.
+    const bool guarded = GlobalInCallbackLoop == 0;
+    if (guarded) GlobalInCallbackLoop = 1;
     Wgl_WaitOn(daltern);
     int* positions = nullptr;
     int count = 0;
@@ -47,6 +52,7 @@ void lWat_UserOK(Widget, XtPointer, XtPointer)
         Sdl_UserCommand(gCaller, SDL_CMD_ALTCHOSEN, positions, count, "");
     XtFree(reinterpret_cast<char*>(positions));
     Sdl_UserCommand(gCaller, SDL_CMD_ALTDONE, nullptr, 0, "");
+    if (guarded && GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
     if (daltern != nullptr) Wgl_WaitOff(daltern);
     lWat_Close();
 }

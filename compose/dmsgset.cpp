@@ -3,6 +3,7 @@
 // most one exists.
 #include "wsend.h"
 
+#include "globals.h"
 #include "ssend.h"
 #include "utrace.h"
 #include "uxruntime.h"
@@ -152,13 +153,19 @@ void dlSettingOK_activateCallback(Widget w, XtPointer, XtPointer)
                                                              : 1;
     const int ack = lDms_Set(togDelivery) ? 2 : lDms_Set(togRead) ? 3 : lDms_Set(togReply) ? 4 : 1;
     const int conversion = lDms_Set(togCNo) ? 2 : 1;
+    // Dialog buttons do not look at the busy guard: the OK takes it for its
+    // run, so that no command (the session's end among them) closes the
+    // message and this dialog while its error box is up.
+    const bool guarded = GlobalInCallbackLoop == 0;
+    if (guarded) GlobalInCallbackLoop = 1;
     Wgl_WaitOn(dialog);
     const int taken = Ssd_UserOKSettings(importance, priority, sensitivity, ack, conversion,
                                          date != nullptr ? date : "", time != nullptr ? time : "");
-    Wgl_WaitOff(dialog);
+    if (dialog == gSettingsDialog) Wgl_WaitOff(dialog);
     XtFree(date);
     XtFree(time);
     if (taken != 0 && dialog == gSettingsDialog) lDms_Close();
+    if (guarded && GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
 }
 
 void dlSettingCancel_activateCallback(Widget, XtPointer, XtPointer)

@@ -144,6 +144,7 @@ protected:
     {
         testsupport::EmulatorOptions options;
         options.mailbox = dir_;
+        options.faults = faults_;
         sim_ = std::make_unique<testsupport::Emulator>(options);
         ASSERT_TRUE(sim_->ok()) << sim_->output();
         int stamp = 0;
@@ -201,6 +202,7 @@ protected:
     }
 
     std::string dir_;
+    std::vector<std::string> faults_;  // scripted faults of the emulator logOn() starts
     std::unique_ptr<testsupport::Emulator> sim_;
     WindowRecord* cabinet_ = nullptr;
     SerErrorBoxHook previousBox_ = nullptr;

@@ -9,7 +9,12 @@
 
 #include "composexhelpers.h"
 
+#include "compose/composefixture.h"
+
 #include "daltern.h"
+#include "verror.h"
+#include "vstandrd.h"
+#include "xenv.h"
 #include "errrec.h"
 #include "gconfig.h"
 #include "globals.h"
@@ -26,11 +31,13 @@
 #include "wdistl.h"
 #include "xmwrap.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/ToggleB.h>
 #include <Xm/ToggleBG.h>
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -238,6 +245,124 @@ TEST_F(DLWindow, IndividualAckDialog)
     EXPECT_TRUE(presetNone);
     EXPECT_EQ(std::vector<std::string>{"      TO:    " + display(kDemo) + "    { Reply Ack Requested }"},
               linesOf(list));
+}
+
+// A box is an event loop: while the box of a list command is up, the window
+// manager's Close of that list window comes in and is dropped (the command
+// holds the busy guard); the answer then acts on the list as it was, and the
+// lines still name their records. Real boxes and dialogs; run under ASan to
+// see that nothing freed is used.
+TEST_F(DLWindow, TheWindowManagersCloseDuringABoxIsDropped)
+{
+    ASSERT_TRUE(testsupport::startWindowManager());
+    enum Kind { Question, ErrorBox, IndividualAcks, Alternatives };
+    struct Case {
+        const char* what;
+        Kind kind;
+        std::vector<std::string> faults;
+        int answer;  // the question's button
+        bool closed;  // the list closed by the answer
+    };
+    const Case cases[] = {
+        {"close question, Cancel Close", Question, {}, 3, false},
+        {"close question, No", Question, {}, 2, true},
+        {"error box of a refused save", ErrorBox, {"command-error=164:9999"}, 0, false},
+        {"individual acknowledgement dialog", IndividualAcks, {}, 0, false},
+        {"alternative names dialog", Alternatives, {}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        faults_ = c.faults;
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Ser_SetErrorBoxHook(nullptr);  // the real boxes
+        Sdg_SetQuestionHook(nullptr);
+        WindowRecord* win = open("Team");
+        ASSERT_NE(nullptr, win);
+        const WindowHandle handle = win->Handle;
+        Widget shell = Wdl_GetShell(handle);
+        Widget list = Wdl_GetNameList(handle);
+        typeAndReturn(Wdl_GetEditText(handle), "Zed");
+        ASSERT_EQ(2u, linesOf(list).size());
+
+        // While the box is up: the window manager's Close, then the answer.
+        std::string shownTitle;
+        bool answered = false;
+        auto closeThen = [&](std::function<void()> answer) {
+            sendDeleteWindow(shell);
+            testsupport::processPending();
+            answer();
+            answered = true;
+        };
+        switch (c.kind) {
+        case Question:
+            testsupport::runFromTimer([&] {
+                Widget box = W_GetStandardBox();
+                if (box == nullptr || !XtIsManaged(box)) return;
+                closeThen([&] {
+                    const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+                    testsupport::pressButton(XmMessageBoxGetChild(box, buttons[c.answer - 1]));
+                });
+            }, 50);
+            testsupport::pressButton(child(shell, "dlClose"));
+            break;
+        case ErrorBox:
+            testsupport::runFromTimer([&] {
+                Widget box = Wer_GetErrorBox();
+                if (box == nullptr || !XtIsManaged(box)) return;
+                shownTitle = titleOf(XtParent(box));
+                closeThen([&] { testsupport::pressButton(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON)); });
+            }, 50);
+            testsupport::pressButton(child(shell, "dlSave"));
+            EXPECT_EQ("Error No. 1456-1009", shownTitle);
+            break;
+        case IndividualAcks:
+            XmListSelectPos(list, 2, True);
+            testsupport::runFromTimer([&] {
+                Widget dialog = Wdl_GetIndividualAcksDialog();
+                if (dialog == nullptr) return;
+                closeThen([&] {
+                    XmToggleButtonSetState(child(dialog, "togNone"), False, False);
+                    XmToggleButtonSetState(child(dialog, "togRead"), True, False);
+                    testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+                });
+            }, 50);
+            testsupport::pressButton(child(shell, "dlIndividualAck"));
+            break;
+        case Alternatives: {
+            XmToggleButtonGadgetSetState(Wdl_GetAutoCheckToggle(handle), True, True);
+            typeAndReturn(Wdl_GetEditText(handle), "Brown");
+            Widget dialog = Wat_GetDialog();
+            ASSERT_NE(nullptr, dialog);
+            closeThen([&] { testsupport::pressButton(child(dialog, "coOKButtonGgt1")); });
+            EXPECT_EQ(nullptr, Wat_GetDialog());
+            break;
+        }
+        }
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+        if (c.closed) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+            EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+            for (int slot : gDLsInUse) EXPECT_EQ(0, slot);
+            continue;
+        }
+        // Still open, as the answer left it, every line naming its record.
+        testsupport::processPending();
+        EXPECT_TRUE(isMapped(shell));
+        ASSERT_EQ(win, Uwl_FindWinByWHandle(handle));
+        const std::vector<std::string> lines = linesOf(list);
+        EXPECT_EQ(composetest::recordLines(win), lines);
+        if (c.kind == IndividualAcks) {
+            ASSERT_EQ(2u, lines.size());
+            EXPECT_NE(std::string::npos, lines[1].find("{ Read Ack Requested }")) << lines[1];
+        }
+        if (c.kind == Alternatives) {
+            ASSERT_EQ(3u, lines.size());
+            EXPECT_EQ("      TO:    " + display(kAlice), lines[2]);
+        }
+    }
 }
 
 }  // namespace

@@ -28,10 +28,13 @@
 #include "ucontain_outray.h"
 #include "uwinlist.h"
 #include "uxruntime.h"
+#include "verror.h"
+#include "xenv.h"
 #include "wcontrl.h"
 #include "wsend.h"
 #include "xmwrap.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/ToggleBG.h>
 
 #include <cstdio>
@@ -318,6 +321,52 @@ TEST_F(SendWindow, MessageSettingsDialog)
     EXPECT_EQ(nullptr, Wsd_GetSettingsDialog());
     EXPECT_EQ(nullptr, Ssd_GetSendWin());
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+}
+
+// The settings' OK holds the busy guard while its error box is up: the
+// control panel's Close (the session's end, which would close the message
+// and this very dialog) and the window manager's Close of the send window
+// and of the dialog are dropped; the dialog is still there, as the box said.
+TEST_F(SendWindow, ClosesDuringTheSettingsErrorBoxAreDropped)
+{
+    ASSERT_TRUE(testsupport::startWindowManager());
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    testsupport::pressButton(child(shell, "sdSettings"));
+    Widget dialog = Wsd_GetSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    Widget panelShell = panel_;
+    while (panelShell != nullptr && !XtIsShell(panelShell)) panelShell = XtParent(panelShell);
+    ASSERT_NE(nullptr, panelShell);
+    Ser_SetErrorBoxHook(nullptr);  // the real box
+    Sdg_SetQuestionHook(answer);   // the session's end would ask first
+    gAnswers = {1};                // "No", should it ask
+    gQuestions.clear();
+    XmTextFieldSetString(child(dialog, "textTime"), const_cast<char*>("25:00"));
+    std::string title;
+    testsupport::runFromTimer([&] {
+        Widget box = Wer_GetErrorBox();
+        if (box == nullptr || !XtIsManaged(box)) return;
+        title = titleOf(XtParent(box));
+        for (Widget w : {panelShell, shell, XtParent(dialog)}) sendDeleteWindow(w);
+        testsupport::processPending();
+        testsupport::pressButton(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+    }, 50);
+    testsupport::pressButton(child(dialog, "dlSettingOK"));
+    EXPECT_EQ("Error No. 2057-0", title);
+    testsupport::processPending();
+    EXPECT_TRUE(gQuestions.empty()) << gQuestions[0];
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_EQ(dialog, Wsd_GetSettingsDialog());
+    EXPECT_EQ(1, gSettingsIsUp);
+    ASSERT_NE(nullptr, Ssd_GetSendWin());
+    EXPECT_TRUE(isMapped(shell));
+    // Cancel of the window then closes dialog and message as usual.
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    testsupport::processPending();
+    EXPECT_EQ(nullptr, Wsd_GetSettingsDialog());
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
 }
 
 TEST_F(SendWindow, ReplyOptionsDialog)

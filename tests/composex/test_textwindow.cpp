@@ -20,9 +20,13 @@
 #include "ucontain_move.h"
 #include "uwinlist.h"
 #include "uxruntime.h"
+#include "verror.h"
+#include "vstandrd.h"
+#include "xenv.h"
 #include "wtext.h"
 #include "xmwrap.h"
 
+#include <Xm/MessageB.h>
 #include <Xm/ToggleBG.h>
 
 #include <cstdio>
@@ -338,6 +342,53 @@ TEST_F(TextWindow, WidthFollowsTheColumns)
         EXPECT_LT(columns, c.columns - 10);
         Stx_HideTextWindow(win);
     }
+}
+
+// While the close question of a changed text is up (a real box), a second
+// Close from the window manager is dropped; the answer closes the window
+// once, or keeps it with its text. Run under ASan to see that nothing freed
+// is used.
+TEST_F(TextWindow, TheWindowManagersCloseDuringTheCloseQuestionIsDropped)
+{
+    ASSERT_TRUE(testsupport::startWindowManager());
+    const struct {
+        int answer;  // 2 No, 3 Cancel Close
+        bool closed;
+    } cases[] = {{3, false}, {2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Sdg_SetQuestionHook(nullptr);  // the real box
+        WindowRecord* win = open("Notes");
+        ASSERT_NE(nullptr, win);
+        const WindowHandle handle = win->Handle;
+        Widget shell = Wtx_GetShell(handle);
+        XmTextInsert(Wtx_GetTextWidget(handle), 0, const_cast<char*>("changed "));
+        int boxes = 0;
+        testsupport::runFromTimer([&] {
+            Widget box = W_GetStandardBox();
+            if (box == nullptr || !XtIsManaged(box)) return;
+            ++boxes;
+            sendDeleteWindow(shell);
+            testsupport::processPending();
+            const unsigned char buttons[] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+            testsupport::pressButton(XmMessageBoxGetChild(box, buttons[c.answer - 1]));
+        }, 50);
+        sendDeleteWindow(shell);
+        EXPECT_TRUE(testsupport::processUntil([&] { return boxes > 0 && GlobalInCallbackLoop == 0; }));
+        testsupport::processPending();
+        EXPECT_EQ(1, boxes);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+        if (c.closed) {
+            EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+            EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+            EXPECT_EQ("first line\nsecond line\n", stored("Notes"));
+        } else {
+            EXPECT_TRUE(isMapped(shell));
+            EXPECT_EQ(win, Uwl_FindWinByWHandle(handle));
+            EXPECT_EQ(0, textOf(Wtx_GetTextWidget(handle)).rfind("changed first line", 0));
+        }
+    }
+    EXPECT_EQ(0u, uploads());
 }
 
 }  // namespace
