@@ -167,6 +167,11 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 1202, "Yes"},
     {1, 1203, "No"},
 
+    // --- set 1: printing an item open in a linked application ---
+    {1, 1204, "Item %s is being edited by a linked application.\nPrinting it will not show any modifications you have made.\nDo you want to continue printing it ?"},
+    {1, 1205, "Print"},
+    {1, 1206, "Cancel"},
+
     // --- set 1: list-line layout (flag words, Out Tray and Pending list states) ---
     {1, 1303, "{"},
     {1, 1304, ", "},
@@ -232,6 +237,18 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 2304, "Yes"},
     {1, 2305, "No"},
     {1, 2306, "Copy To File"},
+
+    // --- set 1: linked applications ---
+    {1, 2601, "This item has been modified. Save changes to the mail server?"},
+    {1, 2602, "Yes"},
+    {1, 2603, "No"},
+    {1, 2604, "Items in the In Tray or Waste Basket are read-only.\n\nThe changes to item %s cannot be saved to the server.\nThe modified version of this item is in the file :\n\n   %s"},
+    {1, 2605, "OK"},
+    {1, 2606, "Item %s is of type %s. Opening it may mean a delay\nwhile a linked application is started.\n\nDo you want to open it ?"},
+    {1, 2607, "Yes"},
+    {1, 2608, "No"},
+    {1, 2609, "An Amberlin server error has occurred.\n\nItem %s could not be saved to the server.\nThe modified version of this item is in the file :\n\n   %s"},
+
     {1, 2701, "%ld Items"},
     {1, 2702, "%ld Bytes"},
 
@@ -579,7 +596,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3357, "Warning: Failed to update the window\ncontaining the new item."},
     {10, 3358, "Unable to access template for '%s' files.\nAll linked applications require a template file.\nSee the Amberlin Client Technical Guide."},
 
+    // --- set 10: linked applications ---
+    {10, 3601, "Unable to start the linked application.\nCheck the entry in the amlinconfig file.\nSee the Amberlin Client Technical Guide."},
     {10, 3602, "Out of memory.\nClose an unused application and try again."},
+    {10, 3603, "Too many linked applications are open.\nClose an unused application and try again."},
 
     // --- set 10: attributes dialog ---
     {10, 3701, "You cannot change the title of open items."},

@@ -5,6 +5,7 @@
 
 #include "errrec.h"
 #include "gconfig.h"
+#include "ilinked.h"
 #include "iserver.h"
 #include "sessionlink.h"
 #include "utrace.h"
@@ -266,8 +267,18 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
         return 0;
     }
 
-    // Linked applications do not exist in this version: no item type has
-    // one configured, so every entry goes on to its own kind below.
+    // An item whose type has a linked application opens in it, whatever
+    // its type.
+    if (Ila_CheckLinkedApps(entry->Attr.Type) != 0) {
+        WindowRecord* item = lUcc_OpenBasicItem(container, entry);
+        if (item == nullptr) return 1;
+        const int started = Ila_StartLinkedApp(item, container->ListRef, entry->Attr.ItemRef, entry->Attr.Type, openMode);
+        if (started == ILA_STARTED) return 0;
+        const GlobalErrorRecord saved = tGlobalError;
+        Ucc_CloseObject(item, 0);
+        tGlobalError = saved;
+        return started == ILA_DECLINED ? 0 : 1;
+    }
 
     WindowRecord* win = nullptr;
     if ((entry->Attr.StatusFlags & ITEM_STATUS_OPENASFOLDER) != 0) {

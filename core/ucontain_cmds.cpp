@@ -2,11 +2,16 @@
 // the entries of a container.
 #include "ucontain.h"
 
+#include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
+#include "ilinked.h"
 #include "iserver.h"
 #include "isystem.h"
+#include "sessionlink.h"
 #include "utrace.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -16,6 +21,9 @@ constexpr int ERR_NOTMESSAGE = 2202;
 constexpr int ERR_DELETEOPEN = 2204;
 constexpr int ERR_NOPRINTITEM = 2221;
 constexpr int ERR_NOTINOUTTRAY = 2208;
+constexpr int TXT_LINKEDPRINT = 1204;
+constexpr int TXT_LINKEDPRINTYES = 1205;
+constexpr int TXT_LINKEDPRINTNO = 1206;
 // The Out Tray's entry in the root.
 constexpr std::uint32_t OUTTRAY_ITEMREF = 2;
 
@@ -100,12 +108,30 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             Err_SetLowLevel(ERR_NOPRINTITEM);
             return 1;
         }
-        // No item type has a linked application. An open text or
-        // distribution list is printed by its window, so that the copy being
-        // edited is printed; every other entry as the server holds it.
         WindowRecord* open = Uwl_FindOpenWindow(container, entry->Attr.ItemRef);
+        // An item open in its linked application is printed as the server
+        // holds it, once the user knows that the changes will not show.
+        bool linkedOpen = false;
+        if (open != nullptr && Ila_CheckLinkedApps(entry->Attr.Type) != 0) {
+            char title[21];
+            std::snprintf(title, sizeof title, "%s", open->Attr.Title != nullptr ? open->Attr.Title : "");
+            char question[400];
+            char print[50];
+            char cancel[50];
+            Cat_Format(question, sizeof question, CAT_SET_UI, TXT_LINKEDPRINT, title);
+            Cat_Format(print, sizeof print, CAT_SET_UI, TXT_LINKEDPRINTYES);
+            Cat_Format(cancel, sizeof cancel, CAT_SET_UI, TXT_LINKEDPRINTNO);
+            if (Csv_StandardDialog(question, print, cancel, "") != 1) continue;
+            // The list may have changed while the question was up.
+            entry = Uwl_FindChildByNo(container, positions[i]);
+            if (entry == nullptr) continue;
+            linkedOpen = true;
+        }
+        // An open text or distribution list is printed by its window, so that
+        // the copy being edited is printed; every other entry as the server
+        // holds it.
         UccOpenPrintHook hook = nullptr;
-        if (open != nullptr && open->State == UWL_STATE_SHOWN) {
+        if (!linkedOpen && open != nullptr && open->State == UWL_STATE_SHOWN) {
             if (entry->Attr.Type == OBJ_TEXT) hook = gTextPrintHook;
             if (entry->Attr.Type == OBJ_DISTLIST) hook = gDistListPrintHook;
         }

@@ -95,6 +95,9 @@ mkdir -p "$demo/home"
 printf '%s:\t\t%s\n' UserName DEMO/ORG ServerName 127.0.0.1 IntrayPos '20 250 940 320' \
   OutrayPos '40 300 940 300' FolderPos '0 60 350 940 300' FolderPos '1 80 400 940 300' \
   >"$demo/home/.amlinsave"
+# The user configuration: one linked application (documents of type 1168
+# open in vi inside an xterm).
+cp "$top/data/demo/amlinconfig" "$demo/home/.amlinconfig"
 
 start_client() {
   HOME="$demo/home" DISPLAY="$1" setsid nohup "$program" >"$demo/client.out" 2>&1 </dev/null &

@@ -12,6 +12,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   cmake g++ make
+  # The demo's linked application: documents open in vi inside an xterm.
+  xterm vim
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "catalog.h"
 #include "errrec.h"
+#include "ilinked.h"
 #include "isystem.h"
 #include "serror.h"
 #include "utrace.h"
@@ -77,15 +78,9 @@ constexpr int ERR_USERFORMAT = 1261;
 constexpr int ERR_SAVERANGE = 1262;
 constexpr int ERR_SAVEFORMAT = 1263;
 constexpr int ERR_USERDUPLICATE = 1264;
-constexpr int ERR_LINKEDAPPMEMORY = 3602;
 
 constexpr int NAME_MAX_CHARS = 100;
 constexpr int TYPE_ROWS_STEP = 20;
-constexpr int LINKEDAPP_ROWS_STEP = 3;
-
-
-// Room of the linked-application table, in rows.
-int gLinkedAppRoom = 0;
 
 bool lSco_MsgTrace()
 {
@@ -718,43 +713,7 @@ int Sco_ReadTypesFile()
     return 0;
 }
 
-int Ila_AddLinkedAppFileType(int type, int ask, const char* templateFile, const char* command)
-{
-    UTR_FUNC("Ila_AddLinkedAppFileType");
-    GlobalConfigRecord& c = tGlobalConfig;
-    if (!c.LinkedApps) {
-        c.LinkedApps = static_cast<LinkedAppEntry*>(
-            std::malloc(LINKEDAPP_ROWS_STEP * sizeof(LinkedAppEntry)));
-        if (!c.LinkedApps) {
-            Err_SetLowLevel(ERR_LINKEDAPPMEMORY);
-            return 1;
-        }
-        gLinkedAppRoom = LINKEDAPP_ROWS_STEP;
-        c.LinkedAppCount = 0;
-    }
-    if (c.LinkedAppCount + 1 >= gLinkedAppRoom) {
-        auto* grown = static_cast<LinkedAppEntry*>(std::realloc(
-            c.LinkedApps, (gLinkedAppRoom + LINKEDAPP_ROWS_STEP) * sizeof(LinkedAppEntry)));
-        if (!grown) {
-            Err_SetLowLevel(ERR_LINKEDAPPMEMORY);
-            return 1;
-        }
-        c.LinkedApps = grown;
-        gLinkedAppRoom += LINKEDAPP_ROWS_STEP;
-    }
-    LinkedAppEntry& row = c.LinkedApps[c.LinkedAppCount];
-    row.type = type;
-    row.ask = ask;
-    lSco_CopyCut(row.templateFile, templateFile, sizeof row.templateFile - 1);
-    lSco_CopyCut(row.command, command, sizeof row.command - 1);
-    ++c.LinkedAppCount;
-    return 0;
-}
-
 void Sco_ReleaseLinkedApps()
 {
-    std::free(tGlobalConfig.LinkedApps);
-    tGlobalConfig.LinkedApps = nullptr;
-    tGlobalConfig.LinkedAppCount = 0;
-    gLinkedAppRoom = 0;
+    Ila_ReleaseLinkedApps();
 }

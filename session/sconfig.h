@@ -54,10 +54,6 @@ void Sco_ShowConfigDialog();
 void Sco_UserOK(const char* userName, const char* serverName);
 
 
-// Appends a row to tGlobalConfig.LinkedApps (room for 3 rows at first, grown
-// by 3). 0, or 1 with the low-level message 3602 when memory runs out (the
-// rows already there stay).
-int Ila_AddLinkedAppFileType(int type, int ask, const char* templateFile, const char* command);
-
-// Releases the linked-application table.
+// Releases the linked-application table (Ila_ReleaseLinkedApps; the
+// "LinkedApp" lines are added by Ila_AddLinkedAppFileType).
 void Sco_ReleaseLinkedApps();

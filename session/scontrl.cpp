@@ -6,6 +6,7 @@
 #include "errrec.h"
 #include "gconfig.h"
 #include "globals.h"
+#include "ilinked.h"
 #include "iserver.h"
 #include "sconfig.h"
 #include "sconfigauto.h"
@@ -21,7 +22,6 @@
 
 WindowRecord* gptRootWin = nullptr;
 int GlobalOpenEditCount = 0;
-int NumLinkedAppsRunning = 0;
 
 namespace {
 
@@ -189,7 +189,8 @@ void Scw_EndSession()
             }
         }
         if (tGlobalConfig.FileTypes != nullptr) Sco_ReleaseTypes();
-        // No linked applications in this version: none to leave running.
+        // Linked applications still running are left running.
+        Ila_TerminateAppArray();
     }
     Utr_TermTrace();
     std::exit(0);

@@ -19,9 +19,9 @@ constexpr int SCW_CMD_INDEX = 33;
 // The root WindowRecord, set when the panel is shown; NULL before login.
 extern WindowRecord* gptRootWin;
 // Open send, text and distribution-list windows, and linked applications
-// running: the Exit question is asked only when one of them is above 0.
+// running (NumLinkedAppsRunning, ilinked.h): the Exit question is asked only
+// when one of them is above 0.
 extern int GlobalOpenEditCount;
-extern int NumLinkedAppsRunning;
 
 // Registers Scw_ShowContrlWindow as the object layer's control panel
 // (UCC_KIND_ROOT). Called at start-up.

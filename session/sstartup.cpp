@@ -2,6 +2,7 @@
 #include "sstartup.h"
 
 #include "errrec.h"
+#include "ilinked.h"
 #include "scontrl.h"
 #include "sconfig.h"
 #include "serror.h"
@@ -43,9 +44,7 @@ void Sst_Startup()
     }
     Ser_DiscardError();
 
-    // The linked applications' slots are cleared here once linked
-    // applications exist; this version has none.
-    Utr_Msgf("no linked applications in this version: nothing to initialise");
+    Ila_InitialiseAppArray();
 
     // A successful login shows the control panel.
     Scw_RegisterControlPanel();

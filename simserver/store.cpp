@@ -344,6 +344,18 @@ bool parse_object_lines(std::istream& in, const std::string& name, int number, U
       if (type == kTypeMessage) last_message = current;
       if (delivery && type == kTypeMessage) delivery->messages.push_back(current);
       if (type == kTypeDL) dls.push_back({current, {}});
+    } else if (key == "item") {
+      // An item of any other type: its content comes from "|" lines.
+      if (f.size() != 4) return error = where + "expected: item<TAB>TYPE<TAB>CONTAINER<TAB>TITLE", false;
+      if (delivery) return error = where + "only messages into the In Tray can be delivered", false;
+      std::optional<long> type = parse_long(f[1]);
+      if (!type || *type <= 0 || *type == kTypeDL)
+        return error = where + "an item's type is a number above 0 (not 1166: use dl)", false;
+      long container = find_container(u, f[2]);
+      if (!container) return error = where + "no container '" + f[2] + "'", false;
+      current = u.add(*type, f[3], container).id;
+      text_target = current;
+      outer.clear();
     } else if (key == "part" && f.size() == 3 && f[1] == "message") {
       // A nested message: the next part of the current message; the lines
       // up to "end-message" (or the next object line) belong to it.

@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
+#include "ilinked.h"
 #include "iserver.h"
 #include "isystem.h"
 #include "sdialogs.h"
@@ -45,24 +46,6 @@ constexpr int TXT_NO = 2305;
 constexpr int TXT_EXPORTOK = 2306;
 constexpr int HELP_EXPORT = 5215;
 
-// The linked-application table's lookups: whether a row serves the type,
-// and the template of the first row that does ("" when none).
-bool lScr_LinkedAppServes(int type)
-{
-    for (int i = 0; i < tGlobalConfig.LinkedAppCount; ++i) {
-        if (tGlobalConfig.LinkedApps[i].type == type) return true;
-    }
-    return false;
-}
-
-const char* lScr_LinkedAppTemplate(int type)
-{
-    for (int i = 0; i < tGlobalConfig.LinkedAppCount; ++i) {
-        if (tGlobalConfig.LinkedApps[i].type == type) return tGlobalConfig.LinkedApps[i].templateFile;
-    }
-    return "";
-}
-
 // The built-in choices of the create dialog in list order: the folder, then
 // the text and the distribution list unless a linked application serves
 // them.
@@ -70,8 +53,8 @@ int lScr_BuiltInTypes(int types[3])
 {
     int n = 0;
     types[n++] = OBJ_FOLDER;
-    if (!lScr_LinkedAppServes(OBJ_TEXT)) types[n++] = OBJ_TEXT;
-    if (!lScr_LinkedAppServes(OBJ_DISTLIST)) types[n++] = OBJ_DISTLIST;
+    if (Ila_CheckLinkedApps(OBJ_TEXT) == 0) types[n++] = OBJ_TEXT;
+    if (Ila_CheckLinkedApps(OBJ_DISTLIST) == 0) types[n++] = OBJ_DISTLIST;
     return n;
 }
 
@@ -209,7 +192,7 @@ void Scr_UserCreate(int choice, const char* title)
             file = temporary;
         } else if (choice > n && choice - n <= tGlobalConfig.LinkedAppCount) {
             type = tGlobalConfig.LinkedApps[choice - n - 1].type;
-            file = lScr_LinkedAppTemplate(type);
+            file = Ila_GetLinkedAppTemplateFile(type);
             if (file.empty()) {
                 lScr_ClearLowLevel();
                 failure = ERR_NOTEMPLATE;

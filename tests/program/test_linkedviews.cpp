@@ -1,0 +1,146 @@
+// Linked applications in the whole program: the sample's document "Project
+// plan" (type 1168) opens in the program that the user configuration links
+// to its type (a small shell script here), the script changes the file, the
+// save question is answered "Yes" and the server holds the new content; and
+// Exit while a linked program still runs asks first and leaves it running.
+#include <gtest/gtest.h>
+
+#include "composeviews.h"
+#include "emulator.h"
+#include "process.h"
+#include "programrun.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using programtest::commandsOf;
+using programtest::Program;
+using programtest::TempDir;
+using programtest::waitForGone;
+
+constexpr int kDocType = 1168;
+// Projects (folder window slot 1) tall enough to show its fourth line.
+const std::string kSaveFile =
+    "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\nFolderSort:\t\t1\nFolderPos:\t\t1 40 300 640 320\n";
+
+// Waits (at most ten seconds) until the file exists.
+bool waitForFile(const TempDir& dir, const std::string& name)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!dir.exists(name)) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class LinkedViewsUnderX : public programtest::ComposeViewsUnderX {
+protected:
+    // Logs in, opens the Filing Cabinet and Projects, and double-clicks its
+    // fourth line, "Project plan" (lines about 15 pixels high, line 1 at y 76).
+    void openProjectPlan(Program& program)
+    {
+        const unsigned long login = programtest::waitForWindow("^Amberlin user");
+        ASSERT_NE(login, 0u) << program.describe();
+        programtest::typeInto(login, "amberlin");
+        programtest::keyInto(login, "Return");
+        panel_ = programtest::waitForWindow("^Amberlin$");
+        ASSERT_NE(panel_, 0u) << program.describe();
+        programtest::clickIn(panel_, 50, 110);
+        const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
+        ASSERT_NE(cabinet, 0u) << program.describe();
+        programtest::doubleClickIn(cabinet, 60, 91);
+        projects_ = programtest::waitForWindow("^Folder - Projects$");
+        ASSERT_NE(projects_, 0u) << program.describe();
+        programtest::doubleClickIn(projects_, 60, 121);
+    }
+    static std::string configuration(const std::string& script)
+    {
+        return "LinkedApp:\t1168 0 /dev/null sh " + script + " %F\n";
+    }
+    unsigned long panel_ = 0;
+    unsigned long projects_ = 0;
+};
+
+TEST_F(LinkedViewsUnderX, ADocumentChangedByItsProgramIsSavedToTheServer)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", kSaveFile);
+    // The program keeps what it was given and rewrites the document.
+    home.write("edit.sh", "cp \"$1\" " + home.file("given") + "\nprintf 'Plan, edited in the linked program\\n' > \"$1\"\n");
+    home.write(".amlinconfig", configuration(home.file("edit.sh")));
+    Program program(programtest::programOptions(home.path()));
+    openProjectPlan(program);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The script ends at once: the question comes; Return answers "Yes".
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    ASSERT_TRUE(home.exists("given"));
+    EXPECT_EQ(home.read("given"), "Project plan\n\n1. Build the client.\n2. Show it to the team.\n");
+    const auto downloads = commandsOf(sim, "170");
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0][7], std::to_string(kDocType));
+    programtest::keyInto(question, "Return");
+    ASSERT_TRUE(waitForGone("^Amberlin Client$")) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+
+    programtest::sendDeleteWindow(panel_);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
+    ASSERT_EQ(commandsOf(sim, "164").size(), 1u);
+    EXPECT_EQ(programtest::storedItem("Projects", "Project plan", kDocType, home.file("stored")),
+              "Plan, edited in the linked program\n");
+}
+
+TEST_F(LinkedViewsUnderX, ExitWhileAProgramRunsAsksAndLeavesItRunning)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", kSaveFile);
+    ASSERT_EQ(mkfifo(home.file("gate").c_str(), 0600), 0);
+    // The program notes its file and its process, then waits at the gate.
+    home.write("wait.sh", "printf '%s' \"$1\" > " + home.file("file.tmp") + "\nmv " + home.file("file.tmp") + " " +
+                              home.file("file") + "\nexec cat " + home.file("gate") + " >/dev/null\n");
+    home.write(".amlinconfig", configuration(home.file("wait.sh")));
+    Program program(programtest::programOptions(home.path()));
+    openProjectPlan(program);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForFile(home, "file")) << program.describe();
+    const std::string file = home.read("file");
+    EXPECT_EQ(access(file.c_str(), F_OK), 0) << file;
+
+    // Exit asks (a linked program runs); the second button is "Yes": Right
+    // moves to it.
+    programtest::sendDeleteWindow(panel_);
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    programtest::keyInto(question, "Right");
+    programtest::keyInto(question, "Return");
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
+
+    // The linked program still waits at its gate, its file still there. A
+    // writer that opens and closes the gate lets it end.
+    EXPECT_EQ(access(file.c_str(), F_OK), 0) << file;
+    const int gate = open(home.file("gate").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(gate, 0) << "nobody reads the gate: the linked program has gone";
+    if (gate >= 0) close(gate);
+    unlink(file.c_str());
+    EXPECT_TRUE(commandsOf(sim, "164").empty());
+}
+
+}  // namespace
