@@ -363,6 +363,23 @@ TEST_F(LinkedApps, TableKeepsRowsInOrderAndTheFirstRowServesItsType)
     EXPECT_STREQ("run 0 /f", lIla_GetLinkedAppConfig(1168, "/f"));
 }
 
+TEST_F(LinkedApps, AFileNameThatIsNoPlainWordStartsNothing)
+{
+    configure(script("plain", "exit 0"));
+    WindowRecord* record = Uwl_AddNewWin("Doc", "", "", "", "");
+    ASSERT_NE(nullptr, record);
+    for (const char* path : {"/tmp/a b", "/tmp/x;touch y", "/tmp/$(id)", "relative/name", "/tmp/`id`", "/tmp/*"}) {
+        SCOPED_TRACE(path);
+        Err_Clear();
+        EXPECT_EQ(1, lIla_ExecLinkedApp(record, path, kDocType, 1, 1, UCC_MODE_EDIT));
+        EXPECT_EQ(3601, tGlobalError.lowNumber);
+        EXPECT_EQ(UWL_STATE_HALFOPEN, record->State);
+        EXPECT_EQ(0, NumLinkedAppsRunning);
+    }
+    EXPECT_FALSE(exists(scripts_ + "/plain.seen"));
+    Uwl_DeleteWin(record);
+}
+
 // ---------------------------------------------------------------------------
 // A program's end, with the real emulator.
 
