@@ -12,6 +12,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -27,9 +31,53 @@ using programtest::TempDir;
 using programtest::waitForGone;
 
 constexpr int kDocType = 1168;
-// Projects (folder window slot 1) tall enough to show its fourth line.
-const std::string kSaveFile =
-    "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\nFolderSort:\t\t1\nFolderPos:\t\t1 40 300 640 320\n";
+const std::string kSaveFile = "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n";
+
+// The content of "Project plan" in Filing Cabinet/Projects/Amberlin as a
+// session of the test process downloads it (the program has gone);
+// "<not found>" when it is not there.
+std::string storedProjectPlan(const std::string& local)
+{
+    const GlobalConfigRecord saved = tGlobalConfig;
+    tGlobalConfig = Sco_DefaultConfiguration();
+    std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
+    std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+    std::string out = "<not found>";
+    int stamp = 0;
+    const int root = Imi_Login("amberlin", &stamp);
+    EXPECT_NE(root, -1) << tGlobalError.lowNumber;
+    // The Filing Cabinet, then each folder of the path in turn.
+    std::vector<WindowRecord*> levels;
+    int list = root;
+    std::uint32_t item = 4;
+    for (const std::string& name : {std::string("Projects"), std::string("Amberlin"), std::string("Project plan")}) {
+        WindowRecord* level = Uwl_AddNewWin("", "", "", "", "");
+        levels.push_back(level);
+        int count = 0;
+        if (list == -1 || Imi_PrepareList(list, item, &level->ListRef, &count) != 0 ||
+            Imi_ListChildren(level, nullptr) != 0)
+            break;
+        const ChildRecord* found = nullptr;
+        for (const ChildRecord* c = level->FirstChild; c != nullptr; c = c->Next)
+            if (name == c->Attr.Title) found = c;
+        if (found == nullptr) break;
+        if (name == "Project plan") {
+            if (Imi_DownloadItem(level->ListRef, found->Attr.ItemRef, kDocType, local.c_str()) >= 0) {
+                std::ifstream in(local, std::ios::binary);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                out = ss.str();
+            }
+            break;
+        }
+        list = level->ListRef;
+        item = found->Attr.ItemRef;
+    }
+    for (WindowRecord* level : levels) Uwl_DeleteWin(level);
+    Imi_Disconnect();
+    tGlobalConfig = saved;
+    return out;
+}
 
 // Waits (at most ten seconds) until the file exists.
 bool waitForFile(const TempDir& dir, const std::string& name)
@@ -44,8 +92,10 @@ bool waitForFile(const TempDir& dir, const std::string& name)
 
 class LinkedViewsUnderX : public programtest::ComposeViewsUnderX {
 protected:
-    // Logs in, opens the Filing Cabinet and Projects, and double-clicks its
-    // fourth line, "Project plan" (lines about 15 pixels high, line 1 at y 76).
+    // Logs in, opens the Filing Cabinet, Projects (its second line) and
+    // Amberlin (the first line of Projects), and double-clicks the first line
+    // of Amberlin, "Project plan" (lines about 15 pixels high, line 1 at
+    // y 76).
     void openProjectPlan(Program& program)
     {
         const unsigned long login = programtest::waitForWindow("^Amberlin user");
@@ -58,16 +108,18 @@ protected:
         const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
         ASSERT_NE(cabinet, 0u) << program.describe();
         programtest::doubleClickIn(cabinet, 60, 91);
-        projects_ = programtest::waitForWindow("^Folder - Projects$");
-        ASSERT_NE(projects_, 0u) << program.describe();
-        programtest::doubleClickIn(projects_, 60, 121);
+        const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
+        ASSERT_NE(projects, 0u) << program.describe();
+        programtest::doubleClickIn(projects, 60, 76);
+        const unsigned long amberlin = programtest::waitForWindow("^Folder - Amberlin$");
+        ASSERT_NE(amberlin, 0u) << program.describe();
+        programtest::doubleClickIn(amberlin, 60, 76);
     }
     static std::string configuration(const std::string& script)
     {
         return "LinkedApp:\t1168 0 /dev/null sh " + script + " %F\n";
     }
     unsigned long panel_ = 0;
-    unsigned long projects_ = 0;
 };
 
 TEST_F(LinkedViewsUnderX, ADocumentChangedByItsProgramIsSavedToTheServer)
@@ -100,7 +152,7 @@ TEST_F(LinkedViewsUnderX, ADocumentChangedByItsProgramIsSavedToTheServer)
     ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
     ASSERT_EQ(commandsOf(sim, "164").size(), 1u);
-    EXPECT_EQ(programtest::storedItem("Projects", "Project plan", kDocType, home.file("stored")),
+    EXPECT_EQ(storedProjectPlan(home.file("stored")),
               "Plan, edited in the linked program\n");
 }
 
