@@ -12,6 +12,7 @@
 #include "isystem.h"
 #include "sconfigauto.h"
 #include "sdialogs.h"
+#include "sextaddr.h"
 #include "serror.h"
 #include "uparse.h"
 #include "utrace.h"
@@ -100,11 +101,26 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         return 0;
     }
     case SDL_CMD_PRINT: return Sdl_PrintDLCommand(win) != 0 ? EDL_PRINT : 0;
-    case SDL_CMD_FULLADDRESS:
-        // The full address dialog is not part of this version.
-        Utr_Msgf("no full address dialog in this version");
-        Err_SetLowLevel(EDL_NOWINDOW);
-        return EDL_FULLADDRESS;
+    case SDL_CMD_FULLADDRESS: {
+        // The dialog is a box: the guard this command holds keeps every
+        // window's Close out while it is up; the record is found again all
+        // the same before its entry field is written.
+        const WindowHandle handle = win->Handle;
+        char name[SEX_NAMEBUFFER];
+        std::snprintf(name, sizeof name, "%s", text);
+        if (Sex_OpenAddresWin(name, SEX_FULL) != 0) {
+            tGlobalError.lowNumber = 0;
+            tGlobalError.lowText[0] = '\0';
+            return EDL_FULLADDRESS;
+        }
+        WindowRecord* again = Uwl_FindWinByWHandle(handle);
+        if (again != win || lSdl_Info(again) == nullptr) {
+            Utr_Msgf("list window closed while its full address dialog was up");
+            return 0;
+        }
+        lSdl_PaneSetEdit(win, name);
+        return 0;
+    }
     case SDL_CMD_ALTERNATIVES:
         if (count == 0) return EDL_SELECTFIRST;
         if (count > 1) return EDL_ONEALT;

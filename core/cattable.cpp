@@ -252,6 +252,11 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 2701, "%ld Items"},
     {1, 2702, "%ld Bytes"},
 
+    // --- set 1: full address dialogs ---
+    {1, 2801, "There are X400 fields present.\n\nThey must be removed before entering a foreign address."},
+    {1, 2802, "OK"},
+    {1, 2803, "Remove X400 fields before entering a foreign address."},
+
     // --- set 1: access-file keywords ---
     {1, 2901, "AccessLevel"},
     {1, 2902, "User"},
@@ -604,6 +609,15 @@ const CatalogueEntry gCatalogueTable[] = {
     // --- set 10: attributes dialog ---
     {10, 3701, "You cannot change the title of open items."},
     {10, 3702, "Unable to change title of item."},
+
+    // --- set 10: full address dialogs (field checks) ---
+    {10, 3801, "Field contains invalid characters. The valid characters are :\n0..9, A..Z, a..z, ', (, ), +, -, /, :, =, ?, ., space, comma"},
+    {10, 3802, "Field contains invalid characters. The valid characters are :\n0..9, space"},
+    {10, 3803, "Field contains invalid characters. Any non-control character is valid."},
+    {10, 3804, "Field contains invalid characters. The valid characters are :\nTwo from : 0..9, A..Z, a..z, ', (, ), +, -, /, :, =, ?, ., space, comma\nOr three from : 0..9, space"},
+    {10, 3805, "Field is too long."},
+    {10, 3806, "You must enter a surname."},
+    {10, 3807, "Out of memory."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

@@ -4,6 +4,7 @@
 // auto-forward recipient list.
 #include "dlfixture.h"
 #include "fakewsend.h"
+#include "fakedextadr.h"
 #include "wdistl.h"
 
 #include <cstring>
@@ -105,26 +106,68 @@ TEST_F(DLLogic, ReadOnlyListRefusesChanges)
     EXPECT_EQ(nullptr, fakewdistl::window(handle));
 }
 
-// Commands the window only passes on when its entry field lacks the focus,
-// and the full address dialog, which is not part of this version.
-TEST_F(DLLogic, CutCopyPasteAndFullAddressAreRefused)
+// Commands the window only passes on when its entry field lacks the focus.
+TEST_F(DLLogic, CutCopyPasteAreRefused)
 {
     WindowRecord* team = openList("Team");
     ASSERT_NE(nullptr, team);
-    struct Case {
-        int code;
-        int user;
-        int low;
-    };
-    for (const Case c : {Case{SDL_CMD_CUT, 1465, 0}, Case{SDL_CMD_COPY, 1465, 0}, Case{SDL_CMD_PASTE, 1465, 0},
-                         Case{SDL_CMD_FULLADDRESS, 1462, 1298}}) {
+    for (const int code : {SDL_CMD_CUT, SDL_CMD_COPY, SDL_CMD_PASTE}) {
         gBoxes.clear();
-        command(team, c.code, {}, "Alice Brown");
-        ASSERT_EQ(1u, gBoxes.size()) << c.code;
-        EXPECT_EQ(c.user, gBoxes[0].user) << c.code;
-        EXPECT_EQ(c.low, gBoxes[0].low) << c.code;
+        command(team, code, {}, "Alice Brown");
+        ASSERT_EQ(1u, gBoxes.size()) << code;
+        EXPECT_EQ(1465, gBoxes[0].user) << code;
+        EXPECT_EQ(0, gBoxes[0].low) << code;
     }
     EXPECT_EQ(2u, shown(team).lines.size());
+}
+
+// "More>" edits the entry field's name in the full address dialog: OK puts
+// the edited name back into the field (not entered, no longer marked as
+// typed), Cancel leaves the field alone. The command holds the busy guard
+// while the dialog is up, so a Close of the list meanwhile is dropped.
+TEST_F(DLLogic, FullAddressEditsTheEntryField)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    const int handle = team->Handle;
+    fakedextadr::reset();
+    shown(team).edit = "Alice Brown";
+    shown(team).dirty = true;
+    fakedextadr::Showing ok;
+    ok.edits = {{5, "Research"}};
+    ok.during = [&] {
+        EXPECT_EQ("Brown", fakedextadr::text(1, 1));
+        EXPECT_EQ("Alice", fakedextadr::text(1, 2));
+        EXPECT_EQ(1, GlobalInCallbackLoop);
+        Sdl_UserCommand(handle, SDL_CMD_CLOSE, nullptr, 0, "");
+        EXPECT_NE(nullptr, fakewdistl::window(handle));
+    };
+    fakedextadr::gAddr.scripts[1].push_back(ok);
+    command(team, SDL_CMD_FULLADDRESS, {}, "Alice Brown");
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    ASSERT_NE(nullptr, fakewdistl::window(handle));
+    EXPECT_EQ(display(kAliceBrown.substr(0, kAliceBrown.find("\x1dGlobex"))), shown(team).edit);
+    EXPECT_FALSE(shown(team).dirty);
+    EXPECT_EQ(2u, shown(team).lines.size());
+    EXPECT_EQ(0, info(team).changed);
+
+    fakedextadr::Showing cancel;
+    cancel.edits = {{1, "Zed"}};
+    cancel.ok = false;
+    fakedextadr::gAddr.scripts[1].push_back(cancel);
+    const std::string before = shown(team).edit;
+    command(team, SDL_CMD_FULLADDRESS, {}, before);
+    EXPECT_EQ(before, shown(team).edit);
+    EXPECT_EQ(std::vector<int>({1, 1}), fakedextadr::gAddr.shown);
+    EXPECT_TRUE(gBoxes.empty());
+    // A read-only list may still use the dialog: only entering is refused.
+    WindowRecord* other = openList("Other", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, other);
+    fakedextadr::gAddr.scripts[1].push_back(fakedextadr::Showing{});
+    command(other, SDL_CMD_FULLADDRESS, {}, "Zed");
+    EXPECT_TRUE(gBoxes.empty());
+    EXPECT_EQ(display("Zed"), shown(other).edit);
 }
 
 // A command for a window that is no longer shown is dropped, and commands

@@ -2,6 +2,8 @@
 // new messages, replies and forwards, Mail, Hold and Cancel, and the
 // message settings.
 #include "sendfixture.h"
+#include "fakedextadr.h"
+#include "sextaddr.h"
 
 #include "sdistl.h"
 
@@ -946,4 +948,28 @@ TEST_F(SendLogic, AFailedMailOrHoldLeavesTheRecipientLinesInStep)
         EXPECT_EQ(expected, held);
         EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
     }
+}
+
+// "More>" of the recipient pane: the full address dialog on the pane's entry
+// text, its result put back into the pane's entry field.
+TEST_F(SendLogic, FullAddressFromTheRecipientPane)
+{
+    Ssd_SetPaneLogic(realRecipients());
+    ASSERT_NE(nullptr, startNew());
+    fakedextadr::reset();
+    fakedextadr::Showing ok;
+    ok.during = [] {
+        EXPECT_EQ(1, GlobalInCallbackLoop);
+        fakedextadr::Showing x400;
+        x400.edits = {{1, "Acme"}, {2, "US"}};
+        fakedextadr::gAddr.scripts[2].push_back(x400);
+        EXPECT_EQ(1, Sex_OpenSubWindow(2));
+    };
+    fakedextadr::gAddr.scripts[1].push_back(ok);
+    Sdl_UserCommand(-1, SDL_CMD_FULLADDRESS, nullptr, 0, "John J. Smith/Sales");
+    EXPECT_TRUE(gBoxes.empty()) << (gBoxes.empty() ? "" : gBoxes[0].title + " " + gBoxes[0].text);
+    EXPECT_EQ("John J. Smith /Sales/Acme/US", fakewsend::gSend.entry);
+    EXPECT_FALSE(fakewsend::gSend.typedName);
+    EXPECT_TRUE(fakewsend::gSend.names.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
 }
