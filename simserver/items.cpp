@@ -235,6 +235,15 @@ std::vector<std::string> name_fields(const std::string& name) {
   }
 }
 
+// The upper bounds of an X.400 name's fields, in ORName order: surname,
+// given name, initials, generation qualifier, four organisational units,
+// organisation, country, administration and private domain, X.121 address,
+// user agent identifier, terminal identifier, then four domain-defined
+// attribute type and value pairs; and of the whole name.
+const std::vector<std::size_t> kFieldMax = {40, 16, 5,  3,   32, 32,  32, 32,  64, 3,   16, 16,
+                                            15, 32, 24, 8,   128, 8,  128, 8,  128, 8,  128};
+constexpr std::size_t kNameMax = 936;
+
 struct NameVerdict {
   long error = 0;       // 0 valid, 650-654, 4521, 4522
   std::string name;     // the name as checked
@@ -248,13 +257,17 @@ NameVerdict check_one(const std::vector<std::string>& directory, const std::stri
                       long limit) {
   NameVerdict v;
   v.name = name;
-  for (unsigned char c : name) {
-    if ((c < 0x20 && c != 0x1d && c != 0x1f) || c >= 0x7f) return v.error = 650, v;
-  }
   std::vector<std::string> given = name_fields(name);
-  if (name.size() > 256) return v.error = 651, v;
-  for (const std::string& f : given) {
-    if (f.size() > 64) return v.error = 651, v;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    // A line break may stand in an attribute value (a foreign address).
+    const bool value = i >= 16 && i % 2 == 0;
+    for (unsigned char c : given[i]) {
+      if ((c < 0x20 && c != 0x1f && !(value && c == 0x0a)) || c >= 0x7f) return v.error = 650, v;
+    }
+  }
+  if (name.size() > kNameMax || given.size() > kFieldMax.size()) return v.error = 651, v;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i].size() > kFieldMax[i]) return v.error = 651, v;
   }
   if (given.empty() || given[0].empty() || given[0] == "*" || given[0] == "\x1f") return v.error = 652, v;
   for (const std::string& d : directory) {
