@@ -122,7 +122,6 @@ Widget _create_extadr1()
     OrgUnit2Text = lWex_Row(&OrgUnit2Label, "OrgUnit2Label", "Org Unit 2 : ", "OrgUnit2Text", 32, 32, OrgUnit1Text, 6);
     OrgUnit3Text = lWex_Row(&OrgUnit3Label, "OrgUnit3Label", "Org Unit 3 : ", "OrgUnit3Text", 32, 32, OrgUnit2Text, 7);
     OrgUnit4Text = lWex_Row(&OrgUnit4Label, "OrgUnit4Label", "Org Unit 4 : ", "OrgUnit4Text", 32, 32, OrgUnit3Text, 8);
-    XtVaSetValues(OrgUnit4Text, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
 
     X400Button = XmCreatePushButtonGadget(form7, "X400Button", nullptr, 0);
     Vmn_SetLabel(X400Button, "X.400 Address");

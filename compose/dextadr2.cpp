@@ -147,7 +147,6 @@ Widget _create_extadr2()
     above = lWex_AttributeRow(&DDARow2, "DDARow2", "2", &DDAType2, "DDAType2", &DDAValue2, "DDAValue2", above, 10);
     above = lWex_AttributeRow(&DDARow3, "DDARow3", "3", &DDAType3, "DDAType3", &DDAValue3, "DDAValue3", above, 12);
     above = lWex_AttributeRow(&DDARow4, "DDARow4", "4", &DDAType4, "DDAType4", &DDAValue4, "DDAValue4", above, 14);
-    XtVaSetValues(DDAValue4, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
     MagicSpacer = lWex_Spacer(form7, above);
     XtManageChild(form7);
     XtManageChild(frame3);

@@ -2,6 +2,7 @@
 // handing on their fields.
 #include "dextadr_local.h"
 
+#include "catalog.h"
 #include "dextadr.h"
 #include "uxruntime.h"
 #include "vextaddr.h"
@@ -13,6 +14,13 @@
 #include <Xm/Label.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+
+namespace {
+
+// The error text of the field checks with the longest lines.
+constexpr int WIDEST_ERROR = 3804;
+
+}  // namespace
 
 Widget lWex_CreateDialog(const char* name, const char* title)
 {
@@ -39,7 +47,11 @@ void lWex_BuildFrame(Widget dialog, const char* headingText, Widget* frame3, Wid
                   XmNleftOffset, 5, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 5, nullptr);
     *form7 = XmCreateForm(*frame3, const_cast<char*>("form7"), nullptr, 0);
 
+    // The heading's place holds the lines of the longest error text too:
+    // sized on that text, it keeps the size for its own.
     *heading = XmCreateLabel(*form7, const_cast<char*>("HeadingLabel"), nullptr, 0);
+    Vmn_SetLabel(*heading, Cat_Text(CAT_SET_ERRORS, WIDEST_ERROR));
+    XtVaSetValues(*heading, XmNrecomputeSize, False, nullptr);
     Vmn_SetLabel(*heading, headingText);
     XtVaSetValues(*heading, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
                   XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, XmNalignment, XmALIGNMENT_BEGINNING,
@@ -51,9 +63,13 @@ void lWex_BuildFrame(Widget dialog, const char* headingText, Widget* frame3, Wid
                   XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, *heading, XmNbottomAttachment, XmATTACH_OPPOSITE_WIDGET,
                   XmNbottomWidget, *heading, XmNleftAttachment, XmATTACH_FORM, XmNleftOffset, 10,
                   XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
+    // The label is made as wide as the widest error text, so that the
+    // dialog has room for it; then it keeps that size.
     *errorLabel = XmCreateLabel(*errorFrame, const_cast<char*>("ErrorLabel"), nullptr, 0);
+    XtVaSetValues(*errorLabel, XmNalignment, XmALIGNMENT_BEGINNING, XmNmarginHeight, 0, nullptr);
+    Vmn_SetLabel(*errorLabel, Cat_Text(CAT_SET_ERRORS, WIDEST_ERROR));
+    XtVaSetValues(*errorLabel, XmNrecomputeSize, False, nullptr);
     Vmn_SetLabel(*errorLabel, "None\n\n");
-    XtVaSetValues(*errorLabel, XmNalignment, XmALIGNMENT_BEGINNING, XmNrecomputeSize, False, nullptr);
     XtManageChild(*errorLabel);
     // Shown only while a field in error has the focus.
     XtSetMappedWhenManaged(*errorFrame, False);

@@ -1,0 +1,111 @@
+// The address dialogs in the whole program: a name typed into a list
+// window, "More>" (Ctrl+X) opens the full address dialog on it, the X.400
+// fields are typed into the X.400 dialog, OK in both, Return enters the
+// composed name and the emulator checks it against its name directory.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "process.h"
+#include "composeviews.h"
+#include "programrun.h"
+#include "xenv.h"
+
+#include <chrono>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using programtest::Program;
+using programtest::TempDir;
+using programtest::waitForGone;
+
+// Clicks at a point given in per cent of the window's width and in pixels
+// from its bottom edge.
+void clickAt(unsigned long window, int percentX, int fromBottom)
+{
+    const auto [width, height] = programtest::windowSize(window);
+    programtest::clickIn(window, width * percentX / 100, height - fromBottom);
+}
+
+class AddressViewsUnderX : public programtest::ComposeViewsUnderX {};
+
+TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long login = programtest::waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    programtest::typeInto(login, "amberlin");
+    programtest::keyInto(login, "Return");
+    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+    programtest::clickIn(panel, 50, 110);
+    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
+    ASSERT_NE(cabinet, 0u) << program.describe();
+    programtest::doubleClickIn(cabinet, 60, 91);
+    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
+    ASSERT_NE(projects, 0u) << program.describe();
+    programtest::doubleClickIn(projects, 60, 106);
+    const unsigned long list = programtest::waitForWindow("^Distribution List - Project team$");
+    ASSERT_NE(list, 0u) << program.describe();
+
+    // A name typed, then Ctrl+X: the full address dialog on it.
+    programtest::typeInto(list, "Klaus Schmidt");
+    programtest::keyInto(list, "ctrl+x");
+    const unsigned long full = programtest::waitForWindow("^Full Amberlin Address$");
+    ASSERT_NE(full, 0u) << program.describe();
+    // "X.400 Address": the left button under the fields.
+    clickAt(full, 30, 74);
+    const unsigned long x400 = programtest::waitForWindow("^X.400 Address$");
+    ASSERT_NE(x400, 0u) << program.describe();
+    // The organisation has the focus; Tab goes on to the country and the
+    // administration domain. A country with a letter among three
+    // characters is marked, and corrected.
+    programtest::typeInto(x400, "Initech\tD1E\t");
+    programtest::keyInto(x400, "shift+Tab");
+    for (const char* key : {"End", "BackSpace", "BackSpace", "BackSpace"}) programtest::keyInto(x400, key);
+    programtest::typeInto(x400, "DE\tDBP");
+    // OK.
+    clickAt(x400, 20, 22);
+    ASSERT_TRUE(waitForGone("^X.400 Address$")) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^Amberlin Client$"));
+    clickAt(full, 20, 25);
+    ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program.describe();
+
+    // Return enters the edited name; Auto Name Check has the server check
+    // it: the X.400 fields typed, and the name completed.
+    programtest::keyInto(list, "Return");
+    const std::string composed = "Schmidt\x1dKlaus\x1d\x1d\x1d\x1d\x1d\x1d\x1dInitech\x1d" "DE\x1d" "DBP";
+    std::vector<std::vector<std::string>> checks;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (checks.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        checks = sim.events("name-check");
+    }
+    ASSERT_EQ(checks.size(), 1u) << program.describe();
+    EXPECT_EQ(checks[0].at(1), composed);
+    EXPECT_EQ(checks[0].at(2), "0");
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+
+    // Closed without saving.
+    programtest::sendDeleteWindow(list);
+    const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(question, 0u) << program.describe();
+    programtest::keyInto(question, "Tab");
+    programtest::keyInto(question, "Return");
+    ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+}
+
+}  // namespace
