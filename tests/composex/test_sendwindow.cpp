@@ -22,6 +22,7 @@
 #include "ucontain_move.h"
 #include "sdialogs.h"
 #include "serror.h"
+#include "dextadr.h"
 #include "ssend.h"
 #include "stext.h"
 #include "ucontain.h"
@@ -38,6 +39,7 @@
 #include <Xm/ToggleBG.h>
 
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -546,6 +548,48 @@ TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Typed"}}), deliveries());
     EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, gptCurrentSendWinDL);
+    Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
+    Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
+    Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
+}
+
+// "More>" of the recipient pane opens the full address dialog on the entry
+// field's name; OK puts the edited name back into the entry field.
+TEST_F(SendWindow, MoreOpensTheFullAddressDialogOnTheEntry)
+{
+    Sdl_RegisterDistList();
+    SsdPaneLogic panes = sendtest::paneLogic();
+    panes.ShowRecipients = Sdl_ShowDLWindow;
+    panes.HideRecipients = Sdl_HideDLWindow;
+    panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
+    panes.SaveDL = Sdl_SaveDL;
+    panes.CloseDL = Sdl_CloseDL;
+    panes.RecipientCommand = Sdl_UserCommand;
+    Ssd_SetPaneLogic(panes);
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget entry = child(shell, "sdEditText");
+    XmTextSetString(entry, const_cast<char*>("John Smith/Sales"));
+    bool seen = false;
+    std::function<void()> poll = [&] {
+        Widget dialog = Wex_GetDialog(1);
+        if (dialog == nullptr || !XtIsManaged(dialog)) {
+            testsupport::runFromTimer(poll, 20);
+            return;
+        }
+        EXPECT_EQ("Smith", textOf(Wex_GetField(1, 1)));
+        EXPECT_EQ("Sales", textOf(Wex_GetField(1, 5)));
+        XmTextSetString(Wex_GetField(1, 6), const_cast<char*>("Export"));
+        seen = true;
+        testsupport::pressButton(Wex_GetButton(1, 1));
+    };
+    testsupport::runFromTimer(poll, 20);
+    testsupport::pressButton(child(shell, "sdMoreButton"));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ("John Smith /Sales,Export", textOf(entry));
+    EXPECT_EQ(0, Wsd_CheckNameDirty());
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
     Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
     Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
     Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
