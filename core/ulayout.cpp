@@ -261,7 +261,13 @@ const char* Ula_FormatStrings(const char* title, const char* creator, const char
         if (k > 0 && used < ULA_LINEMAX - 1) szLine[used++] = '\t';
         std::size_t length = take[k];
         if (length > ULA_LINEMAX - 1 - used) length = ULA_LINEMAX - 1 - used;
-        std::memcpy(szLine + used, shown[k], length);
+        // A control character of a field would move the later columns (a
+        // tab) or make the line two rows high (a newline): it shows as a
+        // blank.
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned char c = static_cast<unsigned char>(shown[k][i]);
+            szLine[used + i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+        }
         used += length;
     }
     szLine[used] = '\0';

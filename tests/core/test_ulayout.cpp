@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -407,6 +408,50 @@ TEST_F(EntryLines, EachKindTakesItsTypeTextAndDate)
               string("Quarterly figures\t") + creator + "\t(Unknown Type)\t" + created);
     attr_.Type = OBJ_DISTLIST;
     EXPECT_EQ(string(lUla_TypeString(&attr_, ULA_KIND_PARTS)), "Distribution List");
+}
+
+TEST_F(EntryLines, ControlCharactersOfAFieldShowAsBlanksAndKeepTheColumns)
+{
+    const int layout[4] = {0, 40, 80, 100};
+    ColumnStops stops{};
+    Ula_SortLayoutColumns(layout, stops);
+    const string date = utcText(attr_.Attached, "%c");
+    struct Case {
+        const char* title;
+        const char* creator;  // ORName
+        const char* titleShown;
+    };
+    const vector<Case> cases = {
+        {"Hello\tWorld", "Smith\x1dJohn", "Hello World"},
+        {"two\nrows", "Smith\x1dJohn", "two rows"},
+        {"cr\rbell\a", "Smith\x1dJohn", "cr bell "},
+        {"\x01\x1f\x7f", "Smith\x1dJohn", "   "},
+        {"Plain", "Sm\tith\x1dJo\nhn", "Plain"},
+        {"caf\xe9 ok", "Smith\x1dJohn", "caf\xe9 ok"},  // not a control character
+    };
+    for (const Case& c : cases) {
+        char title[64];
+        char creator[64];
+        std::snprintf(title, sizeof title, "%s", c.title);
+        std::snprintf(creator, sizeof creator, "%s", c.creator);
+        attr_.Title = title;
+        attr_.Creator = creator;
+        char display[UPA_DISPLAYSIZE];
+        Upa_FormatName(creator, display);
+        string creatorShown = display;
+        for (char& ch : creatorShown) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = ' ';
+        }
+        const string line = Ula_FormatChildString(&attr_, layout, ULA_KIND_HELD);
+        EXPECT_EQ(line, string(c.titleShown) + "\t" + creatorShown + "\tHELD\t" + date) << c.title;
+        // Laid out, every column starts at its stop and the line is one row.
+        const string laidOut = Vgl_FormatString(line.c_str(), stops);
+        EXPECT_EQ(laidOut, padTo(padTo(padTo(c.titleShown, 40) + creatorShown, 80) + "HELD", 100) + date)
+            << c.title;
+        EXPECT_EQ(string::npos, laidOut.find_first_of("\t\n\r")) << c.title;
+    }
+    // The heading line is made the same way.
+    EXPECT_EQ(string(Ula_FormatStrings("T\ti", "C", "Y", "D", layout)), "T i\tC\tY\tD");
 }
 
 TEST_F(EntryLines, HiddenColumnsAreLeftOut)
