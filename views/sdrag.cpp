@@ -58,8 +58,14 @@ void Sdd_UserDragCommand(int source, const int* positions, int count, int destin
         }
     }
 
+    // The drop holds the busy guard like a command, boxes included: a
+    // question of the copy or move (a deferred message's cancellation, the
+    // send window of a forward) must not let the windows whose records it
+    // holds be closed under it.
+    GlobalInCallbackLoop = 1;
     if (Ucc_CopyMove(from, to, positions, count, position, copy) != 0) {
         Err_SetUserLevel(ERR_COPYMOVE);
         Ser_DisplayError();
     }
+    if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
 }
