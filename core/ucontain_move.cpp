@@ -187,7 +187,15 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
             Err_SetLowLevel(ERR_MAILONE);
             return 1;
         }
-        return Ucc_MailMessage(UCC_MAIL_FORWARD, source, positions[0]) != 0 ? 1 : 0;
+        // A line of the Pending list shown below the Out Tray's messages is
+        // forwarded from the Pending list, as every other step finds it.
+        DropEntry dropped{};
+        if (!lUcc_ResolveSource(source, positions[0], &dropped)) {
+            Err_SetLowLevel(ERR_COPYMOVE);
+            return 1;
+        }
+        const int position = Uwl_FindChildChildNo(dropped.container, dropped.entry);
+        return Ucc_MailMessage(UCC_MAIL_FORWARD, dropped.container, position) != 0 ? 1 : 0;
     }
 
     // Every entry is found before anything is done.

@@ -6,6 +6,7 @@
 #include "fakedialogs.h"
 #include "fakeoutray.h"
 #include "sdialogs.h"
+#include "sdrag.h"
 #include "soutray.h"
 #include "ucontain_outray.h"
 #include "viewsfixture.h"
@@ -1014,6 +1015,59 @@ TEST_F(OutrayLogic, ThePendingListClosedUnderTheWindowIsNotUsedAgain)
     EXPECT_FALSE(fakeoutray::gOutray.shown);
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
+
+// A Ctrl-drop of an Out Tray window's line onto the window's empty area
+// forwards the message of that line: a held message from the Out Tray, a
+// line below the held ones from the Pending list.
+struct ForwardDrop {
+    const char* name;
+    std::string store;
+    int line;
+    const char* container;  // "held" or "pending"
+    const char* title;
+};
+
+class ForwardByDrop : public OutrayLogic, public ::testing::WithParamInterface<ForwardDrop> {};
+
+TEST_P(ForwardByDrop, ForwardsTheMessageOfTheLineDropped)
+{
+    const ForwardDrop& d = GetParam();
+    Mailbox box(d.store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    Ucc_RegisterSendWindowOpen(kRecordingSendWindow);
+    Ucc_RegisterWindowModule(UCC_KIND_SENDWINDOW, kRecordingSendModule);
+    Ucc_SetSendWindowCheck([] { return true; });
+    openOutray();
+    boxes().clear();
+    const WindowRecord* from = std::string(d.container) == "pending" ? gptPendingWin : gptOutTrayWin;
+    const ChildRecord* dropped = entry(from, d.title);
+    ASSERT_NE(nullptr, dropped);
+    const std::string list = std::to_string(from->ListRef);
+    const std::string item = std::to_string(dropped->Attr.ItemRef);
+    int onArea = 0;
+    Sdd_UserDragCommand(gptOutTrayWin->Handle, &d.line, 1, gptOutTrayWin->Handle, &onArea, 1, 1);
+    Ucc_SetSendWindowCheck(nullptr);
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    const auto forwards = commands(sim, "152");
+    ASSERT_EQ(1u, forwards.size());
+    EXPECT_EQ(list, forwards[0][4]);
+    EXPECT_EQ(item, forwards[0][5]);
+    ASSERT_FALSE(gSendCalls.empty());
+    EXPECT_EQ("window", gSendCalls[0].what);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ForwardByDrop,
+    ::testing::Values(ForwardDrop{"HeldLine", threeAndTwo(), 2, "held", "H2"},
+                      ForwardDrop{"PendingLine", threeAndTwo(), 5, "pending", "P2"},
+                      // The window shows 500 of 502 held messages: line 501
+                      // is the Pending list's first entry.
+                      ForwardDrop{"PendingLineBelowTheDisplayLimit",
+                                  manyOf("Out Tray", "M", 502) + storeMessage("Pending", "P1"), 501, "pending",
+                                  "P1"}),
+    [](const ::testing::TestParamInfo<ForwardDrop>& info) { return std::string(info.param.name); });
 
 TEST_F(OutrayLogic, TheHeadingUsesTheOutTrayTextsAndLayout)
 {
