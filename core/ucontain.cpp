@@ -375,9 +375,16 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
             Err_SetLowLevel(ERR_NODELETEITEM);
             return 1;
         }
-        bool go = true;
-        if (parent == gptPendingWin && gPendingDeleteCheck != nullptr) go = gPendingDeleteCheck(position) == 1;
-        if (go) {
+        // A deferred message of the Pending list is deleted only once its
+        // delivery is called off: the user's No keeps it, and a failed
+        // cancellation is the close's failure (the message would still be
+        // delivered), with the cancellation's reason.
+        int check = 1;
+        if (parent == gptPendingWin && gPendingDeleteCheck != nullptr) check = gPendingDeleteCheck(position);
+        if (check == -1) {
+            Utr_Msgf("deferred message not cancelled: kept");
+            result = 1;
+        } else if (check == 1) {
             if (Imi_DeleteItem(parent->ListRef, entry->Attr.ItemRef) != 0) {
                 result = 1;
             } else {

@@ -692,6 +692,36 @@ TEST_F(UccMove, ClosingAPendingEntryWithDeleteAsksTheQuestionByDefault)
     EXPECT_FALSE(has(titles(gptPendingWin), title));
 }
 
+TEST_F(UccMove, ClosingWithDeleteKeepsADeferredEntryWhoseCancellationFailed)
+{
+    // The deferred message's reference is unknown to the server.
+    std::string s = store();
+    s.replace(s.find("DEF77"), 5, "");
+    s.replace(s.find("deferral\t\n"), 10, "");
+    Mailbox box(s);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    start();
+    const std::string title = "Later deferred message with a long title";
+    WindowRecord* open =
+        lUcc_OpenContainer(gptPendingWin, Uwl_FindChildByNo(gptPendingWin, positionOf(gptPendingWin, title)));
+    ASSERT_NE(nullptr, open) << tGlobalError.lowText;
+    const int records = gWindowCount;
+    gAnswer = 1;
+    const std::size_t before = sim.events("command").size();
+
+    // The close goes on; the deletion does not, and the close fails with
+    // the cancellation's reason.
+    EXPECT_EQ(1, Ucc_CloseObject(open, 1));
+    EXPECT_NE(0, tGlobalError.lowNumber);
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ((std::vector<std::string>{"125", "157"}), codesSince(sim, before));
+    EXPECT_TRUE(sim.events("delete").empty());
+    EXPECT_TRUE(has(titles(gptPendingWin), title));
+    EXPECT_EQ(records - 1, gWindowCount);
+    EXPECT_EQ(nullptr, Uwl_FindOpenWindow(gptPendingWin, refOf(gptPendingWin, title)));
+}
+
 TEST_F(UccMove, MovingOutOfThePendingListAsksFirstAndNoEndsTheDrop)
 {
     Mailbox box(store());
