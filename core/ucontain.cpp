@@ -323,8 +323,11 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
                 lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
             } else {
+                // A failed entry listing may have emptied the registry: the
+                // lines follow it.
                 Utr_Msgf("In Tray entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
+                lUcc_RefillWindow(container);
             }
         }
     }
@@ -492,13 +495,29 @@ void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, Win
     if (failed != 0) lUcc_Warn(ERR_NOUPDATE, 0);
 }
 
+void lUcc_RefillWindow(WindowRecord* win)
+{
+    UTR_FUNC("lUcc_RefillWindow");
+    if (win == nullptr) return;
+    const GlobalErrorRecord saved = tGlobalError;
+    lUcc_UpdateAWindow(win, nullptr, 0, UCC_UPDATE_REFILL);
+    tGlobalError = saved;
+}
+
 int Ucc_UpdateWinNewItems(WindowRecord* win)
 {
     UTR_FUNC("Ucc_UpdateWinNewItems");
     if (win == nullptr) return 1;
     ChildRecord* highest = Uwl_FindLastChildRef(win);
     ChildRecord* last = Uwl_FindLastChildNo(win);
-    if (Imi_ListChildren(win, highest) != 0) return 1;
+    if (Imi_ListChildren(win, highest) != 0) {
+        // The failed listing took every entry with it: the lines follow, so
+        // that none stands for an entry that is gone and the next listing,
+        // which lists them all again, does not add them twice.
+        Utr_Msgf("listing failed: the window is refilled from the registry");
+        lUcc_RefillWindow(win);
+        return 1;
+    }
 
     ChildRecord* added = last != nullptr ? last->Next : win->FirstChild;
     if (added == nullptr) return 0;
@@ -541,6 +560,8 @@ int Ucc_NotifyChange(WindowRecord* win)
     if (position == 0 || entry == nullptr) return 0;
     if (Imi_ListEntryUpdate(win->Parent, &entry) == 0) {
         lUcc_UpdateAWindow(win->Parent, entry, position, UCC_UPDATE_CHANGED);
+    } else {
+        lUcc_RefillWindow(win->Parent);
     }
     return position;
 }
@@ -552,5 +573,7 @@ void Ucc_NotifyChildChange(WindowRecord* container, int position)
     if (entry == nullptr) return;
     if (Imi_ListEntryUpdate(container, &entry) == 0) {
         lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
+    } else {
+        lUcc_RefillWindow(container);
     }
 }

@@ -25,6 +25,10 @@ constexpr WindowUpdateKind UCC_UPDATE_ADDED = 0;
 constexpr WindowUpdateKind UCC_UPDATE_DELETED = 1;
 constexpr WindowUpdateKind UCC_UPDATE_CHANGED = 2;
 constexpr WindowUpdateKind UCC_UPDATE_RAISE = 3;
+// The container's entries were lost or listed anew as a whole (a failed
+// listing empties the registry): every line is made again from the
+// registry, so that line k names entry k. No entry or position is passed.
+constexpr WindowUpdateKind UCC_UPDATE_REFILL = 4;
 
 // Display limits of the list windows: records of type -100, -300, -20 and
 // -30 show at most UCC_SHORTLIMIT lines, every other type UCC_LONGLIMIT.
@@ -91,7 +95,9 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
 int Ucc_CloseObject(WindowRecord* win, int deleteItem);
 
 // Lists the entries newer than the container's newest and shows them. 0, or
-// 1 when the listing failed.
+// 1 when the listing failed: the registry has then lost the container's
+// entries, and its window is refilled from it (the listing's reason stays in
+// tGlobalError).
 int Ucc_UpdateWinNewItems(WindowRecord* win);
 // Ucc_UpdateWinNewItems on the Pending list; 0 when it is not open.
 int Ucc_UpdatePending();
@@ -175,4 +181,8 @@ WindowRecord* lUcc_OpenBasicItem(WindowRecord* parent, ChildRecord* entry);
 int lUcc_OpenWindow(WindowRecord* win, int openMode);
 void lUcc_CloseWindow(WindowRecord* win);
 void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+// After the registry lost or regained a container's entries as a whole: its
+// window (when shown) refills every line from the registry. tGlobalError is
+// kept as it was.
+void lUcc_RefillWindow(WindowRecord* win);
 int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);

@@ -2,6 +2,9 @@
 // the entries of a container.
 #include "ucontain.h"
 
+#include <cstdint>
+#include <vector>
+
 #include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
@@ -50,14 +53,29 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
     }
     Imi_CancelItem(basket->ListRef);
     basket->ListRef = list;
+    std::vector<std::uint32_t> held;
+    for (const ChildRecord* c = basket->FirstChild; c != nullptr; c = c->Next) held.push_back(c->Attr.ItemRef);
     if (Imi_ListChildren(basket, nullptr) != 0 || Uwl_SortList(basket) != 0) {
+        // The failed listing emptied the registry: the lines follow it.
         Utr_Msgf("Waste Basket not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         tGlobalError = saved;
+        lUcc_RefillWindow(basket);
         return;
     }
-    ChildRecord* newest = Uwl_FindLastChildRef(basket);
-    if (newest != nullptr) lUcc_UpdateAWindow(basket, newest, 0, UCC_UPDATE_ADDED);
     tGlobalError = saved;
+    // The entries held before and the deleted item: its line is added at
+    // its place. Anything else (the server cleared old items, an earlier
+    // listing failed) refills the window from the registry.
+    ChildRecord* newest = Uwl_FindLastChildRef(basket);
+    bool onlyNewest = newest != nullptr && Uwl_CountChildren(basket) == static_cast<int>(held.size()) + 1;
+    for (std::size_t i = 0; onlyNewest && i < held.size(); ++i) {
+        onlyNewest = held[i] != newest->Attr.ItemRef && Uwl_FindChildByItem(basket, held[i]) != nullptr;
+    }
+    if (onlyNewest) {
+        lUcc_UpdateAWindow(basket, newest, 0, UCC_UPDATE_ADDED);
+    } else {
+        lUcc_RefillWindow(basket);
+    }
 }
 
 // Deletes the message just made in the Out Tray when the send window could
@@ -148,8 +166,11 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
                 lUcc_UpdateAWindow(container, entry, positions[i], UCC_UPDATE_CHANGED);
             } else {
+                // A failed entry listing may have emptied the registry: the
+                // lines follow it.
                 Utr_Msgf("printed entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
+                lUcc_RefillWindow(container);
             }
         }
     }
@@ -266,7 +287,12 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
     if (made == -1) return 1;
 
     if (gptOutTrayWin != nullptr && Ucc_UpdateWinNewItems(gptOutTrayWin) != 0) {
+        // The Out Tray could not be listed: the new message cannot be found
+        // to be shown, and is not left behind as a held message the user
+        // never wrote.
+        Utr_Msgf("Out Tray not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(ERR_NOTINOUTTRAY);
+        lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
         return 1;
     }
     if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;

@@ -23,6 +23,7 @@ constexpr int ERR_MAILONE = 2216;
 constexpr int ERR_MERGEONE = 2217;
 constexpr int ERR_NODROP = 2218;
 constexpr int ERR_PENDINGTARGET = 2222;
+constexpr int ERR_NOUPDATE = 2220;
 
 constexpr int MSG_CANCELDEFERRED = 1201;
 constexpr int MSG_YES = 1202;
@@ -251,8 +252,12 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
         }
 
         if (!hasTarget && Ucc_UpdateWinNewItems(destination) != 0) {
-            Err_SetLowLevel(ERR_COPYMOVE);
-            return 1;
+            // The copy or move is made; only the destination's listing
+            // failed, and its window now shows what its registry holds. The
+            // drop goes on, and the user is told that the window is behind.
+            Utr_Msgf("destination not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+            Err_SetUserLevel(ERR_NOUPDATE);
+            Csv_DisplayWarning();
         }
 
         if (copy == 0) {

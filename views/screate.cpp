@@ -84,6 +84,14 @@ void lScr_ShowFailure(int number, const char* argument = nullptr)
     Ser_DisplayError();
 }
 
+// A new item was made but its container could not be listed again: a
+// warning with the listing's reason.
+void lScr_WarnNotListed()
+{
+    Err_SetUserLevel(WARN_UPDATE);
+    Ser_DisplayWarning();
+}
+
 // A copy of the temporary file's name, "" when none could be made (the
 // reason in the low-level slot).
 std::string lScr_TemporaryFile()
@@ -215,7 +223,10 @@ void Scr_UserCreate(int choice, const char* title)
             return;
         }
     }
-    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_ShowFailure(ERR_CREATE);
+    // The item is made: a failed listing is not its failure. The window has
+    // been refilled from what the registry still holds, and the user is
+    // warned that it is behind.
+    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_WarnNotListed();
 }
 
 void Scr_UserImport(int choice, const char* title, const char* path)
@@ -250,7 +261,7 @@ void Scr_UserImport(int choice, const char* title, const char* path)
         lScr_ShowFailure(ERR_IMPORT);
         return;
     }
-    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_ShowFailure(WARN_UPDATE);
+    if (Ucc_UpdateWinNewItems(gptCurrentWin) != 0) lScr_WarnNotListed();
 }
 
 int Scr_ExportDialog(WindowRecord* container, int position)

@@ -305,9 +305,11 @@ int Sfo_UpdateFolderDisplay(WindowRecord* win, ChildRecord* child, int position,
 {
     UTR_FUNC("Sfo_UpdateFolderDisplay");
     if (win == nullptr) return 1;
-    if (kind < UCC_UPDATE_ADDED || kind > UCC_UPDATE_RAISE) return 0;
+    if (kind < UCC_UPDATE_ADDED || kind > UCC_UPDATE_REFILL) return 0;
     const bool pane = lSfo_IsPane(win);
     if (pane && !lSfo_PaneAvailable()) return lSfo_PaneCall("parts pane updated");
+    // The entries were lost or listed anew as a whole: every line again.
+    if (kind == UCC_UPDATE_REFILL) return lSfo_RefreshWindow(win);
     int result = 0;
     switch (kind) {
     case UCC_UPDATE_ADDED:

@@ -222,6 +222,7 @@ int Sin_UpdateIntrayDisplay(ChildRecord* child, int position, WindowUpdateKind k
         result = Win_UpdateChildInIntray(position, lSin_Line(child));
         break;
     case UCC_UPDATE_RAISE: result = Win_RaiseIntray(); break;
+    case UCC_UPDATE_REFILL: return gptIntrayWin != nullptr ? lSin_RefreshWindow() : 0;
     default: return 0;
     }
     if (result != 0) {
@@ -238,11 +239,10 @@ int Sin_ShowNewMessages(int count)
     if (count > 0) {
         (void)Imi_UpdateIntrayList(gptIntrayWin->ListRef);
         if (Ucc_UpdateWinNewItems(gptIntrayWin) != 0) {
-            // A failed listing leaves the record without entries: the lines
-            // follow it, so that no line stands for an entry that is gone.
+            // The object layer has refilled the lines from the emptied
+            // record already.
             Utr_Msgf("new In Tray entries not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
             Err_Clear();
-            if (lSin_RefreshWindow() != 0) Err_Clear();
         }
     }
     return 0;

@@ -392,6 +392,27 @@ int Sms_UpdateMessageDisplay(WindowRecord* win, ChildRecord*, int position, Wind
         lSms_FinishUpdate(win, outer);
         return 0;
     case UCC_UPDATE_RAISE: (void)Wms_RaiseMessage(win->Handle); return 0;
+    case UCC_UPDATE_REFILL: {
+        // The parts were lost or listed anew as a whole: the text keeps the
+        // body and reads every part of the record again, in order, so that
+        // item k shows part k.
+        lSms_AbandonRead();
+        for (int item = Wms_GetItemCount(win->Handle) - 1; item >= 1; --item) {
+            gMsgsSize[slot] -= Wms_GetItemLength(win->Handle, item);
+            (void)Wms_DeleteChildInMessage(win->Handle, item);
+        }
+        if (gMsgsSize[slot] < 0) gMsgsSize[slot] = 0;
+        const int parts = Uwl_CountChildren(win);
+        for (int part = 1; part <= parts; ++part) {
+            GlobalInCallbackLoop = 2;
+            gptCurrentUpdateWin = win;
+            (void)Wms_UpdateChildInMessage(win->Handle, 0);
+            lSms_FinishUpdate(win, outer);
+            // A part that could not be read (a limit, a failure) ends it.
+            if (Wms_GetItemCount(win->Handle) != part + 1) break;
+        }
+        return 0;
+    }
     default: return 1;
     }
 }

@@ -302,6 +302,10 @@ int Sot_UpdateOutrayDisplay(WindowRecord* win, ChildRecord* child, int position,
         result = Wot_UpdateChildInOutray(line, lSot_Line(child, lineKind));
         break;
     case UCC_UPDATE_RAISE: result = Wot_RaiseOutray(); break;
+    case UCC_UPDATE_REFILL:
+        // Either container's entries were listed anew or lost: both parts
+        // of the list are made again, the Pending lines after the held ones.
+        return lSot_RefreshOutrayWindow() != 0 ? 1 : 0;
     default: return 0;
     }
     if (result != 0 || ((kind == UCC_UPDATE_ADDED || kind == UCC_UPDATE_CHANGED) && child == nullptr)) {

@@ -212,3 +212,9 @@ long Wms_GetItemLength(WindowHandle handle, int item)
     if (w == nullptr || item < 0 || item >= static_cast<int>(w->items.size())) return 0;
     return static_cast<long>(w->items[item].size());
 }
+
+int Wms_GetItemCount(WindowHandle handle)
+{
+    fakeview::Message* w = fakeview::message(handle);
+    return w != nullptr ? static_cast<int>(w->items.size()) : 0;
+}

@@ -759,7 +759,7 @@ TEST_F(FolderLogic, LineUpdatesReachTheirViewCallAndAFailureGives1502)
         {UCC_UPDATE_CHANGED, 3, true, "", "update " + h + " 3", 0},
         {UCC_UPDATE_DELETED, 1, false, "", "delete " + h + " 1", 0},
         {UCC_UPDATE_RAISE, 0, false, "", "raise " + h, 0},
-        {4, 1, true, "", "", 0},
+        {UCC_UPDATE_REFILL + 1, 1, true, "", "", 0},
         {-1, 1, true, "", "", 0},
         {UCC_UPDATE_ADDED, 1, true, "add", "add " + h + " 1 1", 1},
         {UCC_UPDATE_CHANGED, 1, true, "update", "update " + h + " 1", 1},
@@ -791,6 +791,20 @@ TEST_F(FolderLogic, LineUpdatesReachTheirViewCallAndAFailureGives1502)
     fakefolder::gFolders.fail.clear();
     Err_Clear();
     EXPECT_TRUE(boxes().empty());
+
+    // A refill makes every line again from the record, whatever the lines
+    // were; a failing view call gives 1503.
+    fakefolder::gFolders.calls.clear();
+    fakefolder::window(projects->Handle)->lines = {"stale"};
+    EXPECT_EQ(0, Sfo_UpdateFolderDisplay(projects, nullptr, 0, UCC_UPDATE_REFILL));
+    EXPECT_EQ((std::vector<std::string>{"clear " + h, "add " + h + " 0 3", "showchildren " + h}),
+              fakefolder::gFolders.calls);
+    EXPECT_EQ(expectedLines(projects, kFolderLayout), shownLines(projects));
+    fakefolder::gFolders.fail["add"] = -1;
+    EXPECT_EQ(1, Sfo_UpdateFolderDisplay(projects, nullptr, 0, UCC_UPDATE_REFILL));
+    EXPECT_EQ(1503, tGlobalError.lowNumber);
+    fakefolder::gFolders.fail.clear();
+    Err_Clear();
 }
 
 // ---------------------------------------------------------------------------

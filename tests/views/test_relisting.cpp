@@ -1,0 +1,290 @@
+// Lines and registry after a failed listing of new entries: every path
+// that lists a container's new entries (copy, move, a new message, the
+// Pending list's update, Create New) runs once with the server refusing
+// that listing. The failed listing empties the registry; the window must
+// follow it, the command must report only what failed, and the next listing
+// must leave line k naming entry k without any entry twice.
+#include <gtest/gtest.h>
+
+#include "fakefolder.h"
+#include "fakeoutray.h"
+#include "screate.h"
+#include "sdrag.h"
+#include "sfolder.h"
+#include "soutray.h"
+#include "ucontain_outray.h"
+#include "viewsfixture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace viewstest;
+using testsupport::Emulator;
+
+const char* const kStore =
+    "folder\tFiling Cabinet\tProjects\n"
+    "text\tFiling Cabinet/Projects\tAlpha\n| a\n"
+    "text\tFiling Cabinet/Projects\tBravo\n| b\n"
+    "folder\tFiling Cabinet\tOther\n"
+    "text\tFiling Cabinet/Other\tCharlie\n| c\n"
+    "message\tOut Tray\tHeld\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| h\n"
+    "message\tPending\tSent\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| s\n";
+
+// A send window that takes every message.
+const UccSendWindowOpen kSendWindow = {
+    [](WindowRecord* message, int, int) {
+        message->Handle = SPH_SENDWINDOW;
+        message->State = UWL_STATE_SHOWN;
+        return 0;
+    },
+    [](WindowRecord*, int) { return 0; },
+    [](WindowRecord*) {},
+    [](WindowRecord* list, int, int) {
+        list->State = UWL_STATE_SHOWN;
+        return 0;
+    },
+    [](WindowRecord* list) { list->State = UWL_STATE_HALFOPEN; },
+    [](WindowRecord* text, int) {
+        text->State = UWL_STATE_SHOWN;
+        return 0;
+    },
+};
+
+class Relisting : public ViewLogic {
+public:
+    WindowRecord* projects() const { return projects_; }
+
+protected:
+    void SetUp() override
+    {
+        ViewLogic::SetUp();
+        fakefolder::reset();
+        fakeoutray::reset();
+        for (int& s : gFoldersInUse) s = 0;
+        soutray::gptOutrayWin = nullptr;
+        soutray::gptPendingWin = nullptr;
+        soutray::gOutrayChildCount = 0;
+        tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
+        tGlobalConfig.FolderSort = SORT_ITEMREF;
+        tGlobalConfig.OutraySort = SORT_ITEMREF;
+        Sfo_RegisterFolders();
+        Sot_RegisterOutray();
+        Ucc_RegisterSendWindowOpen(kSendWindow);
+        Ucc_SetSendWindowCheck([] { return true; });
+    }
+    void TearDown() override
+    {
+        Ucc_SetSendWindowCheck(nullptr);
+        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
+        ViewLogic::TearDown();
+        for (int& s : gFoldersInUse) s = 0;
+        soutray::gptOutrayWin = nullptr;
+        soutray::gptPendingWin = nullptr;
+        soutray::gOutrayChildCount = 0;
+    }
+
+    // Logs on and shows the Out Tray, the Filing Cabinet and its folders
+    // Projects and Other.
+    void openAll()
+    {
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, 4);
+        ASSERT_NE(nullptr, cabinet_);
+        projects_ = openFolder("Projects");
+        other_ = openFolder("Other");
+        ASSERT_NE(nullptr, projects_);
+        ASSERT_NE(nullptr, other_);
+        boxes().clear();
+    }
+    WindowRecord* openFolder(const std::string& title)
+    {
+        const int at = positionOf(cabinet_, title);
+        EXPECT_NE(0, at) << title;
+        if (at == 0) return nullptr;
+        EXPECT_EQ(0, Ucc_OpenChild(cabinet_, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        return Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, at)->Attr.ItemRef);
+    }
+
+    static int positionOf(const WindowRecord* win, const std::string& title)
+    {
+        int n = 1;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++n)
+            if (title == c->Attr.Title) return n;
+        return 0;
+    }
+    static std::vector<std::string> titles(const WindowRecord* win)
+    {
+        std::vector<std::string> out;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
+        return out;
+    }
+    static bool refsUnique(const WindowRecord* win)
+    {
+        std::set<std::uint32_t> seen;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+            if (!seen.insert(c->Attr.ItemRef).second) return false;
+        return true;
+    }
+    // What a window shows against what its record holds, line by line.
+    static std::vector<std::string> registryLines(const WindowRecord* win)
+    {
+        std::vector<std::string> out;
+        if (win->Attr.Type == OBJ_OUTTRAY || win->Attr.Type == OBJ_PENDING) {
+            for (const ChildRecord* c = gptOutTrayWin->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_HELD));
+            for (const ChildRecord* c = gptPendingWin->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_PENDING));
+            return out;
+        }
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+            out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.FolderLayout, ULA_KIND_FOLDER));
+        return out;
+    }
+    static std::vector<std::string> shownLines(const WindowRecord* win)
+    {
+        if (win->Attr.Type == OBJ_OUTTRAY || win->Attr.Type == OBJ_PENDING) return fakeoutray::gOutray.lines;
+        const fakefolder::Window* w = fakefolder::window(win->Handle);
+        return w != nullptr ? w->lines : std::vector<std::string>{};
+    }
+
+    WindowRecord* cabinet_ = nullptr;
+    WindowRecord* projects_ = nullptr;
+    WindowRecord* other_ = nullptr;
+};
+
+struct Path {
+    const char* name;
+    // The command whose listing fails.
+    std::function<void(Relisting&)> act;
+    // The container whose new entries it lists.
+    std::function<WindowRecord*(Relisting&)> listed;
+    // The box it shows: warning or error and the user-level number; none
+    // when number is 0.
+    bool warning;
+    int number;
+    int lowNumber;  // -1: the listing's own reason, else this number
+    // What the container holds at the server afterwards.
+    std::vector<std::string> after;
+};
+
+class ListingFails : public Relisting, public ::testing::WithParamInterface<Path> {};
+
+TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
+{
+    const Path& p = GetParam();
+    // A first run finds which command of the path is the listing (121).
+    std::size_t listing = 0;
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openAll();
+        const std::size_t before = sim.events("command").size();
+        p.act(*this);
+        const auto all = sim.events("command");
+        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
+            if (all[i][1] == "121") listing = i + 1;
+        ASSERT_NE(0u, listing);
+        TearDown();
+        SetUp();
+    }
+    Mailbox box(kStore);
+    Emulator sim({.faults = {"server-error=" + std::to_string(listing) + ":4002"}, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openAll();
+    WindowRecord* listed = p.listed(*this);
+    ASSERT_NE(nullptr, listed);
+    p.act(*this);
+    ASSERT_EQ(1u, sim.events("fault").size()) << "the listing was refused";
+
+    // The window shows what the record holds: the listing emptied it.
+    EXPECT_EQ(registryLines(listed), shownLines(listed));
+    if (p.number == 0) {
+        EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    } else {
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_EQ(p.warning, boxes()[0].warning) << boxes()[0].text;
+        EXPECT_EQ(p.number, boxes()[0].user) << boxes()[0].text;
+        if (p.lowNumber >= 0) {
+            EXPECT_EQ(p.lowNumber, boxes()[0].low);
+        } else {
+            EXPECT_NE(0, boxes()[0].low);
+        }
+    }
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // The next listing lists every entry again: each once, each on its line.
+    boxes().clear();
+    EXPECT_EQ(0, Ucc_UpdateWinNewItems(listed)) << tGlobalError.lowText;
+    std::vector<std::string> now = titles(listed);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(p.after, now);
+    EXPECT_TRUE(refsUnique(listed));
+    EXPECT_EQ(registryLines(listed), shownLines(listed));
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ListingFails,
+    ::testing::Values(
+        // The copy and the move are made: only the destination window is
+        // behind, which a warning says.
+        Path{"Copy",
+             [](Relisting&) {
+                 WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, 4);
+                 WindowRecord* other = nullptr;
+                 WindowRecord* projects = nullptr;
+                 for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+                     if (w->Parent == cabinet && std::string(w->Attr.Title) == "Other") other = w;
+                     if (w->Parent == cabinet && std::string(w->Attr.Title) == "Projects") projects = w;
+                 }
+                 const int one = 1;
+                 int area = 0;
+                 Sdd_UserDragCommand(other->Handle, &one, 1, projects->Handle, &area, 1, 1);
+             },
+             [](Relisting& t) { return t.projects(); }, true, 2220, -1,
+             {"Alpha", "Bravo", "Charlie"}},
+        Path{"Move",
+             [](Relisting&) {
+                 WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, 4);
+                 WindowRecord* other = nullptr;
+                 WindowRecord* projects = nullptr;
+                 for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+                     if (w->Parent == cabinet && std::string(w->Attr.Title) == "Other") other = w;
+                     if (w->Parent == cabinet && std::string(w->Attr.Title) == "Projects") projects = w;
+                 }
+                 const int one = 1;
+                 int area = 0;
+                 Sdd_UserDragCommand(other->Handle, &one, 1, projects->Handle, &area, 1, 0);
+             },
+             [](Relisting& t) { return t.projects(); }, true, 2220, -1,
+             {"Alpha", "Bravo", "Charlie"}},
+        // The new message cannot be found to be shown: it fails, and the
+        // message is not left behind in the Out Tray.
+        Path{"NewMessage", [](Relisting&) { Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0); },
+             [](Relisting&) { return gptOutTrayWin; }, false, 3152, 2208, {"Held"}},
+        Path{"PendingUpdate", [](Relisting&) { (void)Ucc_UpdatePending(); }, [](Relisting&) { return gptPendingWin; },
+             false, 0, 0, {"Sent"}},
+        // The item is made: the failed listing is a warning, not a failure.
+        Path{"CreateNew",
+             [](Relisting&) {
+                 WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, 4);
+                 for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
+                     if (w->Parent == cabinet && std::string(w->Attr.Title) == "Projects") gptCurrentWin = w;
+                 Scr_UserCreate(2, "Delta");
+             },
+             [](Relisting& t) { return t.projects(); }, true, 3357, -1,
+             {"Alpha", "Bravo", "Delta"}}),
+    [](const ::testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
+
+}  // namespace
