@@ -350,10 +350,15 @@ void Sms_HideMesageWindow(WindowRecord* win)
     UTR_FUNC("Sms_HideMesageWindow");
     if (win == nullptr) return;
     // A read of this message ends now: its text at the server is released
-    // and no later step can reach the record.
+    // and no later step can reach the record. The end of the read gives the
+    // guard back; a command that closes the window keeps holding it, so that
+    // a question of its close (a deferred message's cancellation) does not
+    // let other commands run.
     if (win == gptCurrentUpdateWin) {
+        const int outer = GlobalInCallbackLoop;
         lSms_ReleaseRead();
         (void)lSms_EndRead();
+        if (outer == 1) GlobalInCallbackLoop = 1;
     }
     const int slot = lSms_Slot(win);
     WindowPos& at = tGlobalConfig.MessagePos[slot];

@@ -4,6 +4,7 @@
 #include "viewsfixture.h"
 
 #include "catalog.h"
+#include "sdialogs.h"
 #include "wmesage.h"
 
 #include <ctime>
@@ -347,6 +348,48 @@ TEST_F(ViewLogic, CloseDuringAReadEndsItAndTheNextMessageReadsNormally)
     const fakeview::Message* m = fakeview::message(next);
     ASSERT_NE(nullptr, m);
     EXPECT_EQ(quarterlyItems(), m->items);
+    EXPECT_TRUE(boxes().empty());
+}
+
+// Close And Delete of a deferred Pending message while it is still read:
+// the end of the read must not give the guard back while the close asks
+// whether the delivery is to be cancelled, or other commands could change
+// the Pending list under the question.
+int gGuardDuringQuestion = -1;
+int questionSeeingGuard(const char*, const char*, const char*, const char*)
+{
+    gGuardDuringQuestion = GlobalInCallbackLoop;
+    return 2;  // "No": the message is kept
+}
+
+TEST_F(ViewLogic, CloseAndDeleteDuringAReadHoldsTheGuardWhileItAsks)
+{
+    std::string store = "message\tPending\tLong deferred\ndeferred\t2000000000\ndeferral\tDEF1\n"
+                        "part\ttext\tMessage text\n";
+    for (int i = 1; i <= 150; ++i) store += "| line " + std::to_string(i) + "\n";
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    int stamp = 0;
+    ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+    ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptPendingWin);
+    ASSERT_EQ(0, Ucc_OpenChild(gptPendingWin, 1, UCC_MODE_PENDING)) << tGlobalError.lowText;
+    WindowRecord* message = gptCurrentUpdateWin;
+    ASSERT_NE(nullptr, message);  // the read goes on
+    ASSERT_EQ(2, GlobalInCallbackLoop);
+    const WindowHandle handle = message->Handle;
+    gGuardDuringQuestion = -1;
+    SdgQuestionHook old = Sdg_SetQuestionHook(questionSeeingGuard);
+
+    Sms_UserCommand(handle, SMS_CMD_CLOSEDELETE, nullptr, 0);
+
+    Sdg_SetQuestionHook(old);
+    EXPECT_EQ(1, gGuardDuringQuestion);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_EQ(nullptr, gptCurrentUpdateWin);
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+    EXPECT_EQ(1, Uwl_CountChildren(gptPendingWin));  // kept, as answered
     EXPECT_TRUE(boxes().empty());
 }
 
