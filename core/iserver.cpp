@@ -125,6 +125,13 @@ constexpr NetworkStepEntry kNetworkSteps[] = {
 // The file system error of a full disk.
 constexpr int IMI_ENOSPC = 28;
 
+// A failure that is not reported still counts when the library closed the
+// connection on it: the connection is lost.
+void lImi_NoteClosed(const UalStatus* status)
+{
+    if (status->closed) fatalUALerror = 1;
+}
+
 // Appends the server's report on error (command 180) to the low-level
 // message. Uses its own status, buffer and fields, so the reply that the
 // caller still reads is left alone. Any failure is ignored.
@@ -144,9 +151,11 @@ void lImi_FetchReport(int error, int qualifier5, int qualifier6)
                          {5 | UAL_INT, qualifier5},
                          {6 | UAL_INT, qualifier6}}) != 0)
         return;
-    if (ual_sendcommand(&status, buffer) != 0) return;
-    if (ual_recvreply(&status, buffer) != 0) return;
-    if (ual_unpackreply(&status, buffer, fields, UAL_MAXFIELDS) != 0) return;
+    if (ual_sendcommand(&status, buffer) != 0 || ual_recvreply(&status, buffer) != 0 ||
+        ual_unpackreply(&status, buffer, fields, UAL_MAXFIELDS) != 0) {
+        lImi_NoteClosed(&status);
+        return;
+    }
     const size_t used = std::strlen(tGlobalError.lowText);
     if (used < sizeof tGlobalError.lowText - 1)
         std::snprintf(tGlobalError.lowText + used, sizeof tGlobalError.lowText - used, "\n%s\n%s", fields[7],
@@ -325,6 +334,9 @@ void lImi_ReportFailure(const UalStatus* status)
     case 5: Err_SetLowLevel(1012, errclass, code); break;
     default: Err_SetLowLevel(1013, errclass, code); break;
     }
+    // The library gave up a connection that was out of step (a refused
+    // block or reply): nothing more can be exchanged on it.
+    if (status->closed) fatalUALerror = 1;
     Utr_Msgf("error is %d-%d", errclass, code);
 }
 
@@ -348,8 +360,10 @@ void lImi_WarnAboutShutdown()
         std::memcpy(tGlobalError.lowText, saved.lowText, sizeof tGlobalError.lowText);
     };
     if (ual_sendcommand(&status, buffer) != 0 || ual_recvreply(&status, buffer) != 0 ||
-        ual_unpackreply(&status, buffer, fields, UAL_MAXFIELDS) != 0)
+        ual_unpackreply(&status, buffer, fields, UAL_MAXFIELDS) != 0) {
+        lImi_NoteClosed(&status);
         return;
+    }
     if (lImi_CheckServerErr(fields) != 0) {
         quietly();
         return;

@@ -67,6 +67,19 @@ void closeSocketQuietly(DataBlock* db)
     ual_raw_disconnect(&scratch, UAL_TRANSPORT_TCP, &db->settings, &db->socket);
 }
 
+// Gives up a connection that is out of step: bytes of a refused block or
+// message may still be on their way, and every later reply would be read
+// from the middle of them. The caller's failure status says so.
+void dropConnection(UalStatus* status, DataBlock* db)
+{
+    closeSocketQuietly(db);
+    emptyBuffer(db);
+    db->replyExpected = 0;
+    db->sendState = 0;
+    db->receiveState = 0;
+    status->closed = 1;
+}
+
 void closeTransferFileQuietly(DataBlock* db)
 {
     if (db->transferFile) {
@@ -123,9 +136,12 @@ int sendStep(UalStatus* status, DataBlock* db, int here, int next)
     return r < 0 ? -1 : r > 0 ? here : next;
 }
 
+// A refused block (the block layer's only protocol failure) leaves the rest
+// of it in the socket: the connection is closed.
 int receiveStep(UalStatus* status, DataBlock* db, int here, int next)
 {
     const int r = RecvLogicalBlock(status, db, UAL_TRANSPORT_TCP);
+    if (r < 0 && status->errclass == UAL_CLASS_PROTOCOL) dropConnection(status, db);
     return r < 0 ? -1 : r > 0 ? here : next;
 }
 
@@ -377,14 +393,12 @@ int ual_connect(UalStatus* status, int transportType, const char* hostName)
 
     enum { RawConnect = 1, ReadGreeting, CheckGreeting, Propose, WriteProposal, ReadAnswer, TakeAnswer };
     auto refuse = [&]() {
-        closeSocketQuietly(db);
-        emptyBuffer(db);
         fail(status, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED);
+        dropConnection(status, db);
         return -1;
     };
     auto networkFailure = [&]() {
-        closeSocketQuietly(db);
-        emptyBuffer(db);
+        dropConnection(status, db);
         return -1;
     };
     return runOperation(db, [&](int state) -> int {
@@ -501,7 +515,9 @@ int buildCommandMessage(UalStatus* status, DataBlock* db, const char* command, i
         return 0;
     }
     char* out = db->messageBuffer;
-    char* const limit = db->messageBuffer + (UAL_MSGSIZE - 1);
+    // The rebuilt command, ETX included, stays below UAL_MSGSIZE bytes like
+    // any other; the last byte before the limit is kept for the ETX.
+    char* const limit = db->messageBuffer + (UAL_MSGSIZE - 2);
     const char* element = command;  // element 0 is the STX itself
     int position = 0;
     const char* const etx = command + end;
@@ -517,7 +533,10 @@ int buildCommandMessage(UalStatus* status, DataBlock* db, const char* command, i
             alcrypt(status, field, scrambled, db);
             explicit_bzero(field, length + 1);
             const size_t n = std::strlen(scrambled);
-            if (out + n + 1 > limit) return UAL_PE_CMDFIELD;
+            if (out + n + 1 > limit) {
+                explicit_bzero(scrambled, sizeof scrambled);
+                return UAL_PE_CMDFIELD;
+            }
             std::memcpy(out, scrambled, n);
             explicit_bzero(scrambled, sizeof scrambled);
             out += n;
@@ -650,7 +669,12 @@ int ual_recvreply(UalStatus* status, char* reply)
                 db->endOfReply = static_cast<char*>(etx);
                 return Take;
             }
-            if (db->bufferLength >= UAL_MSGSIZE - 1) return badReply(UAL_PE_REPLYSIZE);
+            if (db->bufferLength >= UAL_MSGSIZE - 1) {
+                // The rest of the over-long reply may still be coming.
+                badReply(UAL_PE_REPLYSIZE);
+                dropConnection(status, db);
+                return -1;
+            }
             db->receiveState = 0;
             return Receive;
         }
@@ -898,9 +922,8 @@ void prepareReceive(DataBlock* db)
 int outOfStep(UalStatus* status, DataBlock* db)
 {
     closeTransferFileQuietly(db);
-    closeSocketQuietly(db);
-    emptyBuffer(db);
     fail(status, UAL_CLASS_PROTOCOL, UAL_PE_TRANSFERTYPE);
+    dropConnection(status, db);
     return -1;
 }
 

@@ -11,7 +11,7 @@ struct UalStatus {
     int errclass;  // UAL_CLASS_...
     int code;      // errno, h_errno, protocol code or transfer status
     int detail;    // network step or transfer detail word
-    int spare1;
+    int closed;    // 1 when the failure left the connection closed
     int spare2;
 };
 

@@ -584,6 +584,7 @@ TEST_F(ImiServerErrors, TransportFailuresGiveTheirMessages)
         int message;
         enum { None, Step, ClassCode } args;
         bool latch;
+        int closed = 0;  // the library closed the connection on the failure
     } cases[] = {
         {0, 28, 0, 1045, decltype(cases[0].args)::None, true},
         {0, 13, 0, 1046, decltype(cases[0].args)::ClassCode, false},
@@ -600,6 +601,8 @@ TEST_F(ImiServerErrors, TransportFailuresGiveTheirMessages)
         {3, 22, 11, 1010, decltype(cases[0].args)::Step, true},
         {3, 22, 0, 1010, decltype(cases[0].args)::Step, true},
         {4, 32, 0, 1011, decltype(cases[0].args)::ClassCode, false},
+        {4, 21, 0, 1011, decltype(cases[0].args)::ClassCode, true, 1},
+        {4, 33, 0, 1011, decltype(cases[0].args)::ClassCode, true, 1},
         {5, 9, 0, 1012, decltype(cases[0].args)::ClassCode, false},
         {1, 2, 0, 1013, decltype(cases[0].args)::ClassCode, false},
         {2, 3, 0, 1013, decltype(cases[0].args)::ClassCode, false},
@@ -608,12 +611,12 @@ TEST_F(ImiServerErrors, TransportFailuresGiveTheirMessages)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("class " + std::to_string(c.errclass) + " code " + std::to_string(c.code) + " step " +
-                     std::to_string(c.detail));
+                     std::to_string(c.detail) + (c.closed ? " closed" : ""));
         for (int latched : {0, 1}) {
             gShownErrors.clear();
             Err_Clear();
             fatalUALerror = latched;
-            const UalStatus st{1, c.errclass, c.code, c.detail, 0, 0};
+            const UalStatus st{1, c.errclass, c.code, c.detail, c.closed, 0};
             coretest::TraceCapture trace(TRACE_MSGS);
             lImi_ReportFailure(&st);
             if (latched) {
@@ -1027,6 +1030,41 @@ TEST_F(ImiMends, ADrainThatFailsSetsTheLatch)
     EXPECT_EQ(1, fatalUALerror);
     EXPECT_TRUE(linesFor(sim, "command", "180").empty());
     expectLatchedUntilDisconnect(sim);
+}
+
+// Mend: a refused block or reply whose rest may still be on its way loses
+// the connection, so that no later command reads the reply of the one
+// before it; a malformed reply that came whole leaves the connection in
+// step.
+TEST_F(ImiMends, ARefusedReplyLosesTheConnection)
+{
+    const struct {
+        const char* fault;  // on reply message 3, the poll's
+        int code;
+        bool lost;
+    } cases[] = {
+        {"oversized-reply=3", UAL_PE_REPLYSIZE, true},
+        {"bad-block=3", UAL_PE_REPLYSIZE, true},
+        {"huge-block=3", UAL_PE_REPLYSIZE, true},
+        {"malformed-reply=3", UAL_PE_REPLYSTX, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Mailbox box("", "7");
+        Emulator sim({.faults = {c.fault}, .mailbox = box.path()});
+        ASSERT_TRUE(sim.ok());
+        login();
+        EXPECT_EQ(-1, Imi_NewMessageCount());
+        EXPECT_EQ(1011, tGlobalError.lowNumber);
+        EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, c.code), tGlobalError.lowText);
+        EXPECT_EQ(c.lost ? 1 : 0, fatalUALerror);
+        if (c.lost) {
+            expectLatchedUntilDisconnect(sim);
+        } else {
+            EXPECT_EQ(7, Imi_NewMessageCount()) << tGlobalError.lowText;
+            Imi_Disconnect();
+        }
+    }
 }
 
 // Mend: a login that fails once connected leaves no half-built state, and the

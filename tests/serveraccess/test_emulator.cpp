@@ -117,25 +117,31 @@ TEST(AgainstEmulator, TwoRepliesInOneMessage)
     EXPECT_EQ(1u, c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}}).size());
 }
 
+// After each fault the client sends another command: it is answered with
+// its own reply while the connection is in step, and fails at once when the
+// fault left bytes of a refused block or reply on their way (the library has
+// closed the connection) or the server has gone.
 TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
 {
+    enum Then { InStep, Closed, Gone };
     const struct {
         const char* fault;
         bool connects;
         int errclass, code;
+        Then then;
     } cases[] = {
-        {"greeting=021c35301c0300000001", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"refuse", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"refuse-short", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"blocksize=0", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"blocksize=100", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"blocksize=65535", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED},
-        {"close-mid-block=2", true, UAL_CLASS_NETWORK, ECONNRESET},
-        {"close-after-command=2", true, UAL_CLASS_NETWORK, ECONNRESET},
-        {"oversized-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
-        {"malformed-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSTX},
-        {"bad-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
-        {"huge-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE},
+        {"greeting=021c35301c0300000001", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"refuse", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"refuse-short", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"blocksize=0", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"blocksize=100", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"blocksize=65535", false, UAL_CLASS_PROTOCOL, UAL_PE_REFUSED, Closed},
+        {"close-mid-block=2", true, UAL_CLASS_NETWORK, ECONNRESET, Gone},
+        {"close-after-command=2", true, UAL_CLASS_NETWORK, ECONNRESET, Gone},
+        {"oversized-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
+        {"malformed-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSTX, InStep},
+        {"bad-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
+        {"huge-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -147,6 +153,7 @@ TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
             EXPECT_EQ(-1, connected);
             EXPECT_EQ(c.errclass, client.st.errclass);
             EXPECT_EQ(c.code, client.st.code);
+            EXPECT_EQ(1, client.st.closed);
             EXPECT_EQ(-1, gDataBlock.socket);
             continue;
         }
@@ -158,7 +165,22 @@ TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
         if (c.errclass == UAL_CLASS_NETWORK) {
             EXPECT_EQ(UAL_STEP_RECEIVE, client.st.detail);
         }
+        EXPECT_EQ(c.then == Closed ? 1 : 0, client.st.closed);
+        EXPECT_EQ(c.then == Closed, gDataBlock.socket == -1);
         EXPECT_EQ(1u, sim.events("fault").size());
+
+        const size_t commands = sim.events("command").size();
+        const auto next = client.exchange({{0 | UAL_INT, 110}, {3 | UAL_ULONG, 0ul}});
+        if (c.then == InStep) {
+            ASSERT_EQ(1u, next.size());
+            EXPECT_EQ("110", next[0][0]) << "the reply of the command itself";
+            EXPECT_EQ("0", next[0][4]);
+            EXPECT_EQ(commands + 1, sim.events("command").size());
+        } else {
+            EXPECT_TRUE(next.empty());
+            EXPECT_EQ(UAL_CLASS_NETWORK, client.st.errclass);
+            EXPECT_EQ(commands, sim.events("command").size());
+        }
     }
 }
 
@@ -226,18 +248,20 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, Transfers, testing::Values("1024", "4104"))
 
 TEST(AgainstEmulator, TransferFaults)
 {
+    // inStep: the connection still takes the next command after the failure.
     const struct {
         const char* fault;
         bool upload;
         int errclass, code;
+        bool inStep;
     } cases[] = {
-        {"transfer-refuse=4", true, UAL_CLASS_TRANSFER, 4},
-        {"transfer-refuse=4", false, UAL_CLASS_TRANSFER, 4},
-        {"transfer-close=1", true, UAL_CLASS_NETWORK, ECONNRESET},
-        {"transfer-close=1", false, UAL_CLASS_NETWORK, ECONNRESET},
-        {"transfer-bad-count=1", false, UAL_CLASS_PROTOCOL, UAL_PE_TRANSFERTYPE},
-        {"transfer-end-status=3", true, UAL_CLASS_TRANSFER, 3},
-        {"transfer-end-status=3", false, UAL_CLASS_TRANSFER, 3},
+        {"transfer-refuse=4", true, UAL_CLASS_TRANSFER, 4, true},
+        {"transfer-refuse=4", false, UAL_CLASS_TRANSFER, 4, true},
+        {"transfer-close=1", true, UAL_CLASS_NETWORK, ECONNRESET, false},
+        {"transfer-close=1", false, UAL_CLASS_NETWORK, ECONNRESET, false},
+        {"transfer-bad-count=1", false, UAL_CLASS_PROTOCOL, UAL_PE_TRANSFERTYPE, false},
+        {"transfer-end-status=3", true, UAL_CLASS_TRANSFER, 3, true},
+        {"transfer-end-status=3", false, UAL_CLASS_TRANSFER, 3, true},
     };
     char dir[] = "/tmp/amlemuXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));
@@ -257,6 +281,14 @@ TEST(AgainstEmulator, TransferFaults)
         EXPECT_EQ(c.code, client.st.code);
         EXPECT_EQ(nullptr, gDataBlock.transferFile);
         EXPECT_EQ(UAL_OP_NONE, gDataBlock.currentOperation);
+        const auto next = client.exchange({{0 | UAL_INT, 110}, {3 | UAL_ULONG, 0ul}});
+        if (c.inStep) {
+            ASSERT_EQ(1u, next.size());
+            EXPECT_EQ("110", next[0][0]);
+        } else {
+            EXPECT_TRUE(next.empty());
+            EXPECT_EQ(UAL_CLASS_NETWORK, client.st.errclass);
+        }
     }
     std::system((std::string("rm -rf ") + dir).c_str());
 }

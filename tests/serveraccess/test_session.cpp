@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "exuak.h"
 #include "fakepeer.h"
@@ -272,6 +273,44 @@ TEST_F(Session, CommandFramingIsChecked)
     ual_disconnect(&s);
     peer.join();
     EXPECT_EQ(longest, received);
+}
+
+// A command rebuilt with its password scrambled grows (eight characters
+// become sixteen hex digits); the rebuilt command keeps the limit of every
+// command: 4095 bytes up to its ETX are sent, 4096 fail with code 11.
+TEST_F(Session, RebuiltPasswordCommandKeepsTheLimit)
+{
+    auto logon = [&](size_t pad) {
+        return command({{0 | UAL_INT, 102}, {1 | UAL_INT, 1}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 1ul},
+                        {4 | UAL_TEXT, "DEMO"}, {5 | UAL_TEXT, "abcdefgh"}, {6 | UAL_INT, -1},
+                        {7 | UAL_TEXT, std::string(pad, 'p').c_str()}});
+    };
+    const size_t rebuiltWithoutPad = logon(0).size() + 8;
+    const std::string fits = logon(4095 - rebuiltWithoutPad);
+    const std::string tooLong = logon(4096 - rebuiltWithoutPad);
+    std::vector<std::string> received;
+    Peer peer([&](Conn& c) {
+        c.handshake(4104);
+        for (std::string m; !(m = c.recvMessage()).empty();) received.push_back(m);
+    });
+    ASSERT_EQ(0, connect());
+    EXPECT_EQ(-1, ual_sendcommand(&st, tooLong.c_str()));
+    EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+    EXPECT_EQ(UAL_PE_CMDFIELD, st.code);
+    EXPECT_EQ(0, gDataBlock.replyExpected);
+    for (char c : std::string(gDataBlock.messageBuffer, sizeof gDataBlock.messageBuffer))
+        if (c != '\0') {
+            ADD_FAILURE() << "the refused command is left in the message buffer";
+            break;
+        }
+    ASSERT_EQ(0, ual_sendcommand(&st, fits.c_str()));
+    UalStatus s{};
+    ual_disconnect(&s);
+    peer.join();
+    ASSERT_EQ(1u, received.size()) << "the refused command was not sent";
+    EXPECT_EQ(4095u, received[0].size());
+    EXPECT_EQ(std::string(1, '\x03'), received[0].substr(4094));
+    EXPECT_EQ(16u, fakepeer::fieldsOf(received[0]).at(5).size());
 }
 
 TEST_F(Session, FurtherRepliesAreRequestedOneAtATime)

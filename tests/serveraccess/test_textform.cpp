@@ -56,7 +56,7 @@ TEST(PackCommand, BuildsByteExactCommands)
         EXPECT_EQ(0, st.failed);
         EXPECT_EQ(0, st.errclass);
         EXPECT_EQ(0, st.code);
-        EXPECT_EQ(0, st.spare1);
+        EXPECT_EQ(0, st.closed);
     }
 }
 
