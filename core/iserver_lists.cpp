@@ -80,17 +80,31 @@ int receiveDirect(UalStatus* status, char* buffer, char** fields)
     return 0;
 }
 
-// A reply that is not the end of its series but announces no further reply:
-// the rest will never come. Reported as a protocol failure (the connection
-// itself still takes the next command).
-void reportSeriesCut()
+// A series of replies that breaks the protocol, reported as a protocol
+// failure. When a further reply is still on its way (the last one read
+// announced it, and the library has asked for it), the connection is out of
+// step: it is closed and counts as lost.
+void reportSeriesFault(int code, bool replyOnItsWay)
 {
-    UalStatus cut{};
-    cut.failed = 1;
-    cut.errclass = UAL_CLASS_PROTOCOL;
-    cut.code = UAL_PE_REPLYPENDING;
-    lImi_ReportFailure(&cut);
+    UalStatus fault{};
+    fault.failed = 1;
+    fault.errclass = UAL_CLASS_PROTOCOL;
+    fault.code = code;
+    if (replyOnItsWay) {
+        UalStatus scratch{};
+        ual_disconnect(&scratch);
+        fault.closed = 1;
+    }
+    lImi_ReportFailure(&fault);
 }
+
+// A reply that is not the end of its series but announces no further reply:
+// the rest will never come (the connection itself still takes the next
+// command).
+void reportSeriesCut() { reportSeriesFault(UAL_PE_REPLYPENDING, false); }
+
+// The server goes on past the number of replies asked for.
+void reportSeriesTooLong(char** fields) { reportSeriesFault(UAL_PE_REPLYSIZE, announcesMore(fields)); }
 
 // Releases a list after a failure whose message is the one to keep.
 void releaseKeepingMessage(int list)
@@ -153,7 +167,7 @@ int Imi_ListChildren(WindowRecord* win, ChildRecord* last)
     }
     if (sendDirect(&status, buffer) != 0) return fail();
 
-    for (;;) {
+    for (int received = 0;;) {
         if (receiveDirect(&status, buffer, fields) != 0) return fail();
         const int error = fieldInt(fields[4]);
         if (error == IMI_ERR_ENDOFLIST) {
@@ -176,6 +190,13 @@ int Imi_ListChildren(WindowRecord* win, ChildRecord* last)
         if (fieldInt(fields[7]) != 0) {
             lImi_DrainReplies(fields[3]);
             return 0;
+        }
+        // The entries asked for have all come: the listing stops here, and
+        // a server that announces more sends more than it was asked for.
+        if (++received >= IMI_LISTBATCH) {
+            if (!announcesMore(fields)) return 0;
+            reportSeriesTooLong(fields);
+            return fail();
         }
         if (!announcesMore(fields)) {
             reportSeriesCut();
@@ -317,7 +338,9 @@ int Imi_ReadLines(int readList, int lines, char** text)
     }
     if (sendDirect(&status, buffer) != 0) return fail();
 
-    for (;;) {
+    // A server answers at least one line, also when fewer are asked for.
+    const int asked = lines > 0 ? lines : 1;
+    for (int received = 0;;) {
         if (receiveDirect(&status, buffer, fields) != 0) return fail();
         if (lImi_CheckServerErr(fields) != 0) return fail();
         const char* line = fields[9];
@@ -341,6 +364,12 @@ int Imi_ReadLines(int readList, int lines, char** text)
 
         const int marker = fieldInt(fields[7]);
         if (marker == IMI_MARK_NEXT) {
+            // Another line after the last one asked for: the text would
+            // grow with whatever the server sends.
+            if (++received >= asked) {
+                reportSeriesTooLong(fields);
+                return fail();
+            }
             if (!announcesMore(fields)) {
                 reportSeriesCut();
                 return fail();

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog.h"
 #include "errrec.h"
+#include "exuak.h"
 #include "gconfig.h"
 #include "imiscript.h"
 #include "iserver.h"
@@ -46,6 +48,19 @@ void series(Server& s, const std::string& code, const std::vector<Reply>& replie
         if (more) {
             EXPECT_EQ(fakepeer::fieldsOf(s.c.recvMessage()), Fields{"52"}) << "before reply " << i + 1;
         }
+    }
+}
+
+// Sends reply 1, 2, ... made by make, as long as each announces the next
+// (field 3 "1") and the client asks for it; stops at the first reply that
+// announces none or when the client has closed the connection. Returns the
+// number of replies sent.
+int flood(Server& s, const std::string& code, const std::function<Reply(int)>& make)
+{
+    for (int i = 1;; ++i) {
+        const Reply r = make(i);
+        s.reply(code, r);
+        if (r.at(3) != "1" || fakepeer::fieldsOf(s.c.recvMessage()) != Fields{"52"}) return i;
     }
 }
 
@@ -325,6 +340,56 @@ TEST_F(ImiLists, FailedListingLeavesNoChildren)
     }
 }
 
+// A listing asks for IMI_LISTBATCH entries and stops when they have come. A
+// server that goes on sends more than it was asked for: the listing fails,
+// and as the next entry is already on its way the connection is closed and
+// counts as lost.
+TEST_F(ImiLists, ListingStopsAtTheNumberAsked)
+{
+    const struct {
+        const char* name;
+        int entries;  // the server's last entry is marked last; all before it announce the next
+        int result, children, latch;
+    } cases[] = {
+        {"exactly the number asked, the list goes on", IMI_LISTBATCH, 0, IMI_LISTBATCH, 0},
+        {"more than asked", IMI_LISTBATCH + 5, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Uwl_DeleteAllChildren(win);
+        int result = -2, latch = -1, socket = 0;
+        session(
+            [&](Server& s) {
+                s.expect();
+                flood(s, "121", [&](int i) {
+                    Reply r = entry(std::to_string(i), "e");
+                    // Exactly as many as asked: the last one neither ends
+                    // the list nor announces another.
+                    const bool more = c.entries > IMI_LISTBATCH ? i < c.entries : i < IMI_LISTBATCH;
+                    r[3] = more ? "1" : "0";
+                    r[7] = i == c.entries && c.entries > IMI_LISTBATCH ? "1" : "0";
+                    return r;
+                });
+            },
+            [&] {
+                result = Imi_ListChildren(win, nullptr);
+                latch = fatalUALerror;
+                socket = gDataBlock.socket;
+                if (c.latch) {
+                    EXPECT_EQ(1011, tGlobalError.lowNumber);
+                    EXPECT_EQ(1, Imi_CancelItem(kList));
+                    EXPECT_EQ(1043, tGlobalError.lowNumber);
+                }
+            });
+        EXPECT_EQ(c.result, result) << tGlobalError.lowText;
+        EXPECT_EQ(c.children, Uwl_CountChildren(win));
+        EXPECT_EQ(c.latch, latch);
+        EXPECT_EQ(c.latch == 1, socket == -1);
+        EXPECT_EQ(std::vector<std::string>{"121"}, codes(log));
+    }
+    Uwl_DeleteAllChildren(win);
+}
+
 TEST_F(ImiLists, ListingUnderTheLatchSendsNothing)
 {
     addChild(2, "old");
@@ -508,6 +573,41 @@ TEST_F(ImiLists, ReadLinesFollowsTheMarkers)
             EXPECT_EQ((Fields{"125", "7", "0", "33", "0"}), log.back());
         }
     }
+}
+
+// A read asks for a number of lines; a server that sends more (a line
+// marked "another follows" as the last one asked for) fails the read and
+// adds nothing to the text. The line it announced is on its way: the
+// connection is closed and counts as lost.
+TEST_F(ImiLists, ReadingStopsAtTheNumberAsked)
+{
+    char sentinel = 0;
+    char* text = &sentinel;
+    int result = -2, latch = -1, socket = 0, sent = 0;
+    session(
+        [&](Server& s) {
+            s.expect();
+            sent = flood(s, "131", [](int i) {
+                Reply r = line("line " + std::to_string(i), i < 500 ? 0 : 2);
+                r[3] = i < 500 ? "1" : "0";
+                return r;
+            });
+        },
+        [&] {
+            result = Imi_ReadLines(kRead, 2, &text);
+            latch = fatalUALerror;
+            socket = gDataBlock.socket;
+        });
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(&sentinel, text);
+    char expected[200];
+    Cat_Format(expected, sizeof expected, CAT_SET_ERRORS, 1011, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE);
+    EXPECT_EQ(1011, tGlobalError.lowNumber);
+    EXPECT_STREQ(expected, tGlobalError.lowText);
+    EXPECT_EQ(1, latch);
+    EXPECT_EQ(-1, socket);
+    EXPECT_EQ(3, sent) << "the two lines asked for and the one the second announced";
+    EXPECT_EQ(std::vector<std::string>{"131"}, codes(log)) << "no release on a lost connection";
 }
 
 // A read that fails is released (when the connection still allows it), sets
