@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,6 +40,9 @@ constexpr int IMI_XFER_ALTERNATIVES = 0;
 constexpr int IMI_ERR_NOFILE = 4202;
 constexpr int IMI_ERR_TOOMANYALTS = 4521;
 constexpr int IMI_ERR_LONGCHECK = 4522;
+
+// The message of an ambiguous name.
+constexpr int IMI_MSG_AMBIGUOUS = 1025;
 
 // Record types of a distribution list.
 constexpr int IMI_DL_HEADER = 1100;
@@ -78,6 +82,51 @@ void reportFileError(int error)
     status.errclass = UAL_CLASS_FILE;
     status.code = error;
     lImi_ReportFailure(&status);
+}
+
+// Replaces localFile whole or not at all: fill writes the new content into
+// a temporary file in the same folder (and reports its own failure); only
+// when it succeeded is that file synced, given the old file's mode and
+// renamed over the old one, which a link leads to. On any failure the old
+// file stays as it was and the temporary file is removed. 0 done, 1 failed.
+template <typename Fill>
+int replaceWhole(const char* localFile, Fill fill)
+{
+    if (localFile == nullptr || localFile[0] == '\0') return 1;
+    std::string target = localFile;
+    struct stat old {};
+    if (::lstat(localFile, &old) == 0 && S_ISLNK(old.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(localFile, resolved) != nullptr) target = resolved;
+    }
+    const bool hadFile = ::stat(target.c_str(), &old) == 0;
+    std::string tmp = target + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        reportFileError(errno);
+        return 1;
+    }
+    ::close(fd);
+    if (!fill(tmp.c_str())) {
+        ::unlink(tmp.c_str());
+        return 1;
+    }
+    const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int error = 0;
+    if (sync < 0) {
+        error = errno;
+    } else {
+        if (::fsync(sync) != 0) error = errno;
+        if (error == 0 && hadFile && ::fchmod(sync, old.st_mode & 07777) != 0) error = errno;
+        if (::close(sync) != 0 && error == 0) error = errno;
+    }
+    if (error == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(tmp.c_str());
+        reportFileError(error);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -182,35 +231,9 @@ int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag)
 int Imi_DownloadTypes(const char* localFile)
 {
     UTR_FUNC("Imi_DownloadTypes");
-    if (localFile == nullptr || localFile[0] == '\0') return 1;
-    // The table is written whole or not at all: a temporary file beside the
-    // old one, flushed and synced, then renamed over it.
-    std::string tmp = std::string(localFile) + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        reportFileError(errno);
-        return 1;
-    }
-    ::close(fd);
-    if (Imi_GetFile(IMI_FILE_TYPES, tmp.c_str(), 1, 0, 1) != 1) {
-        ::unlink(tmp.c_str());
-        return 1;
-    }
-    const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    int error = 0;
-    if (sync < 0) {
-        error = errno;
-    } else {
-        if (::fsync(sync) != 0) error = errno;
-        if (::close(sync) != 0 && error == 0) error = errno;
-    }
-    if (error == 0 && ::rename(tmp.c_str(), localFile) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tmp.c_str());
-        reportFileError(error);
-        return 1;
-    }
-    return 0;
+    return replaceWhole(localFile, [](const char* tmp) {
+        return Imi_GetFile(IMI_FILE_TYPES, tmp, 1, 0, 1) == 1;
+    });
 }
 
 void lImi_DeleteHostFile(const char* hostFile)
@@ -268,7 +291,11 @@ int Imi_CheckDL(const char* dlFile, int force)
     copyField(gszLastDLCheck, sizeof gszLastDLCheck, fields[7]);
     const int problems = fieldInt(fields[8]);
     if (problems > 0 || force == 1) {
-        if (downloadFromHost(gszLastDLCheck, dlFile, IMI_XFER_ITEM) != 0) return -1;
+        // The checked list replaces the caller's whole, never cut short.
+        if (replaceWhole(dlFile, [](const char* tmp) {
+                return downloadFromHost(gszLastDLCheck, tmp, IMI_XFER_ITEM) == 0;
+            }) != 0)
+            return -1;
         lImi_DeleteHostFile(gszLastDLCheck);
     }
     return problems;
@@ -347,17 +374,23 @@ int Imi_CheckName(char* orName, char* altPath, int* altCount)
         const int count = fieldInt(fields[8]);
         char hostFile[IMI_HOSTFILESIZE];
         copyField(hostFile, sizeof hostFile, fields[9]);
+        if (count <= 0) {
+            // An ambiguous name without alternatives to choose from is
+            // refused like any other name the server does not accept; the
+            // file it may have named is not fetched, and is removed.
+            if (hostFile[0] != '\0') lImi_DeleteHostFile(hostFile);
+            Err_SetLowLevel(IMI_MSG_AMBIGUOUS, display);
+            return 0;
+        }
         if (verdict == IMI_ERR_TOOMANYALTS) {
             Err_SetUserLevel(1050, 2000);
             tGlobalError.lowNumber = 0;
             Csv_DisplayWarning();
         }
         tGlobalError.lowNumber = 0;
+        // A temporary file that cannot be made has its reason written.
         const char* tmp = Isy_CreateTmpFile();
-        if (tmp == nullptr) {
-            reportFileError(errno != 0 ? errno : EIO);
-            return 0;
-        }
+        if (tmp == nullptr) return 0;
         char path[ISY_PATHMAX];
         copyField(path, sizeof path, tmp);
         if (downloadFromHost(hostFile, path, IMI_XFER_ALTERNATIVES) != 0) {

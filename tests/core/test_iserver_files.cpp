@@ -40,6 +40,13 @@ std::string record(unsigned type, const std::string& body)
 {
     return be32(16 + static_cast<unsigned>(body.size())) + be32(type) + std::string(7, '\0') + "\x28" + body;
 }
+std::string orNameOf(const char* typed)
+{
+    char out[UPA_NAMESIZE];
+    Upa_ParseName(typed, out);
+    return out;
+}
+
 const std::string kFileHeader("\x00\xBC\x61\x4E\x00\x00\x00\x01", 8);
 
 // ---------------------------------------------------------------------------
@@ -325,6 +332,49 @@ TEST_F(ImiFiles, CheckDLDownloadsOnlyWhenAskedOrWithProblems)
     }
 }
 
+// The checked list replaces the caller's list whole: a download that breaks
+// off leaves the list as it was and no temporary file beside it; a complete
+// one keeps the list's mode.
+TEST_F(ImiFiles, CheckDLReplacesTheListWholeOrNotAtAll)
+{
+    const struct {
+        const char* name;
+        bool complete;
+        std::string after;
+    } cases[] = {
+        {"complete", true, "checked list"},
+        {"broken off", false, "local list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = dir + "/list";
+        writeFile(list, "local list");
+        ASSERT_EQ(0, ::chmod(list.c_str(), 0604));
+        int result = -2;
+        session([&](Server& s) {
+            s.upload();
+            s.answer({{7, "chk:31"}, {8, "2"}});
+            if (c.complete) {
+                s.download("checked list");
+                s.answer();
+                return;
+            }
+            s.c.recvMessage();  // the first get request
+            s.c.sendMessage(xferAnswer(0) + std::string("\x01\x02\x03\x04", 4));
+            s.c.recvMessage();
+            s.c.sendMessage(xferMessage(3, be16(5) + "check"));
+            s.c.recvMessage();  // the client's answer
+            s.drop();
+        }, [&] { result = Imi_CheckDL(list.c_str(), 0); });
+        EXPECT_EQ(c.complete ? 2 : -1, result);
+        EXPECT_EQ(c.after, readFile(list));
+        EXPECT_EQ(std::vector<std::string>{"list"}, leftovers());
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(list.c_str(), &st));
+        EXPECT_EQ(0604u, st.st_mode & 07777u);
+    }
+}
+
 TEST_F(ImiFiles, CountAndCheckDLReadsTheCountRecord)
 {
     std::string counts(20, '\0');
@@ -455,6 +505,84 @@ TEST_F(ImiFiles, CheckNameAlternatives)
         }
         std::remove(alt);
     }
+}
+
+// An ambiguous name (654, or 4521: more than the limit) whose reply counts
+// no alternatives is refused, never taken as valid: the name stays as
+// typed, nothing is downloaded, the host file named is removed and no
+// temporary file is left.
+TEST_F(ImiFiles, CheckNameAmbiguousWithoutAlternativesIsRefused)
+{
+    const struct {
+        int verdict;
+        const char* count;
+        const char* hostFile;
+    } cases[] = {
+        {654, "0", "alt:9"},
+        {4521, "0", "alt:9"},
+        {654, "", ""},
+        {654, "-3", "alt:9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.verdict) + " count '" + c.count + "'");
+        gShown.clear();
+        char name[UPA_NAMESIZE];
+        Upa_ParseName("Brown", name);
+        char display[UPA_DISPLAYSIZE];
+        Upa_FormatName(name, display);
+        char alt[ISY_PATHMAX] = "";
+        int count = -1, result = -1;
+        GlobalErrorRecord after{};
+        session([&](Server& s) {
+            s.expect();
+            s.reply("141", {{8, c.count}, {9, c.hostFile}}, std::to_string(c.verdict));
+            if (c.verdict == 4521) s.report();
+        }, [&] {
+            result = Imi_CheckName(name, alt, &count);
+            after = tGlobalError;
+        });
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(0, count);
+        EXPECT_STREQ("", alt);
+        EXPECT_EQ(orNameOf("Brown"), std::string(name));
+        EXPECT_EQ(1025, after.lowNumber);
+        char expected[600];
+        Cat_Format(expected, sizeof expected, CAT_SET_ERRORS, 1025, display);
+        EXPECT_STREQ(expected, after.lowText);
+        EXPECT_TRUE(transfers.empty());
+        EXPECT_TRUE(gShown.empty()) << "no warning about alternatives not shown";
+        EXPECT_TRUE(leftovers().empty());
+        if (c.hostFile[0] != '\0') {
+            EXPECT_EQ((Fields{"173", "7", "0", "0", c.hostFile}), log.back());
+        } else {
+            EXPECT_NE("173", log.back().at(0));
+        }
+    }
+}
+
+// The temporary file for the alternatives cannot be made: the reason is the
+// file's own, not an unexpected file-system error.
+TEST_F(ImiFiles, CheckNameShowsWhyTheAlternativesFileCannotBeMade)
+{
+    const std::string missing = dir + "/missing";
+    setenv("TMPDIR", missing.c_str(), 1);
+    char name[UPA_NAMESIZE] = "smith";
+    char alt[ISY_PATHMAX] = "";
+    int count = -1, result = -1;
+    GlobalErrorRecord after{};
+    session([&](Server& s) {
+        s.expect();
+        s.reply("141", {{8, "8"}, {9, "alt:9"}}, "654");
+    }, [&] {
+        result = Imi_CheckName(name, alt, &count);
+        after = tGlobalError;
+    });
+    setenv("TMPDIR", dir.c_str(), 1);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(0, count);
+    EXPECT_EQ(1102, after.lowNumber) << after.lowText;
+    EXPECT_NE(std::string::npos, std::string(after.lowText).find(missing + "/aml")) << after.lowText;
+    EXPECT_TRUE(transfers.empty());
 }
 
 TEST_F(ImiFiles, CheckNameLongCheckQuestion)
