@@ -198,6 +198,11 @@ int Wat_ShowNames()
     return 0;
 }
 
+void Wat_CloseAlternativesWindow()
+{
+    lWat_Close();
+}
+
 Widget Wat_GetDialog()
 {
     return daltern != nullptr && XtIsManaged(daltern) ? daltern : nullptr;

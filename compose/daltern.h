@@ -15,6 +15,9 @@ int Wat_ShowAlternativesWindow(WindowHandle caller);
 int Wat_AddNames(int count, const char* names);
 // Maps the filled list. 0.
 int Wat_ShowNames();
+// Takes the dialog down without an answer (a step of its filling failed)
+// and gives the busy cursor back.
+void Wat_CloseAlternativesWindow();
 
 // For tests: the dialog and its list while it is up, else NULL.
 Widget Wat_GetDialog();

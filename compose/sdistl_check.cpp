@@ -69,6 +69,9 @@ int lSdl_CheckName(WindowRecord* win, const char* text, int position)
     if (result == 0) return 1;
     if (result == 2) return 0;
     if (count <= 0) {
+        // A valid name has no name-check file; one named all the same is
+        // not left behind.
+        if (gszAlternativesFile[0] != '\0') Isy_DeleteFile(gszAlternativesFile);
         gszAlternativesFile[0] = '\0';
         char display[UPA_DISPLAYSIZE];
         Upa_FormatName(orName, display);
@@ -183,18 +186,23 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
         lSdl_AlternatesDone();
         return 1;
     }
+    // A step that fails once the dialog is up takes it down again, half
+    // filled as it is, with the name-check file: nothing is chosen.
+    auto failShown = [](int message) {
+        if (message != 0) Err_SetLowLevel(message);
+        Wat_CloseAlternativesWindow();
+        lSdl_AlternatesDone();
+        return 1;
+    };
     char batch[SDL_BATCHBYTES + UPA_DISPLAYSIZE];
     int used = 0;
     int inBatch = 0;
     for (int i = 1; i <= n; ++i) {
         char display[UPA_DISPLAYSIZE];
-        if (lSdl_ReadAlternative(source, gtAltOffsets[i], display) != 0) return 1;
+        if (lSdl_ReadAlternative(source, gtAltOffsets[i], display) != 0) return failShown(0);
         const int length = static_cast<int>(std::strlen(display));
         if (inBatch > 0 && used + length + 1 >= SDL_BATCHBYTES) {
-            if (Wat_AddNames(inBatch, batch) != 0) {
-                Err_SetLowLevel(EDL_ALTWINDOW);
-                return 1;
-            }
+            if (Wat_AddNames(inBatch, batch) != 0) return failShown(EDL_ALTWINDOW);
             used = 0;
             inBatch = 0;
         }
@@ -202,10 +210,8 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
         used += length + 1;
         ++inBatch;
     }
-    if ((inBatch > 0 && Wat_AddNames(inBatch, batch) != 0) || Wat_ShowNames() != 0) {
-        Err_SetLowLevel(EDL_ALTWINDOW);
-        return 1;
-    }
+    if ((inBatch > 0 && Wat_AddNames(inBatch, batch) != 0) || Wat_ShowNames() != 0)
+        return failShown(EDL_ALTWINDOW);
     return 0;
 }
 

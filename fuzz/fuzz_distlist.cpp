@@ -38,6 +38,7 @@ int Wdl_ShowIndividualAcks(int*, int*) { return 2; }
 int Wat_ShowAlternativesWindow(WindowHandle) { return 0; }
 int Wat_AddNames(int, const char*) { return 0; }
 int Wat_ShowNames() { return 0; }
+void Wat_CloseAlternativesWindow() {}
 // The send window's recipient pane: never shown here.
 int Wsd_CheckNameDirty() { return 0; }
 int Wsd_AddEntrys(const char*, int, int, int, int) { return 0; }

@@ -197,6 +197,7 @@ int Wat_ShowAlternativesWindow(WindowHandle caller)
 
 int Wat_AddNames(int count, const char* names)
 {
+    if (gDL.failAddNames) return 1;
     const std::vector<std::string> added = splitLines(names, count);
     gDL.alternatives.names.insert(gDL.alternatives.names.end(), added.begin(), added.end());
     ++gDL.alternatives.batches;
@@ -207,4 +208,10 @@ int Wat_ShowNames()
 {
     gDL.alternatives.namesMapped = true;
     return 0;
+}
+
+void Wat_CloseAlternativesWindow()
+{
+    gDL.calls.push_back("alternatives closed");
+    gDL.alternatives.shown = false;
 }

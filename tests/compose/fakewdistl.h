@@ -41,6 +41,7 @@ struct Windows {
     std::vector<std::string> calls;  // "show 401", "close 401", "add 401 3 0 1 1", "delete 401 2", ...
     bool failShow = false;
     int failAddAfter = -1;           // Wdl_AddEntrys fails once this many more calls succeeded
+    bool failAddNames = false;       // Wat_AddNames fails
     int closeX = 11, closeY = 22, closeWidth = 333, closeHeight = 444;
     Alternatives alternatives;
     std::deque<IndividualAnswer> individual;  // answers of the dialog, in order (default Cancel)

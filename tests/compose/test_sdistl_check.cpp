@@ -3,6 +3,7 @@
 // mailing.
 #include "dlfixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace dltest;
@@ -105,6 +106,64 @@ TEST_F(DLLogic, CancelledAlternativesAddNothing)
     EXPECT_EQ(2u, shown(team).lines.size());
     EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
     EXPECT_EQ(0, gAlternativesFileHandle);
+}
+
+// A step that fails once the Alternative Names dialog is up (its names
+// cannot be added) takes the dialog down again: the check fails with 1419,
+// nothing is added, the name-check file is gone, and the list closes again.
+// The same for the alternatives of a marked name (510).
+TEST_F(DLLogic, AFailureWhileFillingTheAlternativesClosesTheDialog)
+{
+    const struct {
+        const char* name;
+        bool fromCheckDL;  // else a name entered with Auto Name Check
+        int user;
+    } cases[] = {
+        {"entered name", false, 1453},
+        {"marked name", true, 1460},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gAnswers.clear();
+        WindowRecord* team = openList("Team");
+        ASSERT_NE(nullptr, team);
+        if (c.fromCheckDL) {
+            command(team, SDL_CMD_ENTER, {}, "Brown");
+            command(team, SDL_CMD_CHECK);
+            command(team, SDL_CMD_SELECT, {1});
+        } else {
+            tGlobalConfig.AutoCheck = 1;
+        }
+        const std::vector<std::string> linesBefore = shown(team).lines;
+        const std::string fileBefore = localFile(team);
+        gBoxes.clear();
+        fakewdistl::gDL.calls.clear();
+        fakewdistl::gDL.failAddNames = true;
+        if (c.fromCheckDL) {
+            command(team, SDL_CMD_ALTERNATIVES, {1});
+        } else {
+            command(team, SDL_CMD_ENTER, {}, "Brown");
+        }
+        fakewdistl::gDL.failAddNames = false;
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(c.user, gBoxes[0].user);
+        EXPECT_EQ(1419, gBoxes[0].low);
+        const std::vector<std::string>& calls = fakewdistl::gDL.calls;
+        EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "alternatives " + std::to_string(team->Handle)));
+        EXPECT_FALSE(fakewdistl::gDL.alternatives.shown) << "the dialog was taken down";
+        EXPECT_EQ(linesBefore, shown(team).lines);
+        EXPECT_EQ(fileBefore, localFile(team));
+        EXPECT_EQ(0, gAlternativesFileHandle);
+        EXPECT_EQ(nullptr, gtAltOffsets);
+        EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
+        // No name-check file holds the list open any more.
+        gAnswers = {2};  // do not save the changes of the check
+        command(team, SDL_CMD_CLOSE);
+        EXPECT_EQ(nullptr, fakewdistl::window(team->Handle));
+        tGlobalConfig.AutoCheck = 0;
+        gQuestions.clear();
+        gBoxes.clear();
+    }
 }
 
 // A prefix search asks whether to go on: No adds nothing and reports
