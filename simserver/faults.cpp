@@ -101,6 +101,19 @@ bool parse_command_error(std::string_view value, bool has_value, Faults& faults,
   return true;
 }
 
+// N:M; N a command count, M 1..10000 (the most a series may ask for).
+bool parse_ignore_count(std::string_view value, bool has_value, Faults& faults, std::string& error) {
+  std::size_t colon = value.find(':');
+  std::optional<long> n = has_value && colon != std::string_view::npos ? parse_long(value.substr(0, colon)) : std::nullopt;
+  std::optional<long> m = n ? parse_long(value.substr(colon + 1)) : std::nullopt;
+  if (!m || !in_range(Kind::Count, *n) || *m < 1 || *m > 10000) {
+    error = "fault ignore-count needs N:M with M from 1 to 10000";
+    return false;
+  }
+  faults.ignore_count = IgnoreCountFault{*n, *m};
+  return true;
+}
+
 bool parse_special(std::string_view name, std::string_view value, bool has_value, Faults& faults,
                    std::string& error, bool& handled) {
   handled = true;
@@ -124,6 +137,7 @@ bool parse_special(std::string_view name, std::string_view value, bool has_value
   }
   if (name == "server-error") return parse_server_error(value, has_value, faults, error);
   if (name == "command-error") return parse_command_error(value, has_value, faults, error);
+  if (name == "ignore-count") return parse_ignore_count(value, has_value, faults, error);
   if (name == "blocksize" || name == "transfer-end-status") {
     if (!parse_value(name, value, Kind::Any16, v, error)) return false;
     (name == "blocksize" ? faults.blocksize : faults.transfer_end_status) = static_cast<unsigned>(v);

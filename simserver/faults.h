@@ -25,6 +25,13 @@ struct CommandErrorFault {
   long nth = 1;
 };
 
+// ignore-count=N:M: command N (a listing 121 or a read 131) is carried out
+// as if its count field (field 6) asked for M replies.
+struct IgnoreCountFault {
+  long command = 0;  // 0: not set
+  long count = 0;
+};
+
 struct Faults {
   std::optional<std::string> greeting;        // greeting=HEX: raw bytes sent instead of the greeting
   bool refuse = false;                        // refuse: 32-byte answer starting with 02
@@ -45,6 +52,7 @@ struct Faults {
   std::optional<unsigned> transfer_end_status;  // transfer-end-status=S
   ServerErrorFault server_error;              // server-error=N:CODE[:Q5[:Q6]]
   CommandErrorFault command_error;            // command-error=CMD:CODE[:K]
+  IgnoreCountFault ignore_count;              // ignore-count=N:M
 };
 
 // Adds one SPEC to `faults`; false with a message when it is not understood.

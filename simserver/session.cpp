@@ -168,6 +168,14 @@ bool Session::handle_command(Link& link, const std::string& message) {
     return send_replies(link, {error});
   }
   CommandContext ctx{state_, fixture_, shutdown_, log_};
+  if (state_.commands == faults_.ignore_count.command) {
+    // A server that does not keep to the count asked for.
+    link.fault("ignore-count");
+    Command counted = command;
+    if (counted.fields.size() < 7) counted.fields.resize(7);
+    counted.fields[6] = std::to_string(faults_.ignore_count.count);
+    return send_replies(link, run_command(ctx, counted));
+  }
   return send_replies(link, run_command(ctx, command));
 }
 

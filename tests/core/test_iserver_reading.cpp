@@ -94,6 +94,31 @@ protected:
     GlobalConfigRecord savedConfig_{};
 };
 
+// A server that sends more lines than asked for: the read fails, no text
+// grows with them, and the connection, with the announced line on its way,
+// is lost: the next operation fails at once without traffic.
+TEST_F(ImiReading, AServerSendingMoreLinesThanAskedLosesTheConnection)
+{
+    // Command 3, after the opening and the logon, is the read; the
+    // emulator answers a read it does not hold with numbered lines.
+    Emulator sim({.faults = {"ignore-count=3:500"}});
+    ASSERT_TRUE(sim.ok());
+    login();
+    char* text = nullptr;
+    EXPECT_EQ(-1, Imi_ReadLines(424242, 2, &text));
+    EXPECT_EQ(nullptr, text);
+    EXPECT_EQ(1011, tGlobalError.lowNumber) << tGlobalError.lowText;
+    EXPECT_EQ(1, fatalUALerror);
+    size_t lines = 0;
+    for (const auto& line : sim.events("reply"))
+        if (line.size() > 1 && line[1] == "131") ++lines;
+    EXPECT_GE(3u, lines) << "the two asked for and the one the second announced";
+    const size_t commands = sim.events("command").size();
+    EXPECT_EQ(-1, Imi_NewMessageCount());
+    EXPECT_EQ(1043, tGlobalError.lowNumber);
+    EXPECT_EQ(commands, sim.events("command").size());
+}
+
 TEST_F(ImiReading, AWholeMessageReadsItsHeadingToTheEndInSteps)
 {
     Emulator sim;

@@ -121,6 +121,22 @@ TEST(AgainstEmulator, TwoRepliesInOneMessage)
 // its own reply while the connection is in step, and fails at once when the
 // fault left bytes of a refused block or reply on their way (the library has
 // closed the connection) or the server has gone.
+// ignore-count: the command is answered as if it had asked for more.
+TEST(AgainstEmulator, IgnoreCountSendsMoreThanAsked)
+{
+    Emulator sim({.faults = {"ignore-count=3:7"}});
+    ASSERT_TRUE(sim.ok());
+    Client c;
+    ASSERT_EQ(0, c.connect());
+    ASSERT_EQ(0, c.login("demo", "amberlin"));
+    auto lines = c.exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, 1}, {6 | UAL_INT, 2}});
+    ASSERT_EQ(7u, lines.size());
+    EXPECT_EQ("line 7 of 7", lines[6][9]);
+    EXPECT_EQ(1u, sim.events("fault").size());
+    EXPECT_EQ(2u, c.exchange({{0 | UAL_INT, 131}, {3 | UAL_INT, 1}, {6 | UAL_INT, 2}}).size())
+        << "only command 3 is affected";
+}
+
 TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
 {
     enum Then { InStep, Closed, Gone };
@@ -343,6 +359,10 @@ TEST(AgainstEmulator, BadShutdownErrorAndCountSettingsAreRefused)
         {{"--fault", "server-error=3:5:x"}, nullptr},
         {{"--fault", "server-error=3:5:1:2:3"}, nullptr},
         {{"--fault", "server-error"}, nullptr},
+        {{"--fault", "ignore-count=3"}, nullptr},
+        {{"--fault", "ignore-count=3:0"}, nullptr},
+        {{"--fault", "ignore-count=3:10001"}, nullptr},
+        {{"--fault", "ignore-count=0:5"}, nullptr},
         {{"--shutdown-in", "0"}, nullptr},
         {{"--shutdown-in", "soon"}, nullptr},
         {{}, "seven\n"},
