@@ -159,13 +159,16 @@ void lImi_DeleteHostFile(const char* hostFile);
 // Writes an empty distribution list into a new record file. 0 or 1.
 int Imi_CreateBlankDL(const char* path);
 // Has the server check the list in dlFile; the number of problems, or -1.
+// When the checked list is downloaded it replaces dlFile whole: a transfer
+// that fails leaves dlFile as it was.
 int Imi_CheckDL(const char* dlFile, int force);
 // Counts the entries of dlFile and checks it; 1 when the check failed.
 int Imi_CountAndCheckDL(const char* dlFile, int* problems, int* entries);
 // Checks a name. orName (UPA_NAMESIZE bytes) in and out; altPath
 // (ISY_PATHMAX bytes) receives the alternatives file. 1 valid (count 0) or
 // alternatives (count above 0), 2 the user declined a long check, 0 failed
-// (also when the reply never came).
+// (also when the reply never came, and for an ambiguous name whose reply
+// counts no alternatives).
 int Imi_CheckName(char* orName, char* altPath, int* altCount);
 
 // ---------------------------------------------------------------------------
@@ -184,8 +187,10 @@ constexpr int IMI_LINEMAX = 1995;
 int Imi_PrepareList(int parentList, unsigned long itemRef, int* newList, int* itemCount);
 // Lists the container's entries into its ChildRecords (command 121): with
 // last NULL all children are replaced by the whole list, else the entries
-// after last are appended. 1 on any failure (also a list whose end never
-// came): the container is then left without children.
+// after last are appended; the listing stops once the IMI_LISTBATCH entries
+// asked for have come. 1 on any failure (also a list whose end never came,
+// or a server that sends more entries than asked for, which loses the
+// connection): the container is then left without children.
 int Imi_ListChildren(WindowRecord* win, ChildRecord* last);
 // Lists *child again and replaces it (*child may move). A reply for another
 // item (the one asked for is gone) leaves *child as it was: 1 with message
@@ -203,5 +208,7 @@ int Imi_StartRead(int parentList, unsigned long itemRef, int wholeMessage, int p
 // Reads up to lines lines (command 131) into *text (malloc'ed, the caller
 // frees it; not set on failure): each line as two blanks, its first
 // IMI_LINEMAX characters and a newline. 0 more lines remain, 1 the text is
-// complete and the read released, -1 failed and the read released.
+// complete and the read released, -1 failed and the read released (also
+// when the server sends more lines than asked for, which loses the
+// connection).
 int Imi_ReadLines(int readList, int lines, char** text);
