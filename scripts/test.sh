@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The one test command: prepares the machine, builds, runs every test, then a
-# sanitizer build with the tests that need no X and short fuzz runs.
-# Works with or without $DISPLAY (without it, X tests start their own Xvfb).
+# sanitizer build with every test again and short fuzz runs.
+# Works with or without $DISPLAY: the tests run without it, so that every X
+# test process starts its own Xvfb and X tests can run side by side.
 # Safe to run again: builds are incremental, nothing in the source tree changes.
 #
 # AMBERLIN_FUZZ_SECONDS (default 15) sets how long each fuzz target runs. A
@@ -12,6 +13,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 
 jobs=$(nproc)
+unset DISPLAY
 fuzz_seconds=${AMBERLIN_FUZZ_SECONDS:-15}
 
 declare -a stage_names=() stage_times=()
@@ -118,7 +120,19 @@ cmake --build build-san -j"$jobs"
 end
 
 begin "ctest build-san/ (no X)"
-run_ctest build-san -j"$jobs" -LE x11
+run_ctest build-san -j"$jobs" -LE x11 --no-tests=error
+end
+
+# The X tests and the whole-program tests (the program and the emulator run as
+# their own processes; the test support fails a test when one of them writes
+# a sanitizer report). Leak reports are off here only: the X Toolkit and
+# Motif keep allocations to the end that would drown ours. The suppressions
+# name toolkit-internal reports, each with its reason.
+begin "ctest build-san/ (X and program)"
+asan_options=$ASAN_OPTIONS
+export ASAN_OPTIONS="$asan_options:detect_leaks=0"
+run_ctest build-san -j"$jobs" -L x11 --no-tests=error
+export ASAN_OPTIONS=$asan_options
 end
 
 # ---------------------------------------------------------------------------

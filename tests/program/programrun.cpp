@@ -20,8 +20,6 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace programtest {
 
 TempDir::TempDir() {
@@ -58,23 +56,6 @@ std::string TempDir::read(const std::string& name) const {
 }
 
 namespace {
-
-// The environment of the child: ours with the changes.
-std::vector<std::string> childEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& changes) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    const std::string name = entry.substr(0, entry.find('='));
-    bool changed = false;
-    for (const auto& c : changes) changed = changed || c.first == name;
-    if (!changed) env.push_back(entry);
-  }
-  for (const auto& c : changes) {
-    if (!c.second.empty()) env.push_back(c.first + "=" + c.second);
-  }
-  return env;
-}
 
 pid_t startChild(const std::string& program, const std::vector<std::string>& argv,
                  const std::vector<std::string>& env, int outFd, int errFd) {
@@ -119,19 +100,26 @@ Program::Program(const RunOptions& options) {
   errFd_ = testsupport::anonymousLogFile();
   std::vector<std::string> argv{options.argv0};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  pid_ = startChild(XAMBERLIN_PATH, argv, childEnvironment(options.env), outFd_, errFd_);
+  testsupport::EnvironmentChanges env = options.env;
+  const testsupport::EnvironmentChanges sanitizer = sanitizerLog_.environment();
+  env.insert(env.end(), sanitizer.begin(), sanitizer.end());
+  pid_ = startChild(XAMBERLIN_PATH, argv, testsupport::environmentWith(env), outFd_, errFd_);
   if (pid_ <= 0) ADD_FAILURE() << "cannot start " << XAMBERLIN_PATH;
 }
 
 Program::~Program() {
   if (pid_ > 0 && !ended_) testsupport::stopProcess(pid_, std::chrono::milliseconds(500));
+  if (pid_ > 0) sanitizerLog_.check("xamberlin");
   if (outFd_ >= 0) close(outFd_);
   if (errFd_ >= 0) close(errFd_);
 }
 
 bool Program::running() {
   if (pid_ <= 0 || ended_) return false;
-  if (testsupport::processEnded(pid_, &status_)) ended_ = true;
+  if (testsupport::processEnded(pid_, &status_)) {
+    ended_ = true;
+    sanitizerLog_.check("xamberlin");
+  }
   return !ended_;
 }
 

@@ -5,6 +5,8 @@
 // Include GoogleTest before this header.
 #pragma once
 
+#include "process.h"
+
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -39,7 +41,9 @@ struct RunOptions {
 };
 
 // The program running under test. The destructor stops it when it still
-// runs.
+// runs. A sanitizer report of the program (or of a child it forked) fails
+// the test once the program has ended or been stopped (see SanitizerLog in
+// process.h).
 class Program {
  public:
   explicit Program(const RunOptions& options);
@@ -64,6 +68,7 @@ class Program {
   int errFd_ = -1;
   bool ended_ = false;
   int status_ = -1;
+  testsupport::SanitizerLog sanitizerLog_;
 };
 
 // The options that run the program against this test's files: HOME, the

@@ -136,7 +136,7 @@ Emulator::Emulator(EmulatorOptions options) {
   argv.insert(argv.end(), options.extraArgs.begin(), options.extraArgs.end());
 
   std::string error;
-  pid_ = spawnProcess(argv, out, -1, -1, error);
+  pid_ = spawnProcess(argv, out, -1, -1, error, sanitizerLog_.environment());
   close(out);
   if (pid_ < 0) {
     ADD_FAILURE() << "Emulator: cannot start " << SIMSERVER_PATH << ": " << error;
@@ -158,6 +158,7 @@ Emulator::Emulator(EmulatorOptions options) {
       ADD_FAILURE() << "Emulator: simserver ended (" << describeStatus(status)
                     << ") before listening; it printed:\n"
                     << readFile(stdoutPath_);
+      sanitizerLog_.check("simserver");
       return;
     }
     if (std::chrono::steady_clock::now() >= until) {
@@ -183,6 +184,7 @@ void Emulator::stop() {
   if (pid_ > 0) {
     exitStatus_ = stopProcess(pid_, std::chrono::seconds(3));
     pid_ = -1;
+    sanitizerLog_.check("simserver");
   }
   ok_ = false;
 }

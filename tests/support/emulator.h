@@ -14,6 +14,10 @@
 // printed). The destructor stops it (SIGTERM, SIGKILL after 3 s) and removes
 // its temporary directory.
 //
+// A sanitizer report of the emulator (or of a connection process it forked)
+// fails the test when the emulator is stopped (see SanitizerLog in
+// process.h).
+//
 // With port 0 the emulator picks a free port (if it supports that) and port()
 // returns the one it announced.
 //
@@ -21,9 +25,12 @@
 // before the next command of any client (simserver/README.md, "Delivering
 // mail while running").
 //
-// Tests that use the default port run one at a time: the test groups take the
+// Tests that use the default port run one at a time: their test groups are
+// marked PORT in tests/CMakeLists.txt and take the
 // ctest resource lock "amberlin_port".
 #pragma once
+
+#include "process.h"
 
 #include <string>
 #include <sys/types.h>
@@ -59,9 +66,9 @@ class Emulator {
   // field indices are the same as in log().
   std::vector<std::vector<std::string>> events(const std::string& name) const;
 
-  // Stops the emulator now (the destructor does it otherwise). The log stays
-  // readable until destruction. Returns nothing; exitStatus() tells how it
-  // ended.
+  // Stops the emulator now (the destructor does it otherwise), then fails
+  // the test when it wrote a sanitizer report. The log stays readable until
+  // destruction. Returns nothing; exitStatus() tells how it ended.
   void stop();
 
   // The wait status once stopped, -1 before.
@@ -91,6 +98,7 @@ class Emulator {
   std::string stdoutPath_;
   std::string deliverDir_;
   unsigned deliveries_ = 0;
+  SanitizerLog sanitizerLog_;
 };
 
 // Splits one log line (without its newline) into unescaped fields.

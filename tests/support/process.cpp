@@ -1,15 +1,23 @@
 #include "process.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testsupport {
 namespace {
@@ -33,8 +41,23 @@ std::string findInPath(const std::string& name) {
 
 }  // namespace
 
+std::vector<std::string> environmentWith(const EnvironmentChanges& changes) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    const bool changed = std::any_of(changes.begin(), changes.end(),
+                                     [&](const auto& c) { return c.first == name; });
+    if (!changed) env.push_back(entry);
+  }
+  for (const auto& c : changes) {
+    if (!c.second.empty()) env.push_back(c.first + "=" + c.second);
+  }
+  return env;
+}
+
 pid_t spawnProcess(const std::vector<std::string>& argv, int stdoutFd, int stderrFd,
-                   int keepFd, std::string& error) {
+                   int keepFd, std::string& error, const EnvironmentChanges& env) {
   if (argv.empty()) {
     error = "no program given";
     return -1;
@@ -49,6 +72,10 @@ pid_t spawnProcess(const std::vector<std::string>& argv, int stdoutFd, int stder
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const std::vector<std::string> environment = environmentWith(env);
+  std::vector<char*> envp;
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (devNull < 0) {
     error = std::string("open /dev/null: ") + std::strerror(errno);
@@ -83,7 +110,7 @@ pid_t spawnProcess(const std::vector<std::string>& argv, int stdoutFd, int stder
     if (stdoutFd == STDOUT_FILENO) fcntl(STDOUT_FILENO, F_SETFD, 0);
     if (stderrFd == STDERR_FILENO) fcntl(STDERR_FILENO, F_SETFD, 0);
     if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
-    execv(program.c_str(), args.data());
+    execve(program.c_str(), args.data(), envp.data());
     static const char msg[] = "testsupport: exec failed\n";
     ssize_t r = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)r;
@@ -145,6 +172,83 @@ std::string readLogFile(int fd, size_t limit) {
   ssize_t n = pread(fd, out.data(), out.size(), from);
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return out;
+}
+
+SanitizerLog::SanitizerLog() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlsanXXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    ADD_FAILURE() << "SanitizerLog: mkdtemp: " << std::strerror(errno);
+    return;
+  }
+  dir_ = templ;
+}
+
+SanitizerLog::~SanitizerLog() {
+  if (dir_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+EnvironmentChanges SanitizerLog::environment() const {
+  if (dir_.empty()) return {};
+  EnvironmentChanges changes;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* value = std::getenv(name);
+    std::string options = value != nullptr ? value : "";
+    if (!options.empty()) options += ':';
+    // The last setting of an option wins.
+    options += "log_path=" + dir_ + "/report";
+    changes.emplace_back(name, options);
+  }
+  return changes;
+}
+
+namespace {
+
+// The report files in the folder, sorted by name.
+std::vector<std::string> reportFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("report.", 0) == 0) files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+std::string SanitizerLog::reports() const {
+  if (dir_.empty()) return {};
+  std::string text;
+  for (const std::string& file : reportFiles(dir_)) {
+    text += "---- " + file + "\n" + fileText(file);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  return text;
+}
+
+bool SanitizerLog::check(const std::string& who) {
+  if (dir_.empty()) return true;
+  std::string text;
+  for (const std::string& file : reportFiles(dir_)) {
+    if (std::find(seen_.begin(), seen_.end(), file) != seen_.end()) continue;
+    seen_.push_back(file);
+    text += "---- " + file + "\n" + fileText(file);
+    if (!text.empty() && text.back() != '\n') text += '\n';
+  }
+  if (text.empty()) return true;
+  ADD_FAILURE() << "sanitizer report from " << who << ":\n" << text;
+  return false;
 }
 
 std::string describeStatus(int status) {
