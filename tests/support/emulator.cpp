@@ -21,6 +21,7 @@ namespace testsupport {
 namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr int kServicePort = 5150;
 const std::string kReadyPrefix = "simserver: listening on 127.0.0.1:";
 
 std::string readFile(const std::string& path) {
@@ -102,6 +103,13 @@ std::vector<std::string> splitLogLine(const std::string& line) {
 }
 
 Emulator::Emulator(EmulatorOptions options) {
+  const char* unlocked = std::getenv("AMBERLIN_PORT_UNLOCKED");
+  if (options.port == kServicePort && unlocked != nullptr && *unlocked != '\0') {
+    ADD_FAILURE() << "Emulator: this test uses port " << kServicePort
+                  << " but runs without the ctest lock amberlin_port: mark its group PORT (or "
+                     "name it in PORT_TESTS) in tests/CMakeLists.txt";
+    return;
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string templ =
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlsimXXXXXX";

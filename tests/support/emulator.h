@@ -27,7 +27,9 @@
 //
 // Tests that use the default port run one at a time: their test groups are
 // marked PORT in tests/CMakeLists.txt and take the
-// ctest resource lock "amberlin_port".
+// ctest resource lock "amberlin_port". A test run by ctest without that lock
+// (AMBERLIN_PORT_UNLOCKED set) fails at once when it starts an emulator on
+// port 5150, rather than now and then when another test holds the port.
 #pragma once
 
 #include "process.h"

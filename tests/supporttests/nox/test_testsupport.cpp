@@ -7,6 +7,7 @@
 #include "emulator.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -140,6 +141,34 @@ void startWithMissingMailbox() {
 
 TEST(Emulator, ReportsAFailedStart) {
   EXPECT_NONFATAL_FAILURE(startWithMissingMailbox(), "simserver ended");
+}
+
+}  // namespace
+
+namespace {
+
+// Without the port lock (AMBERLIN_PORT_UNLOCKED, set by ctest for such
+// tests) an emulator on port 5150 is refused at once; one on a free port
+// starts as ever.
+void startOnTheServicePortUnlocked() {
+  testsupport::Emulator sim;
+  EXPECT_FALSE(sim.ok());
+}
+
+TEST(Emulator, OnTheServicePortNeedsThePortLock) {
+  const char* old = std::getenv("AMBERLIN_PORT_UNLOCKED");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("AMBERLIN_PORT_UNLOCKED", "1", 1);
+  EXPECT_NONFATAL_FAILURE(startOnTheServicePortUnlocked(), "without the ctest lock amberlin_port");
+  {
+    testsupport::Emulator sim({.port = 0});
+    EXPECT_TRUE(sim.ok());
+  }
+  if (old != nullptr) {
+    setenv("AMBERLIN_PORT_UNLOCKED", saved.c_str(), 1);
+  } else {
+    unsetenv("AMBERLIN_PORT_UNLOCKED");
+  }
 }
 
 }  // namespace
