@@ -10,6 +10,7 @@
 #include "../compose/sdistl_cmds.cpp"
 
 #include "../compose/daltern.h"
+#include "../compose/sextaddr.h"
 #include "../compose/wdistl.h"
 #include "../compose/wsend.h"
 
@@ -39,6 +40,8 @@ int Wat_ShowAlternativesWindow(WindowHandle) { return 0; }
 int Wat_AddNames(int, const char*) { return 0; }
 int Wat_ShowNames() { return 0; }
 void Wat_CloseAlternativesWindow() {}
+// The full address dialog: cancelled, the name stays as it was.
+int Sex_OpenAddresWin(char*, int) { return 0; }
 // The send window's recipient pane: never shown here.
 int Wsd_CheckNameDirty() { return 0; }
 int Wsd_AddEntrys(const char*, int, int, int, int) { return 0; }
