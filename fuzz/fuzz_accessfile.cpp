@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "fuzzscratch.h"
 #include "errrec.h"
 #include "gconfig.h"
 #include "isystem.h"
@@ -39,8 +40,8 @@ void writeAll(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/amlfuzzaccXXXXXX";
+    fuzzscratch::useMemoryTmpdir();
+    std::string tmpl = fuzzscratch::dir() + "/amlfuzzaccXXXXXX";
     if (!mkdtemp(tmpl.data()))
         std::abort();
     gSite = tmpl;

@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "fuzzscratch.h"
 #include "errrec.h"
 #include "sconfig.h"
 #include "serror.h"
@@ -73,8 +74,8 @@ bool sameSaveFields(const GlobalConfigRecord& a, const GlobalConfigRecord& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/amlfuzzcfgXXXXXX";
+    fuzzscratch::useMemoryTmpdir();
+    std::string tmpl = fuzzscratch::dir() + "/amlfuzzcfgXXXXXX";
     if (!mkdtemp(tmpl.data()))
         std::abort();
     gHome = tmpl;

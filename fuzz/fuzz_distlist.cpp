@@ -5,6 +5,7 @@
 //
 // The list logic is compiled into this target directly: the fuzz targets
 // link only the session, core and record-file libraries.
+#include "fuzzscratch.h"
 #include "../compose/sdistl.cpp"
 #include "../compose/sdistl_check.cpp"
 #include "../compose/sdistl_cmds.cpp"
@@ -64,8 +65,8 @@ void removeFile()
 const char* inputPath()
 {
     if (gPath.empty()) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/amldlXXXXXX";
+        fuzzscratch::useMemoryTmpdir();
+        std::string pattern = fuzzscratch::dir() + "/amldlXXXXXX";
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0) std::abort();
         ::close(fd);

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "fuzzscratch.h"
 #include "errrec.h"
 #include "shelp.h"
 #include "utrace.h"
@@ -63,8 +64,8 @@ void checkText(int result, char* text, const char* title)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/amlfuzzhelpXXXXXX";
+    fuzzscratch::useMemoryTmpdir();
+    std::string tmpl = fuzzscratch::dir() + "/amlfuzzhelpXXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
     gDir = tmpl;
     setenv("NLSPATH", (gDir + "/%N").c_str(), 1);

@@ -1,6 +1,7 @@
 // libFuzzer target for the record-file reader: the input is taken as a whole
 // record file, opened read-only and read to its end, every record taken
 // apart with the get-field functions.
+#include "fuzzscratch.h"
 #include "extf.h"
 
 #include <cstddef>
@@ -27,8 +28,8 @@ void removeFile()
 const char* inputPath()
 {
     if (gPath.empty()) {
-        const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/amlfzXXXXXX";
+        fuzzscratch::useMemoryTmpdir();
+        std::string pattern = fuzzscratch::dir() + "/amlfzXXXXXX";
         const int fd = ::mkstemp(pattern.data());
         if (fd < 0)
             std::abort();

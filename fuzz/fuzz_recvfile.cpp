@@ -4,15 +4,20 @@
 #include <string>
 #include <unistd.h>
 
+#include "fuzzscratch.h"
 #include "fuzzsocket.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::string target = [] {
-        char name[] = "/tmp/amlfuzzXXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
+        fuzzscratch::useMemoryTmpdir();
+        std::string name = fuzzscratch::dir() + "/amlfuzzXXXXXX";
+        const int fd = mkstemp(name.data());
+        if (fd < 0) std::abort();
+        close(fd);
+        static std::string kept = name;
+        std::atexit([] { unlink(kept.c_str()); });
+        return name;
     }();
     if (size < 3) return 0;
     const unsigned blockSize = UAL_MINBLOCK + ((data[0] << 8 | data[1]) % (UAL_MAXBLOCK - UAL_MINBLOCK + 1));

@@ -3,6 +3,7 @@
 // settings, then rewritten with a new block for one action as a save does
 // (the length of the input chooses forward or reply). Every handle must be
 // closed again, and the rewritten file must hold exactly one file header.
+#include "fuzzscratch.h"
 #include "extf.h"
 #include "uxtfbits.h"
 
@@ -32,8 +33,8 @@ void removeFiles()
 
 std::string makeTemp()
 {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/amlfzXXXXXX";
+    fuzzscratch::useMemoryTmpdir();
+    std::string pattern = fuzzscratch::dir() + "/amlfzXXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         std::abort();

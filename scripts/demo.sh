@@ -68,7 +68,11 @@ stop_demo
 # ---- Build and install ----
 bash scripts/setup.sh
 cmake -S . -B build
-cmake --build build -j"$(nproc)"
+# Only what the demo runs and installs: the program, the emulator, the
+# message catalogue and the help files (the tests and benchmarks are left
+# for scripts/test.sh). The resource file and site files are installed from
+# data/ as they stand.
+cmake --build build -j"$(nproc)" --target xamberlin simserver catalogue helpfiles
 cmake --install build
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
 program="$prefix/bin/xamberlin"
