@@ -1,7 +1,18 @@
 // File transfer throughput: the client library against the emulator over
 // loopback, beside a reference that moves the same bytes in the same
 // acknowledged blocks with bare socket calls on the same kind of session.
-// Prints MB/s for both and the client's share of the reference.
+// Prints MB/s for both and the client's share of the reference: the median
+// of paired rounds (client and reference one after the other), with the
+// range of the rounds' ratios beside it.
+//
+// Where a small download goes (callgrind, 1 KiB in blocks of 1024 and
+// 4104): about 3,300 instructions in the client against 800 in the
+// reference, about one microsecond; a third of the difference is the
+// stdio stream the transfer keeps for its local file (fdopen, setvbuf,
+// fwrite, fclose, and one fcntl call). Everything else is waiting: for the
+// emulator, for the scheduler and, with the local file on a disk, for the
+// file system (truncating and writing back the file took half of a 1 KiB
+// download on ext4), which is why the files live in /dev/shm here.
 //
 //   bench_transfer [--quick]
 #include <arpa/inet.h>
@@ -212,6 +223,13 @@ bool referenceDownload(const std::string& path)
 
 // --- measuring ----------------------------------------------------------
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 double seconds(const std::function<bool()>& run, int repeat, bool* ok)
 {
     const auto start = std::chrono::steady_clock::now();
@@ -229,19 +247,36 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_transfer: the emulator did not start\n");
         return 2;
     }
-    char dir[] = "/tmp/amlbenchXXXXXX";
-    if (!mkdtemp(dir)) return 2;
+    // The local files live in memory (/dev/shm) when the machine has it: on
+    // a disk, truncating and writing back the downloaded file takes about
+    // half of a 1 KiB download and varies with the disk's other work, which
+    // would swamp the difference between the two.
+    const bool inMemory = access("/dev/shm", W_OK | X_OK) == 0;
+    std::string pattern = std::string(inMemory ? "/dev/shm" : "/tmp") + "/amlbenchXXXXXX";
+    char* dir = mkdtemp(pattern.data());
+    if (dir == nullptr) return 2;
+    std::printf("local files in %s\n", dir);
     const std::string up = std::string(dir) + "/up", down = std::string(dir) + "/down";
 
+    // Paired rounds: in each round the client and the reference move the
+    // same bytes the same number of times, one right after the other (the
+    // order swapped every round), and the round gives one ratio. The figure
+    // is the median of the rounds' ratios, so that a burst of load on a busy
+    // machine, which slows one round of both alike or one side of a single
+    // round, does not decide it.
     struct Size {
         const char* name;
         size_t bytes;
-        int repeat;
+        int repeat;  // transfers a round
+        int rounds;
     };
-    const Size sizes[] = {{"1 KiB", 1024, quick ? 20 : 300}, {"1 MiB", 1 << 20, quick ? 2 : 10}, {"16 MiB", 16u << 20, 1}};
+    const Size sizes[] = {{"1 KiB", 1024, quick ? 20 : 100, quick ? 7 : 31},
+                          {"1 MiB", 1 << 20, quick ? 2 : 5, quick ? 5 : 15},
+                          {"16 MiB", 16u << 20, 1, quick ? 3 : 7}};
     bool ok = true;
     double worst = 1e9;
-    std::printf("%-7s %-6s %-9s %12s %12s %7s\n", "size", "block", "direction", "client MB/s", "ref MB/s", "ratio");
+    std::printf("%-7s %-6s %-9s %12s %12s %7s %15s\n", "size", "block", "direction", "client MB/s", "ref MB/s",
+                "ratio", "ratio range");
     for (const char* block : {"1024", "4104"}) {
         if (!login(block)) {
             std::fprintf(stderr, "bench_transfer: login failed\n");
@@ -256,27 +291,38 @@ int main(int argc, char** argv)
             std::fclose(f);
             UalStatus st{};
             const double mb = static_cast<double>(s.bytes) * s.repeat / 1e6;
-            // Alternate client and reference runs so both see the same conditions.
-            // The best of five rounds each, client and reference alternating.
-            double cu = 1e9, ru = 1e9, cd = 1e9, rd = 1e9;
-            for (int round = 0; round < 5; ++round) {
-                cu = std::min(cu, seconds([&] { return ual_sendfile(&st, up.c_str(), gWorkFile.c_str(), 4) == 0; }, s.repeat, &ok));
-                ru = std::min(ru, seconds([&] { return referenceUpload(up); }, s.repeat, &ok));
-                cd = std::min(cd, seconds([&] { return ual_recvfile(&st, down.c_str(), gWorkFile.c_str(), 4) == 0; }, s.repeat, &ok));
-                rd = std::min(rd, seconds([&] { return referenceDownload(down); }, s.repeat, &ok));
-            }
-            const double rows[2][2] = {{mb / cu, mb / ru}, {mb / cd, mb / rd}};
+            const std::function<bool()> runs[2][2] = {
+                {[&] { return ual_sendfile(&st, up.c_str(), gWorkFile.c_str(), 4) == 0; },
+                 [&] { return referenceUpload(up); }},
+                {[&] { return ual_recvfile(&st, down.c_str(), gWorkFile.c_str(), 4) == 0; },
+                 [&] { return referenceDownload(down); }}};
             for (int d = 0; d < 2; ++d) {
-                const double ratio = rows[d][0] / rows[d][1];
+                std::vector<double> client, reference, ratios;
+                for (int round = 0; round < s.rounds; ++round) {
+                    double c = 0, r = 0;
+                    if (round % 2 == 0) {
+                        c = seconds(runs[d][0], s.repeat, &ok);
+                        r = seconds(runs[d][1], s.repeat, &ok);
+                    } else {
+                        r = seconds(runs[d][1], s.repeat, &ok);
+                        c = seconds(runs[d][0], s.repeat, &ok);
+                    }
+                    client.push_back(c);
+                    reference.push_back(r);
+                    ratios.push_back(r / c);
+                }
+                const double ratio = median(ratios);
                 worst = std::min(worst, ratio);
-                std::printf("%-7s %-6s %-9s %12.1f %12.1f %7.2f\n", s.name, block, d ? "download" : "upload",
-                            rows[d][0], rows[d][1], ratio);
+                std::printf("%-7s %-6s %-9s %12.1f %12.1f %7.2f %7.2f..%-6.2f\n", s.name, block,
+                            d ? "download" : "upload", mb / median(client), mb / median(reference), ratio,
+                            *std::min_element(ratios.begin(), ratios.end()),
+                            *std::max_element(ratios.begin(), ratios.end()));
             }
         }
         UalStatus st{};
         ual_disconnect(&st);
     }
-    std::printf("lowest ratio: %.2f (must be at least 0.80)\n", worst);
+    std::printf("lowest median ratio: %.2f (must be at least 0.80)\n", worst);
     stopEmulator();
     std::system((std::string("rm -rf ") + dir).c_str());
     if (!ok) {
