@@ -7,7 +7,7 @@
 //
 // Where a small download goes (callgrind, 1 KiB in blocks of 1024 and
 // 4104): about 3,300 instructions in the client against 800 in the
-// reference, about one microsecond; a third of the difference is the
+// reference, about one microsecond; nearly half of the difference is the
 // stdio stream the transfer keeps for its local file (fdopen, setvbuf,
 // fwrite, fclose, and one fcntl call). Everything else is waiting: for the
 // emulator, for the scheduler and, with the local file on a disk, for the
