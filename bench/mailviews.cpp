@@ -8,7 +8,20 @@
 // with the read steps driven here one after the other instead of by the
 // window's 50 ms timer, timing each step (wall and the client's own CPU).
 // Prints its figures, peak memory after each scenario and one "summary"
-// line per scenario. Exits 1 when a scenario fails: an error, warning or
+// line per scenario. For the reads it also says where a step's CPU goes:
+// the server exchange of the step's lines measured alone, and appending one
+// step's lines to the full text as the window does.
+//
+// Where it went (long message, 60 lines of 81 characters a step): the
+// exchange is one request and 60 replies, each reply asked for with its own
+// "52", so two system calls a line; that is most of a step (0.86 ms CPU on
+// a busy virtual machine). Appending used to cost 0.5 ms a step near a
+// million characters and grew with the text: not the insertion itself but
+// putting the (hidden) insertion cursor and the top line back after it;
+// the window now does that only when the text goes in at or before them,
+// and an append costs about 0.04 ms at any length.
+//
+// Exits 1 when a scenario fails: an error, warning or
 // question box that was not expected, or a read that does not end with the
 // window holding the characters worked out beforehand.
 //
@@ -477,6 +490,46 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
         std::printf("  later steps: client CPU max %.2f ms, median %.2f ms; wall max %.2f ms, median %.2f ms\n",
                     *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3, median(stepCpu) * 1e3,
                     *std::max_element(stepWall.begin(), stepWall.end()) * 1e3, median(stepWall) * 1e3);
+    }
+    if (stepCpu.size() >= 20) {
+        // Does a step cost more as the text grows?
+        const size_t tenth = stepCpu.size() / 10;
+        std::printf("  step client CPU median over the first tenth of the read %.2f ms, over the last tenth %.2f ms\n",
+                    median(std::vector<double>(stepCpu.begin(), stepCpu.begin() + static_cast<long>(tenth))) * 1e3,
+                    median(std::vector<double>(stepCpu.end() - static_cast<long>(tenth), stepCpu.end())) * 1e3);
+    }
+    // Where a step's CPU goes: the server exchange of the parts' lines read
+    // again without the window, then appending one step's lines to the full
+    // text as the window does.
+    std::vector<double> exchangeCpu;
+    for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
+        const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
+        if (ref == -1) break;
+        for (int more = 0; more == 0;) {
+            char* lines = nullptr;
+            c0 = cpuNow();
+            more = Imi_ReadLines(ref, SMS_READLINES, &lines);
+            exchangeCpu.push_back(cpuNow() - c0);
+            std::free(lines);
+        }
+    }
+    std::vector<double> appendCpu;
+    const int lastItem = Wms_GetItemCount(win->Handle) - 1;
+    if (lastItem >= 0) {
+        std::string chunk;
+        for (int i = 0; i < SMS_READLINES; ++i) chunk += "  " + bigLine(i) + "\n";
+        for (int i = 0; i < 20; ++i) {
+            c0 = cpuNow();
+            Wms_AddContentsToMesage(win->Handle, chunk.c_str(), lastItem);
+            appendCpu.push_back(cpuNow() - c0);
+        }
+        settle();
+    }
+    if (!exchangeCpu.empty() && !appendCpu.empty()) {
+        std::printf("  where a step goes: the server exchange of %d lines alone, client CPU median %.2f ms;"
+                    " appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
+                    SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
+                    median(appendCpu) * 1e3);
     }
     std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
                 (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,

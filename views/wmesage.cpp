@@ -169,11 +169,17 @@ XmTextPosition lWms_RemoveText(MessageWindowEntry* entry, int item)
 }
 
 // Inserts text without moving what the user sees: the insertion cursor
-// (hidden) would otherwise follow the text and scroll the window along.
+// (hidden) would otherwise follow text inserted at it and scroll the window
+// along. Text inserted after both the cursor and the top line (the reader
+// appending below what is shown) moves neither and is inserted alone:
+// setting the cursor and the top line again costs more the longer the text
+// is (half a millisecond a step near a million characters).
 void lWms_InsertInPlace(XmTextPosition position, const char* text)
 {
     const XmTextPosition top = XmTextGetTopCharacter(msMainText);
+    const XmTextPosition cursor = XmTextGetInsertionPosition(msMainText);
     XmTextInsert(msMainText, position, const_cast<char*>(text));
+    if (position > top && position > cursor) return;
     XmTextSetInsertionPosition(msMainText, top);
     XmTextSetTopCharacter(msMainText, top);
 }

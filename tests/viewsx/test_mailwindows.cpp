@@ -509,8 +509,19 @@ TEST_F(MailWindowsTest, ALongMessageIsReadInStepsAndTheInTrayOpensNothingMeanwhi
   EXPECT_LT(partial, textOf(text).size());
   EXPECT_EQ(textOf(text).find("Paragraph 300 "), std::string::npos);
 
+  // The user scrolls to the first paragraph and puts the cursor at the end
+  // of what has come so far: the text read later is added below without
+  // moving what the window shows.
+  const XmTextPosition place = static_cast<XmTextPosition>(textOf(text).find("  Paragraph 1 "));
+  XmTextSetTopCharacter(text, place);
+  XmTextSetInsertionPosition(text, XmTextGetLastPosition(text));
+  const XmTextPosition top = XmTextGetTopCharacter(text);
+  EXPECT_GT(top, 0);
+
   // The read goes on to its end: the heading block and both parts.
   ASSERT_TRUE(pumpUntil(readEnded));
+  EXPECT_EQ(XmTextGetTopCharacter(text), top);
+  EXPECT_LE(XmTextGetInsertionPosition(text), top);
   const std::vector<std::string> paragraphs = researchParagraphs();
   EXPECT_EQ(textOf(text),
             expectedText(longOne, kResearchHeading,
