@@ -546,8 +546,9 @@ int lSdl_ReadDLFile(WindowRecord* win)
         Err_SetLowLevel(EDL_GROW);
         return 1;
     }
+    // Reading shows what the file holds; whether that differs from the
+    // server's copy is for the command that rewrote or saved it to say.
     info->count = n;
-    info->changed = 0;
     return 0;
 }
 

@@ -259,6 +259,53 @@ TEST_F(DLLogic, CheckDLWithoutErrorsStillReports)
     EXPECT_EQ(2u, shown(team).lines.size());
 }
 
+// A Check DL that the server refuses keeps the changed flag as it was: a
+// list with names not yet saved still asks about them on Close (and its
+// lines still name their records); a list saved before the check closes
+// without a question.
+TEST_F(DLLogic, AFailedCheckKeepsTheChangedFlag)
+{
+    const std::string saveQuestion = "Changes have been made to this distribution list.\nSave changes before closing?";
+    struct Case {
+        const char* what;
+        bool savedBeforeCheck;
+        int changedAfter;
+        std::vector<std::string> questions;
+    };
+    const Case cases[] = {
+        {"names entered, not saved", false, 1, {saveQuestion}},
+        {"names entered and saved", true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith({"command-error=140:9999"});
+        ASSERT_FALSE(HasFatalFailure());
+        WindowRecord* list = openList("Empty");
+        ASSERT_NE(nullptr, list);
+        for (const char* name : {"Zed", "Adams"}) command(list, SDL_CMD_ENTER, {}, name);
+        if (c.savedBeforeCheck) command(list, SDL_CMD_SAVE);
+        ASSERT_TRUE(gBoxes.empty());
+
+        command(list, SDL_CMD_CHECK);
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(1457, gBoxes[0].user);
+        EXPECT_EQ(1009, gBoxes[0].low);
+        EXPECT_EQ(c.changedAfter, info(list).changed);
+        EXPECT_EQ(composetest::recordLines(list), shown(list).lines);
+        EXPECT_EQ(2u, shown(list).lines.size());
+
+        // "Cancel Close" keeps the list open with the user's names.
+        gQuestions.clear();
+        gAnswers.assign({3});
+        const WindowHandle handle = list->Handle;
+        command(list, SDL_CMD_CLOSE);
+        std::vector<std::string> asked;
+        for (const Question& q : gQuestions) asked.push_back(q.text);
+        EXPECT_EQ(c.questions, asked);
+        EXPECT_EQ(c.questions.empty(), Uwl_FindWinByWHandle(handle) == nullptr);
+    }
+}
+
 // More than 2000 alternatives are refused and the name-check file deleted.
 TEST_F(DLLogic, TooManyAlternativesAreRefused)
 {

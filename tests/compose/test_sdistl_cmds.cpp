@@ -563,6 +563,7 @@ TEST_F(DLLogic, AFailureAfterTheRewriteLeavesTheLinesInStep)
             EXPECT_EQ(c.low, gBoxes[0].low);
         }
         ASSERT_EQ(3, info(list).count);
+        EXPECT_EQ(1, info(list).changed);  // the names entered are still not saved
         EXPECT_EQ(recordLines(list), lines());
         EXPECT_EQ(3u, lines().size());
 
