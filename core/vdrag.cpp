@@ -84,6 +84,7 @@ void Vdd_RegisterSimpleWin(Widget w)
     DragSimpleWin& entry = gSimpleWinList[gSimpleWinCount++];
     entry.window = w != nullptr ? XtWindow(w) : 0;
     entry.cursorDefined = 0;
+    entry.widget = w;
 }
 
 void Vdd_UnRegisterSimpleWin(Widget w)
@@ -130,35 +131,76 @@ void Vdd_UnDefineCursorForRegWins()
     }
 }
 
-// The windows register their popup shells as their forms. A popup shell is
-// no managed child of its parent: unmanaging it does nothing and managing it
-// only marks it, so a shell is unmapped and mapped instead.
+// The windows register their popup shells, the panes inside them (the send
+// window) or their dialogs as their forms. Hiding a window means hiding its
+// shell: unmanaging a pane would leave the window on the screen without it,
+// and a popup shell is no managed child of its parent at all.
+namespace {
+
+Widget gHiddenShells[2 * VDD_MAXWINS];
+int gHiddenCount = 0;
+
+Widget lVdd_ShellOf(Widget w)
+{
+    while (w != nullptr && !XtIsShell(w)) w = XtParent(w);
+    return w;
+}
+
+// The distinct shells of every registered window, in registration order
+// (list and pane windows first, then the simple ones).
+int lVdd_RegisteredShells(Widget* shells)
+{
+    int n = 0;
+    auto add = [&](Widget w) {
+        Widget shell = lVdd_ShellOf(w);
+        if (shell == nullptr) return;
+        for (int k = 0; k < n; k++)
+            if (shells[k] == shell) return;
+        shells[n++] = shell;
+    };
+    for (int i = 0; i < gWinCount; i++) add(gWinInfoList[i].form);
+    for (int i = 0; i < gSimpleWinCount; i++) add(gSimpleWinList[i].widget);
+    return n;
+}
+
+bool lVdd_OnScreen(Widget shell)
+{
+    if (!XtIsRealized(shell)) return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
+}  // namespace
+
 void Vdd_HideRegisteredWins()
 {
     UTR_FUNC("Vdd_HideRegisteredWins");
-    for (int i = 0; i < gWinCount; i++) {
-        Widget form = gWinInfoList[i].form;
-        if (form == nullptr) continue;
-        if (XtIsShell(form)) {
-            if (XtIsRealized(form)) XtUnmapWidget(form);
-        } else {
-            XtUnmanageChild(form);
-        }
+    Widget shells[2 * VDD_MAXWINS];
+    const int n = lVdd_RegisteredShells(shells);
+    for (int k = 0; k < n; k++) {
+        if (!lVdd_OnScreen(shells[k])) continue;
+        bool known = false;
+        for (int h = 0; h < gHiddenCount; h++) known = known || gHiddenShells[h] == shells[k];
+        if (!known && gHiddenCount < 2 * VDD_MAXWINS) gHiddenShells[gHiddenCount++] = shells[k];
+        XtUnmapWidget(shells[k]);
     }
 }
 
 void Vdd_RestoreRegisteredWins()
 {
     UTR_FUNC("Vdd_RestoreRegisteredWins");
-    for (int i = 0; i < gWinCount; i++) {
-        Widget form = gWinInfoList[i].form;
-        if (form == nullptr) continue;
-        if (XtIsShell(form)) {
-            if (XtIsRealized(form)) XtMapWidget(form);
-        } else {
-            XtManageChild(form);
+    Widget shells[2 * VDD_MAXWINS];
+    const int n = lVdd_RegisteredShells(shells);
+    // In registration order, so that a window comes back before its dialog.
+    for (int k = 0; k < n; k++) {
+        for (int h = 0; h < gHiddenCount; h++) {
+            if (gHiddenShells[h] != shells[k]) continue;
+            if (XtIsRealized(shells[k])) XtMapWidget(shells[k]);
+            break;
         }
     }
+    gHiddenCount = 0;
 }
 
 // ---------------------------------------------------------------------------

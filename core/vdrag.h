@@ -23,6 +23,7 @@ struct DragWinInfo {
 struct DragSimpleWin {
     Window window;
     int cursorDefined;
+    Widget widget;       // the widget registered, whose window it hides
 };
 
 extern DragWinInfo gWinInfoList[VDD_MAXWINS];
@@ -41,8 +42,14 @@ void Vdd_UnRegisterSimpleWin(Widget w);
 // Defines the font cursor of that shape on every registered window.
 void Vdd_DefineCursorForRegWins(unsigned int shape);
 void Vdd_UnDefineCursorForRegWins();
-// Unmanages, and manages again, every registered form.
+// Hides every window that holds a registered form or simple window, whole:
+// its shell is unmapped (a window registered by the panes inside it goes
+// with all of them, a dialog with its frame). Only shells that are on the
+// screen are hidden, so a window the user has iconified stays an icon and
+// the iconified control panel itself is left alone.
 void Vdd_HideRegisteredWins();
+// Maps again the shells that the last hide took off the screen and that
+// still hold a registered window.
 void Vdd_RestoreRegisteredWins();
 
 // ---- Dragging ----

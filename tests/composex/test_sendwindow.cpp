@@ -371,6 +371,49 @@ TEST_F(SendWindow, ClosesDuringTheSettingsErrorBoxAreDropped)
     EXPECT_EQ(nullptr, Ssd_GetSendWin());
 }
 
+// Iconifying the control panel with the window manager takes the send window
+// off the screen whole, with its Message Settings dialog; de-iconifying
+// brings both back with their panes.
+TEST_F(SendWindow, IconifyingThePanelHidesTheSendWindowAndItsSettingsWhole)
+{
+    ASSERT_TRUE(testsupport::startWindowManager());
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    testsupport::pressButton(child(shell, "sdSettings"));
+    Widget dialog = Wsd_GetSettingsDialog();
+    ASSERT_NE(nullptr, dialog);
+    Widget dialogShell = XtParent(dialog);
+    ASSERT_TRUE(testsupport::processUntil([&] { return isMapped(dialogShell); }));
+    std::vector<Widget> panes;
+    for (const char* name : {"formMessage", "formText", "formDL"}) {
+        Widget pane = Wsd_GetWidget(name);
+        ASSERT_NE(nullptr, pane) << name;
+        panes.push_back(pane);
+    }
+    Widget panelShell = panel_;
+    while (panelShell != nullptr && !XtIsShell(panelShell)) panelShell = XtParent(panelShell);
+    ASSERT_NE(nullptr, panelShell);
+    ASSERT_TRUE(testsupport::processUntil([&] { return isMapped(panelShell); }));
+    Display* display = XtDisplay(panelShell);
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NE(0, XIconifyWindow(display, XtWindow(panelShell), DefaultScreen(display)));
+        EXPECT_TRUE(testsupport::processUntil(
+            [&] { return !isMapped(panelShell) && !isMapped(shell) && !isMapped(dialogShell); }));
+        for (Widget pane : panes) EXPECT_TRUE(XtIsManaged(pane)) << XtName(pane);
+
+        XMapWindow(display, XtWindow(panelShell));  // de-iconify
+        EXPECT_TRUE(testsupport::processUntil(
+            [&] { return isMapped(panelShell) && isMapped(shell) && isMapped(dialogShell); }));
+        for (Widget pane : panes) EXPECT_TRUE(XtIsManaged(pane)) << XtName(pane);
+    }
+    EXPECT_EQ(dialog, Wsd_GetSettingsDialog());
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    testsupport::processPending();
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+}
+
 TEST_F(SendWindow, ReplyOptionsDialog)
 {
     ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY));

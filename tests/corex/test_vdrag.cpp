@@ -36,6 +36,11 @@ TestWindow makeWindow(const char* name) {
   return w;
 }
 
+bool viewable(Widget shell) {
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) && attributes.map_state == IsViewable;
+}
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,17 +169,67 @@ TEST_F(Registry, UnregisteringAWindowUnderTheBusyCursorForgetsIt) {
   EXPECT_EQ(gWinInfoList[1].cursorDefined, 1);
 }
 
-TEST_F(Registry, HideAndRestoreUnmanageAndManageEveryForm) {
-  const TestWindow& a = window("a");
-  const TestWindow& b = window("b");
-  Vdd_RegisterWin(1, a.form, a.list);
-  Vdd_RegisterWin(2, b.form, nullptr);
-  Vdd_HideRegisteredWins();
-  EXPECT_FALSE(XtIsManaged(a.form));
-  EXPECT_FALSE(XtIsManaged(b.form));
-  Vdd_RestoreRegisteredWins();
-  EXPECT_TRUE(XtIsManaged(a.form));
-  EXPECT_TRUE(XtIsManaged(b.form));
+// Hiding takes each registered window off the screen whole, however it was
+// registered, and leaves its panes managed; restoring brings back what the
+// hide took away and nothing else.
+TEST_F(Registry, HideAndRestoreTakeEachWindowOffWhole) {
+  enum How { ByShell, ByPanes, AsSimpleDialog };
+  struct Case {
+    const char* what;
+    How how;
+    bool onScreen;  // before the hide
+  };
+  const Case cases[] = {
+      {"a list window registered by its shell", ByShell, true},
+      {"a window registered by three panes inside it", ByPanes, true},
+      {"a dialog registered for the busy cursor only", AsSimpleDialog, true},
+      {"a registered window that is not on the screen", ByShell, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Widget> forms;
+    Widget shell = nullptr;
+    Widget dialog = nullptr;
+    if (c.how == AsSimpleDialog) {
+      dialog = XmCreateFormDialog(UxTopLevel, "settings", nullptr, 0);
+      shell = XtParent(dialog);
+      forms.push_back(dialog);
+      if (c.onScreen) XtManageChild(dialog);
+      Vdd_RegisterSimpleWin(dialog);
+    } else {
+      const TestWindow& w = window("w");
+      shell = w.shell;
+      forms.push_back(w.form);
+      if (c.how == ByPanes) {
+        for (const char* name : {"pane2", "pane3"}) {
+          Widget pane = XmCreateForm(w.form, name, nullptr, 0);
+          XtManageChild(pane);
+          forms.push_back(pane);
+        }
+        for (std::size_t k = 0; k < forms.size(); k++) Vdd_RegisterWin(static_cast<int>(k + 1), forms[k], nullptr);
+      } else {
+        Vdd_RegisterWin(1, w.shell, w.list);
+      }
+      if (c.onScreen) XtPopup(w.shell, XtGrabNone);
+    }
+    ASSERT_TRUE(testsupport::processUntil([&] { return viewable(shell) == c.onScreen; }));
+
+    Vdd_HideRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return !viewable(shell); }));
+    for (Widget form : forms) EXPECT_TRUE(XtIsManaged(form)) << XtName(form);
+    Vdd_RestoreRegisteredWins();
+    if (c.onScreen) {
+      EXPECT_TRUE(testsupport::processUntil([&] { return viewable(shell); }));
+    } else {
+      testsupport::processPending();
+      EXPECT_FALSE(viewable(shell));
+    }
+    for (Widget form : forms) EXPECT_TRUE(XtIsManaged(form)) << XtName(form);
+
+    gWinCount = 0;
+    gSimpleWinCount = 0;
+    if (dialog != nullptr) XtDestroyWidget(shell);
+  }
 }
 
 // The list and message windows register their popup shells: hiding takes

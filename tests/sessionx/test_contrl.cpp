@@ -246,20 +246,30 @@ TEST_F(ControlPanelTest, IconifyingThePanelHidesTheRegisteredWindowsAndDeiconify
   XtManageChild(form);
   XtRealizeWidget(other);
   Vdd_RegisterWin(77, form, nullptr);
-  ASSERT_TRUE(XtIsManaged(form));
-
-  // Iconifying: the window manager unmaps the panel's window.
+  XtPopup(other, XtGrabNone);
   Display* display = XtDisplay(panel);
+  auto onScreen = [&] {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, XtWindow(other), &attributes) && attributes.map_state != IsUnmapped;
+  };
+  ASSERT_TRUE(testsupport::processUntil(onScreen));
+
+  // Iconifying: the window manager unmaps the panel's window; the other
+  // window goes whole, its form still in it.
   testsupport::processUntil([&] { return false; }, 5);
   XUnmapWindow(display, XtWindow(panel));
-  EXPECT_TRUE(testsupport::processUntil([&] { return !XtIsManaged(form); }));
+  EXPECT_TRUE(testsupport::processUntil([&] { return !onScreen(); }));
+  EXPECT_TRUE(XtIsManaged(form));
   // De-iconifying maps it again.
   XMapWindow(display, XtWindow(panel));
-  EXPECT_TRUE(testsupport::processUntil([&] { return XtIsManaged(form); }));
+  EXPECT_TRUE(testsupport::processUntil(onScreen));
+  EXPECT_TRUE(XtIsManaged(form));
 
   // Closing the panel at the end of the session hides nothing.
   Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Wcw_GetContrlWindow(), nullptr);
+  testsupport::processPending();
+  EXPECT_TRUE(onScreen());
   EXPECT_TRUE(XtIsManaged(form));
   Vdd_UnRegisterWin(77);
   XtDestroyWidget(other);
