@@ -29,6 +29,7 @@
 #include "ucontain_outray.h"
 #include "uwinlist.h"
 #include "uxruntime.h"
+#include "vdrag.h"
 #include "verror.h"
 #include "xenv.h"
 #include "wcontrl.h"
@@ -412,6 +413,113 @@ TEST_F(SendWindow, IconifyingThePanelHidesTheSendWindowAndItsSettingsWhole)
     testsupport::pressButton(child(shell, "sdCancelButton"));
     testsupport::processPending();
     EXPECT_EQ(nullptr, Ssd_GetSendWin());
+}
+
+namespace {
+
+struct PartsDrop {
+    int source;
+    std::vector<int> positions;
+    int destination;
+    int position;
+    int onLine;
+    int copy;
+};
+std::vector<PartsDrop> gPartsDrops;
+
+void recordPartsDrop(int source, const int* positions, int count, int destination, int* position, int onLine,
+                     int copy)
+{
+    gPartsDrops.push_back({source, std::vector<int>(positions, positions + count), destination, *position, onLine,
+                           copy});
+}
+
+// A button event of the middle button as the X server reports it to the
+// list: at (x, y) of the list's window, with its root position.
+void sendButton(Widget list, int type, int x, int y, unsigned int state)
+{
+    Display* display = XtDisplay(list);
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.display = display;
+    event.xbutton.window = XtWindow(list);
+    event.xbutton.root = DefaultRootWindow(display);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    Window child = 0;
+    XTranslateCoordinates(display, XtWindow(list), event.xbutton.root, x, y, &event.xbutton.x_root,
+                          &event.xbutton.y_root, &child);
+    event.xbutton.button = Button2;
+    event.xbutton.state = state;
+    event.xbutton.same_screen = True;
+    event.xbutton.time = XtLastTimestampProcessed(display);
+    XSendEvent(display, XtWindow(list), False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    testsupport::processPending();
+}
+
+}  // namespace
+
+// The list of parts is a drag source as the folder windows' lists are: the
+// site's resource file binds the middle button to the drag actions, so a
+// press and release on a part drops that part (on itself here), with Ctrl
+// as a copy. The window is built with the resources merged first.
+TEST_F(SendWindow, ThePartsListIsADragSourceThroughTheResourceFile)
+{
+    Display* display = XtDisplay(UxTopLevel);
+    XrmDatabase database = XtDatabase(display);
+    const std::string resources = std::string(AMBERLIN_SOURCE_DIR) + "/data/XAmberlinGUI";
+    ASSERT_TRUE(std::filesystem::exists(resources));
+    XrmCombineFileDatabase(resources.c_str(), &database, True);
+    static XtActionsRec actions[] = {
+        {const_cast<char*>("DragStart"), Vdd_DragStart},
+        {const_cast<char*>("DragMove"), Vdd_DragMove},
+        {const_cast<char*>("DragStop"), Vdd_DragStop},
+    };
+    XtAppAddActions(testsupport::toolkit().app, actions, XtNumber(actions));
+    const VddDropHandler previous = Vdd_SetDropHandler(recordPartsDrop);
+    gPartsDrops.clear();
+
+    ASSERT_EQ(nullptr, Wsd_GetShell()) << "the window must be built with the resources merged";
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    static const char kLines[] = "Report\tText\0Budget\tText";
+    ASSERT_EQ(0, Wsd_ClearFolderChildren());
+    ASSERT_EQ(0, Wsd_AddChildrenToFolder(0, 2, kLines));
+    ASSERT_EQ(0, Wsd_ShowFolderChildren());
+    Widget list = Wsd_GetWidget("PartsList");
+    ASSERT_NE(nullptr, list);
+    XRaiseWindow(display, XtWindow(shell));
+    testsupport::processPending();
+
+    struct Case {
+        const char* what;
+        int line;
+        unsigned int modifiers;
+        int copy;
+    };
+    const Case cases[] = {
+        {"the second part, moved", 2, 0, 0},
+        {"the first part, with Ctrl a copy", 1, ControlMask, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gPartsDrops.clear();
+        Position x = 0, y = 0;
+        Dimension width = 0, height = 0;
+        ASSERT_TRUE(XmListPosToBounds(list, c.line, &x, &y, &width, &height));
+        const int px = x + 5, py = y + height / 2;
+        sendButton(list, ButtonPress, px, py, c.modifiers);
+        sendButton(list, ButtonRelease, px, py, c.modifiers | Button2Mask);
+        ASSERT_EQ(1u, gPartsDrops.size());
+        const PartsDrop& d = gPartsDrops[0];
+        EXPECT_EQ(SSD_PARTSPANE, d.source);
+        EXPECT_EQ(std::vector<int>{c.line}, d.positions);
+        EXPECT_EQ(SSD_PARTSPANE, d.destination);
+        EXPECT_EQ(c.line, d.position);
+        EXPECT_EQ(1, d.onLine);
+        EXPECT_EQ(c.copy, d.copy);
+    }
+    Vdd_SetDropHandler(previous);
 }
 
 TEST_F(SendWindow, ReplyOptionsDialog)
