@@ -106,6 +106,37 @@ TEST_F(DLLogic, ReadOnlyListRefusesChanges)
     EXPECT_EQ(nullptr, fakewdistl::window(handle));
 }
 
+// A distribution-list part of a received message opens, from the message
+// as its window opens parts, in a list window of its own that shows the
+// part's names and, read-only as the In Tray is, refuses changes.
+TEST_F(DLLogic, APartOfAReceivedMessageOpensReadOnlyInAListWindow)
+{
+    TearDown();
+    start(std::string(kStore) +
+          "message\tIn Tray\tPlans\n"
+          "creator\tSmith\\x1dJohn\\x1d\\x1d\\x1d\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS\n"
+          "part\tdl\tRecipients\n"
+          "to\tMiller\\x1dAnn\\x1d\\x1d\\x1d\\x1d\\x1d\\x1d\\x1dAcme\\x1dUS\n"
+          "cc\tZed\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+    WindowRecord* intray = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, intray);
+    WindowRecord* message = openEntry(intray, "Plans", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, message) << tGlobalError.lowText;
+    WindowRecord* part = openEntry(message, "Recipients", UCC_MODE_READONLY);
+    ASSERT_NE(nullptr, part) << tGlobalError.lowText;
+    EXPECT_EQ((std::vector<std::string>{plainLine("TO:    ", kMiller), plainLine("CC:    ", "Zed")}),
+              shown(part).lines);
+    for (const int code : {SDL_CMD_ENTER, SDL_CMD_DELETE, SDL_CMD_SAVE}) {
+        gBoxes.clear();
+        command(part, code, {1}, "Adams");
+        ASSERT_EQ(1u, gBoxes.size()) << code;
+        EXPECT_EQ(1461, gBoxes[0].user) << code;
+    }
+    EXPECT_EQ(2u, shown(part).lines.size());
+}
+
 // Commands the window only passes on when its entry field lacks the focus.
 TEST_F(DLLogic, CutCopyPasteAreRefused)
 {
