@@ -195,7 +195,8 @@ int Imi_ListChildren(WindowRecord* win, ChildRecord* last);
 // Lists *child again and replaces it (*child may move). A reply for another
 // item (the one asked for is gone) leaves *child as it was: 1 with message
 // 1047. A server error or transport failure releases the container's list
-// and deletes all its children: 1.
+// and deletes all its children: 1; so does a server that announces a
+// further entry after the one asked for, which loses the connection.
 int Imi_ListEntryUpdate(WindowRecord* win, ChildRecord** child);
 // Has the server bring the In Tray list up to date (command 122). 0 or 1.
 int Imi_UpdateIntrayList(int intrayList);

@@ -231,8 +231,15 @@ int Imi_ListEntryUpdate(WindowRecord* win, ChildRecord** child)
     if (sendDirect(&status, buffer) != 0) return fail();
     if (receiveDirect(&status, buffer, fields) != 0) return fail();
     if (lImi_CheckServerErr(fields) != 0) return fail();
-    // The entry has come; what the server may have sent after it is not ours.
-    lImi_DrainReplies(fields[3]);
+    if (fieldInt(fields[7]) != 0) {
+        // The last entry of the list: the end of the series is read.
+        lImi_DrainReplies(fields[3]);
+    } else if (announcesMore(fields)) {
+        // The one entry asked for has come: a server that announces another
+        // sends more than it was asked for.
+        reportSeriesTooLong(fields);
+        return fail();
+    }
 
     if (static_cast<std::uint32_t>(fieldLong(fields[8])) != old->Attr.ItemRef) {
         // The item asked for is gone and the server listed the next one: the

@@ -390,6 +390,55 @@ TEST_F(ImiLists, ListingStopsAtTheNumberAsked)
     Uwl_DeleteAllChildren(win);
 }
 
+// An entry update asks for one entry and stops when it has come, as a
+// listing does. A server that announces a further entry sends more than it
+// was asked for: the update fails, and as that entry is already on its way
+// the connection is closed and counts as lost. The last entry of the list
+// has the end of its series read.
+TEST_F(ImiLists, EntryUpdateStopsAtTheOneAsked)
+{
+    const struct {
+        const char* name;
+        std::function<void(Server&)> serve;
+        int result, children, latch, message;
+    } cases[] = {
+        {"the one entry, nothing announced", [](Server& s) { s.expect(); series(s, "121", {entry("9", "new")}); },
+         0, 2, 0, 0},
+        {"the last entry, then the end of the list",
+         [](Server& s) { s.expect(); series(s, "121", {entry("9", "new", true), endOfList()}); }, 0, 2, 0, 0},
+        {"more than the one asked",
+         [](Server& s) {
+             s.expect();
+             flood(s, "121", [](int i) {
+                 Reply r = entry(std::to_string(8 + i), "e");
+                 r[3] = i < 5 ? "1" : "0";
+                 return r;
+             });
+         },
+         1, 0, 1, 1011},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Uwl_DeleteAllChildren(win);
+        addChild(8, "a");
+        ChildRecord* child = addChild(9, "old");
+        int result = -2, latch = -1, socket = 0;
+        session(c.serve, [&] {
+            result = Imi_ListEntryUpdate(win, &child);
+            latch = fatalUALerror;
+            socket = gDataBlock.socket;
+        });
+        EXPECT_EQ(c.result, result) << tGlobalError.lowText;
+        EXPECT_EQ(c.children, Uwl_CountChildren(win));
+        EXPECT_EQ(c.latch, latch);
+        EXPECT_EQ(c.latch == 1, socket == -1);
+        EXPECT_EQ(c.message, tGlobalError.lowNumber) << tGlobalError.lowText;
+        EXPECT_EQ(std::vector<std::string>{"121"}, codes(log)) << "nothing more is sent";
+        if (c.result == 0) EXPECT_STREQ("new", child->Attr.Title);
+    }
+    Uwl_DeleteAllChildren(win);
+}
+
 TEST_F(ImiLists, ListingUnderTheLatchSendsNothing)
 {
     addChild(2, "old");
