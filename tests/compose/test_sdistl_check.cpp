@@ -158,8 +158,9 @@ TEST_F(DLLogic, AFailureWhileFillingTheAlternativesClosesTheDialog)
         EXPECT_EQ(std::vector<std::string>{info(team).path}, tmpFiles());
         // No name-check file holds the list open any more.
         gAnswers = {2};  // do not save the changes of the check
+        const WindowHandle handle = team->Handle;  // the close frees the record
         command(team, SDL_CMD_CLOSE);
-        EXPECT_EQ(nullptr, fakewdistl::window(team->Handle));
+        EXPECT_EQ(nullptr, fakewdistl::window(handle));
         tGlobalConfig.AutoCheck = 0;
         gQuestions.clear();
         gBoxes.clear();
