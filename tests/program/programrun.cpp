@@ -275,4 +275,44 @@ void sendDeleteWindow(unsigned long window) {
   XCloseDisplay(display);
 }
 
+unsigned long logIn(const Program& program) {
+  unsigned long panel = 0;
+  [&] {
+    const unsigned long login = waitForWindow("^Amberlin user");
+    ASSERT_NE(login, 0u) << program.describe();
+    typeInto(login, "amberlin");
+    keyInto(login, "Return");
+    panel = waitForWindow("^Amberlin$");
+    ASSERT_NE(panel, 0u) << program.describe();
+  }();
+  return panel;
+}
+
+unsigned long openFilingCabinet(const Program& program, unsigned long panel) {
+  unsigned long cabinet = 0;
+  [&] {
+    clickIn(panel, 50, 110);
+    cabinet = waitForWindow("^Filing Cabinet$");
+    ASSERT_NE(cabinet, 0u) << program.describe();
+  }();
+  return cabinet;
+}
+
+unsigned long openFromProjects(const Program& program, unsigned long panel, int line,
+                               const std::string& windowPattern, unsigned long* projects) {
+  unsigned long opened = 0;
+  [&] {
+    const unsigned long cabinet = openFilingCabinet(program, panel);
+    ASSERT_NE(cabinet, 0u);
+    doubleClickIn(cabinet, 60, listLineY(2));
+    const unsigned long folder = waitForWindow("^Folder - Projects$");
+    ASSERT_NE(folder, 0u) << program.describe();
+    if (projects != nullptr) *projects = folder;
+    doubleClickIn(folder, 60, listLineY(line));
+    opened = waitForWindow(windowPattern);
+    ASSERT_NE(opened, 0u) << program.describe();
+  }();
+  return opened;
+}
+
 }  // namespace programtest

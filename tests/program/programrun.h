@@ -105,4 +105,29 @@ void keyInto(unsigned long window, const std::string& keys);
 // What the window manager's Close sends: WM_DELETE_WINDOW.
 void sendDeleteWindow(unsigned long window);
 
+// ---- Steps many sessions begin with ----
+
+// The save file of the user DEMO/ORG on the emulator at 127.0.0.1.
+inline const std::string kDemoSaveFile = "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n";
+
+// The middle of line `line` (1 is the first) of the list of the Filing
+// Cabinet or a folder window: with the site's font a line is about 15
+// pixels high and line 1 is at y 76.
+constexpr int listLineY(int line) { return 76 + 15 * (line - 1); }
+
+// Each step below waits for its window. When one does not come, the helper
+// records a fatal failure (with program.describe()) and returns 0: the
+// caller stops with ASSERT_NE(result, 0u).
+
+// Types the password "amberlin" into the login window and presses Return:
+// the control panel's window.
+unsigned long logIn(const Program& program);
+// Clicks the panel's third button: the Filing Cabinet's window.
+unsigned long openFilingCabinet(const Program& program, unsigned long panel);
+// Opens the Filing Cabinet, double-clicks its second line, Projects, then
+// line `line` of Projects: the window named like `windowPattern` that this
+// opens. *projects, when given, gets the Projects window.
+unsigned long openFromProjects(const Program& program, unsigned long panel, int line,
+                               const std::string& windowPattern, unsigned long* projects = nullptr);
+
 }  // namespace programtest

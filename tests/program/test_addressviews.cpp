@@ -37,24 +37,15 @@ TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
-    programtest::clickIn(panel, 50, 110);
-    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-    ASSERT_NE(cabinet, 0u) << program.describe();
-    programtest::doubleClickIn(cabinet, 60, 91);
-    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
-    ASSERT_NE(projects, 0u) << program.describe();
-    programtest::doubleClickIn(projects, 60, 106);
-    const unsigned long list = programtest::waitForWindow("^Distribution List - Project team$");
-    ASSERT_NE(list, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
+    // The list "Project team", the third line of the folder Projects.
+    const unsigned long list =
+        programtest::openFromProjects(program, panel, 3, "^Distribution List - Project team$");
+    ASSERT_NE(list, 0u);
 
     // A name typed, then Ctrl+X: the full address dialog on it.
     programtest::typeInto(list, "Klaus Schmidt");

@@ -44,27 +44,17 @@ TEST_F(DLViewsUnderX, AListItemOpensInAListWindowAndItsNewNameIsSaved)
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
     // The Filing Cabinet, its second line Projects, and in Projects the
-    // third line, the list "Project team" (lines about 15 pixels high, line
-    // 1 at y 76).
-    programtest::clickIn(panel, 50, 110);
-    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-    ASSERT_NE(cabinet, 0u) << program.describe();
-    programtest::doubleClickIn(cabinet, 60, 91);
-    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
-    ASSERT_NE(projects, 0u) << program.describe();
-    programtest::doubleClickIn(projects, 60, 106);
-    const unsigned long list = programtest::waitForWindow("^Distribution List - Project team$");
-    ASSERT_NE(list, 0u) << program.describe();
+    // third line, the list "Project team".
+    unsigned long projects = 0;
+    const unsigned long list =
+        programtest::openFromProjects(program, panel, 3, "^Distribution List - Project team$", &projects);
+    ASSERT_NE(list, 0u);
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
     const auto downloads = commandsOf(sim, "170");
     ASSERT_EQ(downloads.size(), 1u);
@@ -88,7 +78,7 @@ TEST_F(DLViewsUnderX, AListItemOpensInAListWindowAndItsNewNameIsSaved)
     ASSERT_EQ(commandsOf(sim, "164").size(), 1u);
 
     // Opened again, it is read from the server again.
-    programtest::doubleClickIn(projects, 60, 106);
+    programtest::doubleClickIn(projects, 60, programtest::listLineY(3));
     const unsigned long again = programtest::waitForWindow("^Distribution List - Project team$");
     ASSERT_NE(again, 0u) << program.describe();
     EXPECT_EQ(commandsOf(sim, "170").size(), 2u);

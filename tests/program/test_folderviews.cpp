@@ -70,32 +70,25 @@ TEST_F(FolderViewsUnderX, ThePanelOpensTheFilingCabinetAndDoubleClicksOpenFolder
   testsupport::Emulator sim;
   ASSERT_TRUE(sim.ok());
   TempDir home;
-  home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+  home.write(".amlinsave", programtest::kDemoSaveFile);
   Program program(programtest::programOptions(home.path()));
 
-  const unsigned long login = programtest::waitForWindow("^Amberlin user");
-  ASSERT_NE(login, 0u) << program.describe();
-  programtest::typeInto(login, "amberlin");
-  programtest::keyInto(login, "Return");
-  const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-  ASSERT_NE(panel, 0u) << program.describe();
+  const unsigned long panel = programtest::logIn(program);
+  ASSERT_NE(panel, 0u);
 
   // The panel's third button opens the Filing Cabinet.
-  programtest::clickIn(panel, 50, 110);
-  const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-  ASSERT_NE(cabinet, 0u) << program.describe();
+  const unsigned long cabinet = programtest::openFilingCabinet(program, panel);
+  ASSERT_NE(cabinet, 0u);
   EXPECT_FALSE(programtest::windowShown("^Error No\\."));
 
-  // Its lines: the Waste Basket, Projects, Company Notices. With the site's
-  // font a list line is about 15 pixels high and line 1 is at y 76: y 91
-  // is the middle of line 2.
-  programtest::doubleClickIn(cabinet, 60, 91);
+  // Its lines: the Waste Basket, Projects, Company Notices.
+  programtest::doubleClickIn(cabinet, 60, programtest::listLineY(2));
   const unsigned long projects = programtest::waitForWindow("^Folder - ");
   ASSERT_NE(projects, 0u) << program.describe();
   EXPECT_EQ(programtest::windowName(projects), "Folder - Projects");
 
   // Inside Projects the first line is the folder Amberlin.
-  programtest::doubleClickIn(projects, 60, 76);
+  programtest::doubleClickIn(projects, 60, programtest::listLineY(1));
   const unsigned long amberlin = programtest::waitForWindow("^Folder - Amberlin$");
   ASSERT_NE(amberlin, 0u) << program.describe();
   EXPECT_TRUE(programtest::windowShown("^Folder - Projects$"));

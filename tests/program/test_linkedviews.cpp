@@ -31,7 +31,6 @@ using programtest::TempDir;
 using programtest::waitForGone;
 
 constexpr int kDocType = 1168;
-const std::string kSaveFile = "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n";
 
 // The content of "Project plan" in Filing Cabinet/Projects/Amberlin as a
 // session of the test process downloads it (the program has gone);
@@ -94,26 +93,14 @@ class LinkedViewsUnderX : public programtest::ComposeViewsUnderX {
 protected:
     // Logs in, opens the Filing Cabinet, Projects (its second line) and
     // Amberlin (the first line of Projects), and double-clicks the first line
-    // of Amberlin, "Project plan" (lines about 15 pixels high, line 1 at
-    // y 76).
+    // of Amberlin, "Project plan".
     void openProjectPlan(Program& program)
     {
-        const unsigned long login = programtest::waitForWindow("^Amberlin user");
-        ASSERT_NE(login, 0u) << program.describe();
-        programtest::typeInto(login, "amberlin");
-        programtest::keyInto(login, "Return");
-        panel_ = programtest::waitForWindow("^Amberlin$");
-        ASSERT_NE(panel_, 0u) << program.describe();
-        programtest::clickIn(panel_, 50, 110);
-        const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-        ASSERT_NE(cabinet, 0u) << program.describe();
-        programtest::doubleClickIn(cabinet, 60, 91);
-        const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
-        ASSERT_NE(projects, 0u) << program.describe();
-        programtest::doubleClickIn(projects, 60, 76);
-        const unsigned long amberlin = programtest::waitForWindow("^Folder - Amberlin$");
-        ASSERT_NE(amberlin, 0u) << program.describe();
-        programtest::doubleClickIn(amberlin, 60, 76);
+        panel_ = programtest::logIn(program);
+        ASSERT_NE(panel_, 0u);
+        const unsigned long amberlin = programtest::openFromProjects(program, panel_, 1, "^Folder - Amberlin$");
+        ASSERT_NE(amberlin, 0u);
+        programtest::doubleClickIn(amberlin, 60, programtest::listLineY(1));
     }
     static std::string configuration(const std::string& script)
     {
@@ -127,7 +114,7 @@ TEST_F(LinkedViewsUnderX, ADocumentChangedByItsProgramIsSavedToTheServer)
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", kSaveFile);
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     // The program keeps what it was given and rewrites the document.
     home.write("edit.sh", "cp \"$1\" " + home.file("given") + "\nprintf 'Plan, edited in the linked program\\n' > \"$1\"\n");
     home.write(".amlinconfig", configuration(home.file("edit.sh")));
@@ -161,7 +148,7 @@ TEST_F(LinkedViewsUnderX, ExitWhileAProgramRunsAsksAndLeavesItRunning)
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", kSaveFile);
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     ASSERT_EQ(mkfifo(home.file("gate").c_str(), 0600), 0);
     // The program notes its file and its process, then waits at the gate.
     home.write("wait.sh", "printf '%s' \"$1\" > " + home.file("file.tmp") + "\nmv " + home.file("file.tmp") + " " +

@@ -108,15 +108,11 @@ TEST_F(MailViewsUnderX, ADoubleClickInTheInTrayReadsTheMessageAndTheWindowsClose
   testsupport::Emulator sim(options);
   ASSERT_TRUE(sim.ok());
   TempDir home;
-  home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+  home.write(".amlinsave", programtest::kDemoSaveFile);
   Program program(programtest::programOptions(home.path()));
 
-  const unsigned long login = programtest::waitForWindow("^Amberlin user");
-  ASSERT_NE(login, 0u) << program.describe();
-  programtest::typeInto(login, "amberlin");
-  programtest::keyInto(login, "Return");
-  const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-  ASSERT_NE(panel, 0u) << program.describe();
+  const unsigned long panel = programtest::logIn(program);
+  ASSERT_NE(panel, 0u);
 
   // The panel's first button opens the In Tray.
   programtest::clickIn(panel, 50, 54);

@@ -23,7 +23,6 @@ using programtest::Program;
 using programtest::TempDir;
 using testsupport::describeStatus;
 
-const std::string kSaveFile = "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n";
 const std::string kDemoTitle = "Amberlin user 'DEMO/ORG' on server '127.0.0.1'";
 
 // Waits (at most 10 s) until no visible window has that name.
@@ -136,7 +135,7 @@ TEST_F(ProgramUnderX, AFailedLoginThenALoginShowsTheControlPanelAndExitEndsWithS
   testsupport::Emulator sim;
   ASSERT_TRUE(sim.ok());
   TempDir home;
-  home.write(".amlinsave", kSaveFile);
+  home.write(".amlinsave", programtest::kDemoSaveFile);
   home.write(".amlinconfig", "TraceLevel:\t3\n");
   Program program(programtest::programOptions(home.path()));
 
@@ -249,17 +248,13 @@ TEST_F(ProgramUnderX, TheInTrayPollRunsOnItsTimerAndEveryPollAsksTheServer) {
   testsupport::Emulator sim(options);
   ASSERT_TRUE(sim.ok());
   TempDir home;
-  home.write(".amlinsave", kSaveFile);
+  home.write(".amlinsave", programtest::kDemoSaveFile);
   // One second: the "-1 N" form allows an interval below 30.
   home.write(".amlinconfig", "TraceLevel:\t3\nIntrayPollInterval:\t-1 1\n");
   Program program(programtest::programOptions(home.path()));
 
-  const unsigned long login = programtest::waitForWindow("^Amberlin user");
-  ASSERT_NE(login, 0u) << program.describe();
-  programtest::typeInto(login, "amberlin");
-  programtest::keyInto(login, "Return");
-  const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-  ASSERT_NE(panel, 0u) << program.describe();
+  const unsigned long panel = programtest::logIn(program);
+  ASSERT_NE(panel, 0u);
 
   // At least three polls (the first at login, then one a second), each a
   // command 110 answered with the count; bounded wait.
@@ -329,7 +324,7 @@ TEST_F(ProgramUnderX, FirstStartCancelKeepsTheNamesAndCloseEndsWithStatusZero) {
 
 TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   TempDir home;
-  home.write(".amlinsave", kSaveFile);
+  home.write(".amlinsave", programtest::kDemoSaveFile);
   home.write(".amlinconfig", "TraceLevel:\t3\n");
   // The drag actions, bound to the login window, which takes no part in
   // drags: they run (their trace shows) and start no drag.

@@ -45,15 +45,11 @@ TEST_F(SendViewsUnderX, SendAMessageFromTheControlPanelIsDelivered)
     testsupport::Emulator sim(options);
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
 
     programtest::keyInto(panel, "ctrl+s");
     const unsigned long send = programtest::waitForWindow("^Send Message$");

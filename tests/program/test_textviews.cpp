@@ -51,15 +51,11 @@ TEST_F(TextViewsUnderX, ATextPartOfAMessageOpensInATextWindow)
     testsupport::Emulator sim(options);
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
     programtest::clickIn(panel, 50, 54);
     const unsigned long intray = programtest::waitForWindow("^In Tray$");
     ASSERT_NE(intray, 0u) << program.describe();
@@ -117,27 +113,15 @@ TEST_F(TextViewsUnderX, ATextItemEditedInItsWindowIsSavedWhenTheCloseQuestionIsA
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
     // The Filing Cabinet, its second line Projects, and in Projects the
-    // second line, the text "Meeting notes" (lines about 15 pixels high,
-    // line 1 at y 76).
-    programtest::clickIn(panel, 50, 110);
-    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-    ASSERT_NE(cabinet, 0u) << program.describe();
-    programtest::doubleClickIn(cabinet, 60, 91);
-    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
-    ASSERT_NE(projects, 0u) << program.describe();
-    programtest::doubleClickIn(projects, 60, 91);
-    const unsigned long text = programtest::waitForWindow("^Text - Meeting notes$");
-    ASSERT_NE(text, 0u) << program.describe();
+    // second line, the text "Meeting notes".
+    const unsigned long text = programtest::openFromProjects(program, panel, 2, "^Text - Meeting notes$");
+    ASSERT_NE(text, 0u);
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
 
     // Typed at the start of the text; the window manager's Close asks
@@ -165,25 +149,14 @@ TEST_F(TextViewsUnderX, AWordReplacedWithTheSearchDialogIsSavedToTheServer)
     testsupport::Emulator sim;
     ASSERT_TRUE(sim.ok());
     TempDir home;
-    home.write(".amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    home.write(".amlinsave", programtest::kDemoSaveFile);
     Program program(programtest::programOptions(home.path()));
 
-    const unsigned long login = programtest::waitForWindow("^Amberlin user");
-    ASSERT_NE(login, 0u) << program.describe();
-    programtest::typeInto(login, "amberlin");
-    programtest::keyInto(login, "Return");
-    const unsigned long panel = programtest::waitForWindow("^Amberlin$");
-    ASSERT_NE(panel, 0u) << program.describe();
-    // The text "Meeting notes" in the folder Projects of the Filing Cabinet.
-    programtest::clickIn(panel, 50, 110);
-    const unsigned long cabinet = programtest::waitForWindow("^Filing Cabinet$");
-    ASSERT_NE(cabinet, 0u) << program.describe();
-    programtest::doubleClickIn(cabinet, 60, 91);
-    const unsigned long projects = programtest::waitForWindow("^Folder - Projects$");
-    ASSERT_NE(projects, 0u) << program.describe();
-    programtest::doubleClickIn(projects, 60, 91);
-    const unsigned long text = programtest::waitForWindow("^Text - Meeting notes$");
-    ASSERT_NE(text, 0u) << program.describe();
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
+    // The text "Meeting notes", the second line of the folder Projects.
+    const unsigned long text = programtest::openFromProjects(program, panel, 2, "^Text - Meeting notes$");
+    ASSERT_NE(text, 0u);
 
     // Ctrl+S: the dialog, the keyboard focus in its Find field. Every
     // "the" becomes "our".
