@@ -374,7 +374,8 @@ TEST_F(SendWindow, ClosesDuringTheSettingsErrorBoxAreDropped)
 
 // Iconifying the control panel with the window manager takes the send window
 // off the screen whole, with its Message Settings dialog; de-iconifying
-// brings both back with their panes.
+// brings both back with their panes. Each step waits for the window manager
+// (events, with a time bound), not for a number of rounds.
 TEST_F(SendWindow, IconifyingThePanelHidesTheSendWindowAndItsSettingsWhole)
 {
     ASSERT_TRUE(testsupport::startWindowManager());
@@ -384,7 +385,7 @@ TEST_F(SendWindow, IconifyingThePanelHidesTheSendWindowAndItsSettingsWhole)
     Widget dialog = Wsd_GetSettingsDialog();
     ASSERT_NE(nullptr, dialog);
     Widget dialogShell = XtParent(dialog);
-    ASSERT_TRUE(testsupport::processUntil([&] { return isMapped(dialogShell); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isMapped(dialogShell); }));
     std::vector<Widget> panes;
     for (const char* name : {"formMessage", "formText", "formDL"}) {
         Widget pane = Wsd_GetWidget(name);
@@ -394,18 +395,18 @@ TEST_F(SendWindow, IconifyingThePanelHidesTheSendWindowAndItsSettingsWhole)
     Widget panelShell = panel_;
     while (panelShell != nullptr && !XtIsShell(panelShell)) panelShell = XtParent(panelShell);
     ASSERT_NE(nullptr, panelShell);
-    ASSERT_TRUE(testsupport::processUntil([&] { return isMapped(panelShell); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isMapped(panelShell); }));
     Display* display = XtDisplay(panelShell);
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NE(0, XIconifyWindow(display, XtWindow(panelShell), DefaultScreen(display)));
-        EXPECT_TRUE(testsupport::processUntil(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] { return !isMapped(panelShell) && !isMapped(shell) && !isMapped(dialogShell); }));
         for (Widget pane : panes) EXPECT_TRUE(XtIsManaged(pane)) << XtName(pane);
 
         XMapWindow(display, XtWindow(panelShell));  // de-iconify
-        EXPECT_TRUE(testsupport::processUntil(
+        EXPECT_TRUE(testsupport::waitUntil(
             [&] { return isMapped(panelShell) && isMapped(shell) && isMapped(dialogShell); }));
         for (Widget pane : panes) EXPECT_TRUE(XtIsManaged(pane)) << XtName(pane);
     }
