@@ -12,14 +12,23 @@
 // the server exchange of the step's lines measured alone, and appending one
 // step's lines to the full text as the window does.
 //
-// Where it went (long message, 60 lines of 81 characters a step): the
-// exchange is one request and 60 replies, each reply asked for with its own
-// "52", so two system calls a line; that is most of a step (0.86 ms CPU on
-// a busy virtual machine). Appending used to cost 0.5 ms a step near a
-// million characters and grew with the text: not the insertion itself but
-// putting the (hidden) insertion cursor and the top line back after it;
-// the window now does that only when the text goes in at or before them,
-// and an append costs about 0.04 ms at any length.
+// Where it goes (long message, 60 lines of 81 characters a step): the
+// exchange is one request and 60 replies, each asked for with its own "52",
+// and the client makes exactly one send and one recv per reply (the bench
+// counts them through the library's socket seam and prints them): a reply
+// of one block arrives in one recv, and the server sends nothing before it
+// is asked, so there is nothing more to read ahead. Almost all of the
+// exchange's CPU (about 1 ms a step on a busy virtual machine, user code
+// about 0.05 ms of it) is the kernel's side of those two calls: the
+// loopback send, and the sleep in recv and the wake-up when the reply
+// comes. A bare send/recv round trip of the same sizes costs the same
+// here (16-20 us), so a step stays near 60 round trips' worth; it falls to
+// 0.6-0.8 ms only when the client and the emulator share one CPU, which is
+// the scheduler's choice, not the client's. Appending used to cost 0.5 ms a
+// step near a million characters and grew with the text: not the insertion
+// itself but putting the (hidden) insertion cursor and the top line back
+// after it; the window now does that only when the text goes in at or
+// before them, and an append costs about 0.04 ms at any length.
 //
 // Exits 1 when a scenario fails: an error, warning or
 // question box that was not expected, or a read that does not end with the
@@ -48,12 +57,14 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "catalog.h"
 #include "errrec.h"
+#include "exuak.h"
 #include "gconfig.h"
 #include "iserver.h"
 #include "scontrl.h"
@@ -265,6 +276,33 @@ double emulatorCpu()
     pid_t child;
     while (children >> child) sum += procCpu(child);
     return sum;
+}
+
+// The socket calls of the client library, counted through its seam.
+long gRecvCalls = 0, gSendCalls = 0;
+ssize_t countedRecv(int s, void* b, size_t n, int f)
+{
+    ++gRecvCalls;
+    return ::recv(s, b, n, f);
+}
+ssize_t countedSend(int s, const void* b, size_t n, int f)
+{
+    ++gSendCalls;
+    return ::send(s, b, n, f | MSG_NOSIGNAL);
+}
+const UalSocketCalls kCountedCalls = {countedRecv, countedSend};
+
+// The process's user and kernel CPU seconds so far.
+struct Split {
+    double user, system;
+};
+
+Split splitNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6,
+            static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6};
 }
 
 long peakKiB()
@@ -502,6 +540,9 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
     // again without the window, then appending one step's lines to the full
     // text as the window does.
     std::vector<double> exchangeCpu;
+    const Split split0 = splitNow();
+    gRecvCalls = gSendCalls = 0;
+    ual_raw_setcalls(&kCountedCalls);
     for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
         const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
         if (ref == -1) break;
@@ -513,6 +554,8 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
             std::free(lines);
         }
     }
+    const Split split1 = splitNow();
+    ual_raw_setcalls(nullptr);
     std::vector<double> appendCpu;
     const int lastItem = Wms_GetItemCount(win->Handle) - 1;
     if (lastItem >= 0) {
@@ -530,6 +573,11 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
                     " appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
                     SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
                     median(appendCpu) * 1e3);
+        const double n = static_cast<double>(exchangeCpu.size());
+        std::printf("  the exchange per step on average: %.1f recv and %.1f send calls; CPU user %.3f ms,"
+                    " kernel %.3f ms (rusage, tick-sampled)\n",
+                    static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n,
+                    (split1.user - split0.user) * 1e3 / n, (split1.system - split0.system) * 1e3 / n);
     }
     std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
                 (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,

@@ -562,6 +562,128 @@ TEST_F(Session, EveryOperationWithoutStatusDoesNothing)
     EXPECT_EQ(0, ual_terminate(&st));
 }
 
+// A socket layer whose first read after arming is interrupted, then moves at
+// most gCap bytes, then is told to try again; later reads are plain.
+int gCap = 0;
+int gReadsAfterArming = 0;
+ssize_t cappedRecv(int s, void* b, size_t n, int f)
+{
+    const int call = gReadsAfterArming++;
+    if (gCap > 0 && call == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    if (gCap > 0 && call == 1) return ::recv(s, b, n < static_cast<size_t>(gCap) ? n : static_cast<size_t>(gCap), f);
+    if (gCap > 0 && call == 2) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return ::recv(s, b, n, f);
+}
+ssize_t plainSend(int s, const void* b, size_t n, int f) { return ::send(s, b, n, f | MSG_NOSIGNAL); }
+
+std::string block(const std::string& data)
+{
+    return fakepeer::header(static_cast<unsigned>(data.size() + 8), static_cast<unsigned>(data.size()), 0, 0) + data;
+}
+
+TEST_F(Session, ReplySplitAtEveryByteOfItsHeaderIsReadWhole)
+{
+    // Two blocks at the block size 256: the first one's header says how
+    // much is left, so a header taken before all 8 bytes are in goes wrong.
+    const std::string line =
+        fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "1", "0", std::string(380, 'l')});
+    const std::string firstData = line.substr(0, 248);
+    const std::string rest = line.substr(248);
+    const std::string first = fakepeer::header(256, static_cast<unsigned>(line.size()),
+                                               static_cast<unsigned>(rest.size()), 0) + firstData;
+    const UalSocketCalls capped{cappedRecv, plainSend};
+    for (int mode : {UAL_MODE_RUN, UAL_MODE_STEP}) {
+        for (int cap = 1; cap <= 8; ++cap) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", first read of " << cap << " bytes");
+            std::atomic<bool> sent{false};
+            std::string ack;
+            Peer peer([&](Conn& c) {
+                c.handshake(256);
+                c.recvMessage();
+                // The whole first block is in the socket before the client reads.
+                sent = c.sendRaw(first);
+                ack = c.recvExact(8);
+                c.sendRaw(block(rest));
+                c.closed();
+            });
+            ASSERT_EQ(0, connect());
+            ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+            while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gCap = cap;
+            gReadsAfterArming = 0;
+            ual_raw_setcalls(&capped);
+            gDataBlock.settings.mode = static_cast<int16_t>(mode);
+            int r, steps = 0;
+            while ((r = ual_recvreply(&st, reply)) > 0) ++steps;
+            gDataBlock.settings.mode = UAL_MODE_RUN;
+            ual_raw_setcalls(nullptr);
+            ASSERT_EQ(0, r) << st.errclass << " " << st.code;
+            EXPECT_EQ(line, std::string(reply));
+            EXPECT_EQ(5, gReadsAfterArming) << "interrupted, the first piece, try again, the rest, the second block";
+            EXPECT_EQ(0, gDataBlock.bufferLength);
+            EXPECT_EQ(0, gDataBlock.replyExpected);
+            if (mode == UAL_MODE_STEP) {
+                EXPECT_GT(steps, 5) << "a step per read";
+            }
+            UalStatus s{};
+            ual_disconnect(&s);
+            peer.join();
+            EXPECT_EQ(fakepeer::header(8, 0, 0, 1), ack);
+        }
+    }
+    gCap = 0;
+}
+
+// A peer never sends a block before the previous one was acknowledged or
+// answered, so a read that brings more than the block is out of step: the
+// connection is closed rather than the extra bytes kept for, or lost to, a
+// later reply or transfer.
+TEST_F(Session, BytesAfterTheReplyInTheSameReadCloseTheConnection)
+{
+    const std::string first = fakepeer::reply({"131", "1", "0", "1", "0", "0", "0", "0", "0", "a"});
+    const std::string transferAnswer = std::string("\x02\x1c" "51\x1c\x03", 6) + std::string("\0\x05\0\0\0\0", 6);
+    const struct {
+        const char* name;
+        std::string after;
+    } cases[] = {
+        {"a second reply", block(fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "0", "0", "b"}))},
+        {"a transfer message", block(transferAnswer)},
+        {"a stray byte", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> sent{false};
+        bool asked = false;
+        Peer peer([&](Conn& conn) {
+            conn.handshake();
+            conn.recvMessage();
+            sent = conn.sendRaw(block(first) + c.after);
+            asked = !conn.closed();
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+        while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(-1, ual_recvreply(&st, reply));
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+        EXPECT_EQ(UAL_PE_REPLYSIZE, st.code);
+        EXPECT_EQ(1, st.closed);
+        EXPECT_EQ(-1, gDataBlock.socket);
+        EXPECT_EQ(0, gDataBlock.bufferLength);
+        EXPECT_EQ(0, gDataBlock.replyExpected);
+        // Nothing of the refused read is met by the next command.
+        EXPECT_EQ(-1, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+        EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+        peer.join();
+        EXPECT_FALSE(asked) << "no further-reply request went out";
+    }
+}
+
 void noteSignal(int) {}
 
 TEST_F(Session, SignalInterruptingABlockedReceiveDoesNotBreakTheExchange)
