@@ -346,6 +346,36 @@ TEST_F(Transfer, FullDiskFailsTheDownloadAndKeepsTheConnectionInStep)
     peer.join();
 }
 
+// The server sends each message of a download only after the client has
+// answered the one before; a read that brings the end with a data message is
+// out of step and closes the connection, with nothing written past it.
+TEST_F(Transfer, DataAndEndInOneReadCloseTheConnection)
+{
+    auto block = [](const std::string& m) {
+        return fakepeer::header(static_cast<unsigned>(m.size() + 8), static_cast<unsigned>(m.size()), 0, 0) + m;
+    };
+    std::string afterData;
+    Peer peer([&](Conn& c) {
+        c.handshake(1024);
+        c.recvMessage();
+        c.sendMessage(answer(0) + std::string("\x01\x02\x03\x04", 4));
+        c.recvMessage();
+        c.sendRaw(block(data("abc")) + block(endMessage(0)));
+        afterData = c.recvMessage();
+    });
+    connect();
+    EXPECT_EQ(-1, ual_recvfile(&st, path("down").c_str(), "h", 0));
+    EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+    EXPECT_EQ(UAL_PE_REPLYSIZE, st.code);
+    EXPECT_EQ(1, st.closed);
+    EXPECT_EQ(-1, gDataBlock.socket);
+    EXPECT_EQ(nullptr, gDataBlock.transferFile);
+    EXPECT_EQ(UAL_OP_NONE, gDataBlock.currentOperation);
+    peer.join();
+    EXPECT_EQ("", afterData) << "no answer went out";
+    EXPECT_EQ("", read(path("down")));
+}
+
 TEST_F(Transfer, ServerClosingMidTransferIsANetworkFailure)
 {
     DownloadScript script;
