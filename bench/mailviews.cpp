@@ -18,8 +18,9 @@
 // counts them through the library's socket seam and prints them): a reply
 // of one block arrives in one recv, and the server sends nothing before it
 // is asked, so there is nothing more to read ahead. Almost all of the
-// exchange's CPU (about 1 ms a step on a busy virtual machine, user code
-// about 0.05 ms of it) is the kernel's side of those two calls: the
+// exchange's CPU (0.65-1.1 ms a step on this shared virtual machine; the
+// client's own code about 2,800 instructions a reply, 0.05 ms a step, by
+// callgrind) is the kernel's side of those two calls: the
 // loopback send, and the sleep in recv and the wake-up when the reply
 // comes. A bare send/recv round trip of the same sizes costs the same
 // here (16-20 us), so a step stays near 60 round trips' worth; it falls to
@@ -292,19 +293,6 @@ ssize_t countedSend(int s, const void* b, size_t n, int f)
 }
 const UalSocketCalls kCountedCalls = {countedRecv, countedSend};
 
-// The process's user and kernel CPU seconds so far.
-struct Split {
-    double user, system;
-};
-
-Split splitNow()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return {static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6,
-            static_cast<double>(u.ru_stime.tv_sec) + static_cast<double>(u.ru_stime.tv_usec) / 1e6};
-}
-
 long peakKiB()
 {
     rusage u{};
@@ -540,7 +528,6 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
     // again without the window, then appending one step's lines to the full
     // text as the window does.
     std::vector<double> exchangeCpu;
-    const Split split0 = splitNow();
     gRecvCalls = gSendCalls = 0;
     ual_raw_setcalls(&kCountedCalls);
     for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
@@ -554,7 +541,6 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
             std::free(lines);
         }
     }
-    const Split split1 = splitNow();
     ual_raw_setcalls(nullptr);
     std::vector<double> appendCpu;
     const int lastItem = Wms_GetItemCount(win->Handle) - 1;
@@ -574,10 +560,9 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
                     SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
                     median(appendCpu) * 1e3);
         const double n = static_cast<double>(exchangeCpu.size());
-        std::printf("  the exchange per step on average: %.1f recv and %.1f send calls; CPU user %.3f ms,"
-                    " kernel %.3f ms (rusage, tick-sampled)\n",
-                    static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n,
-                    (split1.user - split0.user) * 1e3 / n, (split1.system - split0.system) * 1e3 / n);
+        std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
+                    " %.1f recv, %.1f send\n",
+                    static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n);
     }
     std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
                 (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,
