@@ -85,11 +85,16 @@ bool login(const char* blockSize)
     ual_setenv(&st, UAL_ENV_BLOCKSIZE | UAL_TEXT, blockSize, -1);
     if (ual_connect(&st, 7, "127.0.0.1") != 0) return false;
     std::vector<std::string> open;
-    if (!exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {2 | UAL_INT, 0}, {10 | UAL_TEXT, "demo"}}, &open)) return false;
+    if (!exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
+                   {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1}, {7 | UAL_TEXT, ""},
+                   {8 | UAL_INT, 0}, {10 | UAL_TEXT, "demo"}},
+                  &open))
+        return false;
     gWorkFile = open[11];
     const int ref = std::atoi(open[1].c_str());
     return exchange({{0 | UAL_INT, 102}, {1 | UAL_INT, ref}, {2 | UAL_INT, 0}, {3 | UAL_ULONG, 1ul},
-                     {4 | UAL_TEXT, "demo"}, {5 | UAL_TEXT, "amberlin"}, {6 | UAL_INT, -1}});
+                     {4 | UAL_TEXT, "demo"}, {5 | UAL_TEXT, "amberlin"}, {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""},
+                     {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});
 }
 
 // --- the reference: bare socket calls ------------------------------------

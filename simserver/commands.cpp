@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "forms.h"
 #include "items.h"
 #include "util.h"
 
@@ -195,6 +196,15 @@ std::vector<Reply> run_command(CommandContext& ctx, const Command& command) {
   if (!entry) {
     ctx.log.event({"unknown-command", command.field(0)});
     out.push_back(error_reply(ctx.state, command.code, kErrUnknownCommand));
+    return out;
+  }
+  if (std::optional<std::size_t> bad = form_violation(command)) {
+    // A command whose fixed fields are wrong is not carried out; qualifier 5
+    // names the field.
+    ctx.log.event({"malformed-command", command.field(0), std::to_string(*bad)});
+    Reply r = error_reply(ctx.state, command.code, kErrBadArgument);
+    r.set(5, static_cast<long>(*bad));
+    out.push_back(std::move(r));
     return out;
   }
   if (entry->access != kOpen && parse_long(command.field(1)) != std::optional<long>(ctx.state.ref)) {

@@ -67,6 +67,15 @@ bool parse_transfer(const std::string& m, TransferMessage& out, std::string& pro
   return false;
 }
 
+bool request_flags_valid(unsigned flags, bool first_get) {
+  if (first_get) {
+    if (!(flags & kGetFirstFlag)) return false;
+    flags &= ~kGetFirstFlag;
+  }
+  const unsigned kind = flags & ~kCancelFlag;
+  return kind == 0 || kind == 1 || kind == 4;
+}
+
 static std::string start(unsigned type) {
   std::string m = kTransferMarker;
   append_u16(m, type);
@@ -130,6 +139,12 @@ void log_end(TransferContext& ctx, unsigned code, std::size_t bytes) {
   ctx.link.log().event({"transfer-end", std::to_string(code), std::to_string(bytes)});
 }
 
+// A client message the protocol does not define: logged, and the transfer
+// is refused with status 4.
+void log_malformed(TransferContext& ctx, const std::string& what) {
+  ctx.link.log().event({"malformed-transfer", what});
+}
+
 // The refusal fault, or 4 before logon; 0 lets the request through.
 unsigned forced_status(TransferContext& ctx) {
   if (ctx.link.faults().transfer_refuse != 0) {
@@ -139,10 +154,14 @@ unsigned forced_status(TransferContext& ctx) {
   return ctx.state.user ? 0 : kStatusRefused;
 }
 
-unsigned upload_status(TransferContext& ctx, const std::string& name) {
+unsigned upload_status(TransferContext& ctx, const TransferMessage& put) {
+  if (!request_flags_valid(put.flags, false)) {
+    log_malformed(ctx, "put flags " + std::to_string(put.flags));
+    return kStatusRefused;
+  }
   unsigned forced = forced_status(ctx);
   if (forced != 0) return forced;
-  return ctx.state.issued.count(name) ? 0 : kStatusRefused;
+  return ctx.state.issued.count(put.name) ? 0 : kStatusRefused;
 }
 
 unsigned download_source(TransferContext& ctx, const std::string& name, std::string& content) {
@@ -157,8 +176,13 @@ unsigned download_source(TransferContext& ctx, const std::string& name, std::str
 }
 
 bool finish_upload(TransferContext& ctx, const TransferMessage& put, const TransferMessage& end, std::string& data) {
+  if ((end.code != kEndComplete && end.code != kEndCancelled) || end.detail != 0) {
+    log_malformed(ctx, "end code " + std::to_string(end.code) + " detail " + std::to_string(end.detail));
+    log_end(ctx, kStatusRefused, data.size());
+    return ctx.link.send(build_answer(kStatusRefused, 0)) == Io::Ok;
+  }
   log_end(ctx, end.code, data.size());
-  if (end.code == 30) ctx.state.files[put.name] = std::move(data);
+  if (end.code == kEndComplete) ctx.state.files[put.name] = std::move(data);
   unsigned status = 0;
   if (ctx.link.faults().transfer_end_status) {
     ctx.link.fault("transfer-end-status");
@@ -169,7 +193,7 @@ bool finish_upload(TransferContext& ctx, const TransferMessage& put, const Trans
 
 bool upload(TransferContext& ctx, const TransferMessage& put) {
   ctx.link.log().event({"put", put.name, std::to_string(put.flags)});
-  unsigned status = upload_status(ctx, put.name);
+  unsigned status = upload_status(ctx, put);
   if (ctx.link.send(build_answer(status, 0)) != Io::Ok) return false;
   if (status != 0) {
     log_end(ctx, status, 0);
@@ -215,10 +239,13 @@ std::string data_message(TransferContext& ctx, const std::string& chunk, long nu
   return build_data(chunk, count);
 }
 
-// Sends the data messages; `cancelled` tells whether the client answered 31,
-// `sent` how many data bytes went out.
-bool send_content(TransferContext& ctx, const std::string& content, bool& cancelled, std::size_t& sent) {
-  cancelled = false;
+// How the data messages of a download ended: every one answered "go on",
+// the client cancelled (status 31), or it answered what no client may.
+enum class Answered { All, Cancelled, Malformed };
+
+// Sends the data messages; `sent` tells how many data bytes went out.
+bool send_content(TransferContext& ctx, const std::string& content, Answered& answered, std::size_t& sent) {
+  answered = Answered::All;
   sent = 0;
   long number = 0;
   for (std::size_t pos = 0; pos < content.size(); pos += kMaxTransferData) {
@@ -232,8 +259,13 @@ bool send_content(TransferContext& ctx, const std::string& content, bool& cancel
       ctx.link.fault("transfer-close");
       return false;
     }
+    if (answer.detail != 0 || (answer.code != 0 && answer.code != kEndCancelled)) {
+      log_malformed(ctx, "answer status " + std::to_string(answer.code) + " detail " + std::to_string(answer.detail));
+      answered = Answered::Malformed;
+      return true;
+    }
     if (answer.code == kEndCancelled) {
-      cancelled = true;
+      answered = Answered::Cancelled;
       return true;
     }
   }
@@ -247,15 +279,22 @@ bool download(TransferContext& ctx, const TransferMessage& get) {
   }
   ctx.link.log().event({"get", get.name, std::to_string(get.flags)});
   std::string content;
-  unsigned status = download_source(ctx, get.name, content);
+  unsigned status = kStatusRefused;
+  if (request_flags_valid(get.flags, true)) {
+    status = download_source(ctx, get.name, content);
+  } else {
+    log_malformed(ctx, "get flags " + std::to_string(get.flags));
+  }
   if (ctx.link.send(build_first_answer(status, ctx.state.next_transfer++)) != Io::Ok) return false;
   if (!second_get_matches(ctx, get)) return false;
   unsigned code = status;
-  bool cancelled = false;
+  Answered answered = Answered::All;
   std::size_t sent = 0;
-  if (status == 0 && !send_content(ctx, content, cancelled, sent)) return false;
-  if (cancelled) {
+  if (status == 0 && !send_content(ctx, content, answered, sent)) return false;
+  if (answered == Answered::Cancelled) {
     code = kEndCancelled;
+  } else if (answered == Answered::Malformed) {
+    code = kStatusRefused;
   } else if (status == 0 && ctx.link.faults().transfer_end_status) {
     ctx.link.fault("transfer-end-status");
     code = *ctx.link.faults().transfer_end_status;

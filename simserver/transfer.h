@@ -20,13 +20,27 @@ namespace sim {
 enum TransferType : unsigned { kPut = 0, kClientData = 1, kGet = 2, kServerData = 3, kEnd = 4, kAnswer = 5 };
 
 constexpr std::size_t kMaxTransferData = 4086;
+
+// Request flags: exactly one of 4 (an item's content), 1 (a server file by
+// number) or 0 (name-check results); 0x10 may be added (cancel after the
+// request); the first get request of a download adds 8.
 constexpr unsigned kGetFirstFlag = 8;
+constexpr unsigned kCancelFlag = 0x10;
+
+// End codes a client sends after an upload: 30 all sent, 31 cancelled.
+// Answer statuses a client sends in a download: 0 go on, 31 cancel.
+// The detail of both is 0.
+constexpr unsigned kEndComplete = 30;
 
 // Transfer statuses the emulator gives.
 constexpr unsigned kStatusNoSuchFile = 2;
 constexpr unsigned kStatusRefused = 4;
 constexpr unsigned kStatusTooLarge = 5;
 constexpr unsigned kEndCancelled = 31;
+
+// True when `flags` are the flags of a request: a put request, or a get
+// request with `first_get` telling whether it is the first of its download.
+bool request_flags_valid(unsigned flags, bool first_get);
 
 struct TransferMessage {
   unsigned type = 0;

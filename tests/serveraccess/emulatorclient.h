@@ -44,7 +44,13 @@ struct EmulatorClient {
         return ual_connect(&st, 7, "127.0.0.1");
     }
     // Sends one command and reads every reply it brings; empty on failure.
+    // Fields 1 (the session reference) and 2 (0) come first; a field given
+    // again replaces them.
     Replies exchange(std::initializer_list<UalField> fields)
+    {
+        return exchange(std::vector<UalField>(fields));
+    }
+    Replies exchange(const std::vector<UalField>& fields)
     {
         Replies replies;
         char buf[UAL_MSGSIZE];

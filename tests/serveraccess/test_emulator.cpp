@@ -207,9 +207,11 @@ TEST(AgainstEmulator, ServerClosingBeforeAcknowledgingASendFails)
     Client c;
     ASSERT_EQ(0, c.connect("256"));
     const std::string big(1000, 'u');
-    auto open = c.exchange({{0 | UAL_INT, 100}, {10 | UAL_TEXT, "demo"}});
+    auto open = c.exchange({{0 | UAL_INT, 100}, {3 | UAL_ULONG, 16ul}, {5 | UAL_TEXT, "Motif Client Version A.01.01.00"},
+                            {6 | UAL_INT, 1}, {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, "demo"}});
     ASSERT_EQ(1u, open.size());
-    auto none = c.exchange({{0 | UAL_INT, 110}, {5 | UAL_TEXT, big.c_str()}});
+    EXPECT_EQ("0", open[0][4]);
+    auto none = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_ULONG, 0ul}, {7 | UAL_TEXT, big.c_str()}, {11 | UAL_INT, 0}});
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(UAL_CLASS_NETWORK, c.st.errclass);
 }
@@ -222,11 +224,13 @@ TEST(AgainstEmulator, DelayedAcknowledgementsAreWaitedFor)
     ASSERT_EQ(0, c.connect("256"));
     ASSERT_EQ(0, c.login("demo", "amberlin"));
     const std::string big(700, 'q');
-    auto reply = c.exchange({{0 | UAL_INT, 103}, {3 | UAL_ULONG, 1ul}, {20 | UAL_TEXT, big.c_str()}});
+    // A settings query (105) whose print-command field spans several blocks.
+    auto reply = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_ULONG, 0ul}, {7 | UAL_TEXT, big.c_str()}, {11 | UAL_INT, 0}});
     ASSERT_EQ(1u, reply.size());
+    EXPECT_EQ("0", reply[0][4]);
     const auto commands = sim.events("command");
     ASSERT_EQ(3u, commands.size());
-    EXPECT_EQ(big, commands[2].at(21));
+    EXPECT_EQ(big, commands[2].at(8));
     EXPECT_FALSE(sim.events("fault").empty());
 }
 

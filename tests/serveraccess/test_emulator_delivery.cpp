@@ -71,7 +71,7 @@ struct Client : emulatortest::EmulatorClient {
     // 110: r8, or -1 on an error.
     long newCount()
     {
-        auto r = exchange({{0 | UAL_INT, 110}});
+        auto r = exchange({{0 | UAL_INT, 110}, {3 | UAL_ULONG, 0ul}});
         return r.size() == 1 && r[0][4] == "0" ? std::atol(r[0][8].c_str()) : -1;
     }
     // 120 on a root entry (1 In Tray, 2 Out Tray): its list reference, 0 on an error.
@@ -270,7 +270,7 @@ TEST(EmulatorDelivery, MalformedDeliveriesAreRemovedAndChangeNothing)
         EXPECT_FALSE(failed.back()[2].empty()) << "a reason";
     }
     EXPECT_TRUE(sim.events("deliver").empty());
-    const auto settings = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_INT, 0}});
+    const auto settings = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_ULONG, 0ul}, {11 | UAL_INT, 0}});
     ASSERT_EQ(1u, settings.size());
     EXPECT_EQ("lpr", settings[0][8]) << "the setting line changed nothing";
 

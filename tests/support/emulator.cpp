@@ -102,7 +102,7 @@ std::vector<std::string> splitLogLine(const std::string& line) {
   return fields;
 }
 
-Emulator::Emulator(EmulatorOptions options) {
+Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malformedExpected) {
   const char* unlocked = std::getenv("AMBERLIN_PORT_UNLOCKED");
   if (options.port == kServicePort && unlocked != nullptr && *unlocked != '\0') {
     ADD_FAILURE() << "Emulator: this test uses port " << kServicePort
@@ -193,6 +193,15 @@ void Emulator::stop() {
     exitStatus_ = stopProcess(pid_, std::chrono::seconds(3));
     pid_ = -1;
     sanitizerLog_.check("simserver");
+    if (!malformedExpected_) {
+      for (const char* refused : {"malformed-command", "malformed-transfer"}) {
+        for (const auto& line : events(refused)) {
+          std::string text;
+          for (const auto& f : line) text += (text.empty() ? "" : " ") + f;
+          ADD_FAILURE() << "Emulator: the client sent what a server refuses: " << text;
+        }
+      }
+    }
   }
   ok_ = false;
 }

@@ -45,6 +45,11 @@ struct EmulatorOptions {
   std::string mailbox = std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox";
   int port = 5150;
   std::vector<std::string> extraArgs{};
+  // Unless set, a command or transfer message that the emulator refuses as
+  // malformed (its "malformed-command" and "malformed-transfer" events)
+  // fails the test when the emulator is stopped: the client must send every
+  // command and transfer message in its exact form.
+  bool malformedExpected = false;
 };
 
 class Emulator {
@@ -69,7 +74,8 @@ class Emulator {
   std::vector<std::vector<std::string>> events(const std::string& name) const;
 
   // Stops the emulator now (the destructor does it otherwise), then fails
-  // the test when it wrote a sanitizer report. The log stays readable until
+  // the test when it wrote a sanitizer report or, unless malformedExpected,
+  // refused a malformed command or transfer message. The log stays readable until
   // destruction. Returns nothing; exitStatus() tells how it ended.
   void stop();
 
@@ -100,6 +106,7 @@ class Emulator {
   std::string stdoutPath_;
   std::string deliverDir_;
   unsigned deliveries_ = 0;
+  bool malformedExpected_ = false;
   SanitizerLog sanitizerLog_;
 };
 
