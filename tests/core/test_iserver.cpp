@@ -564,6 +564,50 @@ TEST_F(ImiServerErrors, NoReportIsAskedForWhileTheLatchIsSet)
     EXPECT_EQ(0, tGlobalError.lowNumber);
 }
 
+// A command whose fixed fields are wrong is refused by the server (4003,
+// qualifier 5 the field): the exchange fails with the unexpected-error
+// message and the server's report, and the connection goes on.
+TEST_F(ImiServerErrors, AMalformedCommandIsAnErrorWithTheServersReport)
+{
+    Emulator sim({.malformedExpected = true});
+    ASSERT_TRUE(sim.ok());
+    login();
+    const struct {
+        const char* what;
+        std::string command;
+        int field;
+    } cases[] = {
+        {"110 without field 3", packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}), 3},
+        {"111 with field 2 at 1",
+         packed({{0 | UAL_INT, 111}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 1}, {3 | UAL_ULONG, 0ul}}), 2},
+        {"105 asking with 1",
+         packed({{0 | UAL_INT, 105}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}, {4 | UAL_ULONG, 1ul}, {11 | UAL_INT, 0}}),
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Err_Clear();
+        char buffer[UAL_MSGSIZE];
+        std::strcpy(buffer, c.command.c_str());
+        char* fields[UAL_MAXFIELDS];
+        UalStatus st{};
+        EXPECT_EQ(1, lImi_SendAndCheck(&st, buffer, fields));
+        EXPECT_EQ(1009, tGlobalError.lowNumber);
+        const auto reports = linesFor(sim, "command", "180");
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ("4003", field(reports.back(), 4));
+        EXPECT_EQ(std::to_string(c.field), field(reports.back(), 5));
+        const auto answer = linesFor(sim, "reply", "180");
+        ASSERT_FALSE(answer.empty());
+        EXPECT_EQ(message(1009, 4003) + "\n" + field(answer.back(), 7) + "\n" + field(answer.back(), 8),
+                  tGlobalError.lowText);
+        EXPECT_EQ(0, fatalUALerror);
+        Err_Clear();
+        EXPECT_EQ(0, Imi_NewMessageCount()) << "the next command is answered";
+    }
+    EXPECT_EQ(3u, sim.events("malformed-command").size());
+}
+
 TEST_F(ImiServerErrors, TheReturnedErrorIsTracedWhenMessagesAreOn)
 {
     Emulator sim({.faults = {"server-error=3:658"}});
