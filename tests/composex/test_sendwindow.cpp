@@ -470,6 +470,11 @@ TEST_F(SendWindow, ThePartsListIsADragSourceThroughTheResourceFile)
     XrmDatabase database = XtDatabase(display);
     const std::string resources = std::string(AMBERLIN_SOURCE_DIR) + "/data/XAmberlinGUI";
     ASSERT_TRUE(std::filesystem::exists(resources));
+    // The display's database already holds the installed copy of the file
+    // (app-defaults) when one is there, which may be another version: its
+    // binding of the list is put out of play first, so that only the lines
+    // of this tree's file can make the list a drag source.
+    XrmPutStringResource(&database, "*wsend*PartsList.translations", "#override <Key>F35: DragStop()");
     XrmCombineFileDatabase(resources.c_str(), &database, True);
     static XtActionsRec actions[] = {
         {const_cast<char*>("DragStart"), Vdd_DragStart},
