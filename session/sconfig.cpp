@@ -161,9 +161,16 @@ bool lSco_SplitLine(const char* line, char* keyword, char* value)
     return std::sscanf(line, "%255[^:]: %255[^\001]", keyword, value) == 2;
 }
 
+// Reports a bad line of a file in the error box. The files separate keyword
+// and value with tabs, which a box would draw as boxes: every control
+// character of the line is shown as a blank.
 void lSco_ReportLine(int number, const char* line)
 {
-    Err_SetUserLevel(number, line);
+    std::string shown(line);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    Err_SetUserLevel(number, shown.c_str());
     Ser_DisplayError();
 }
 

@@ -898,6 +898,32 @@ TEST_F(ConfigFiles, UserFileSeveralBadLinesEachReportedInOrder)
     EXPECT_EQ(tGlobalConfig.ExpandFolders, 0);
 }
 
+// The files separate keyword and value with tabs: a bad line is shown with
+// each tab (and any other control character) as a blank, not as the box a
+// message box draws for it.
+TEST_F(ConfigFiles, ReportedLinesShowControlCharactersAsBlanks)
+{
+    const struct {
+        bool saveFile;  // else the user configuration file
+        const char* line;
+        int message;
+        const char* shown;
+    } cases[] = {
+        {false, "IntrayPollInterval:\t4294968", 1260, "IntrayPollInterval: 4294968"},
+        {false, "NewMessageBeep:\t\x7f", 1261, "NewMessageBeep:  "},
+        {true, "TextWidth:\t\t19", 1262, "TextWidth:  19"},
+        {true, "AutoCheck:\t\t\x01", 1263, "AutoCheck:   "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        resetConfig();
+        const std::string text = std::string(c.line) + "\n";
+        ASSERT_EQ(c.saveFile ? readSave(text) : readUser(text), 0);
+        ASSERT_EQ(gShown.size(), 1u);
+        EXPECT_TRUE(isReport(gShown[0], c.message, c.shown));
+    }
+}
+
 TEST_F(ConfigFiles, LinkedAppLines)
 {
     const char* text =
