@@ -95,9 +95,13 @@ say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
 # ---- The sample user's home ----
 mkdir -p "$demo/home"
 # The In Tray, the Out Tray and the Filing Cabinet wide enough for their
-# columns, the first message window beside them.
+# columns, the first message window beside them; the send window tall enough
+# for its recipients, text and parts, and distribution-list windows large
+# enough to show their names.
 printf '%s:\t\t%s\n' UserName DEMO/ORG ServerName 127.0.0.1 IntrayPos '20 250 940 320' \
   OutrayPos '40 300 940 300' FolderPos '0 60 350 940 300' FolderPos '1 80 400 940 300' \
+  SendWinPos '300 20 640 720' DLPos '0 60 60 480 320' DLPos '1 100 80 480 320' \
+  DLPos '2 140 100 480 320' DLPos '3 180 120 480 320' \
   >"$demo/home/.amlinsave"
 # The user configuration: one linked application (documents of type 1168
 # open in vi inside an xterm).
