@@ -1,5 +1,8 @@
 #include "faults.h"
 
+#include <algorithm>
+
+#include "message.h"
 #include "util.h"
 
 namespace sim {
@@ -114,6 +117,23 @@ bool parse_ignore_count(std::string_view value, bool has_value, Faults& faults, 
   return true;
 }
 
+// N:PLACE; N a reply message count, PLACE a field index 0..63, `last` or
+// `etx`.
+bool parse_nul_in_reply(std::string_view value, bool has_value, Faults& faults, std::string& error) {
+  std::size_t colon = value.find(':');
+  std::optional<long> n = has_value && colon != std::string_view::npos ? parse_long(value.substr(0, colon)) : std::nullopt;
+  std::string_view place = n ? value.substr(colon + 1) : std::string_view();
+  std::optional<long> field = place == "last" ? NulFault::kLast
+                              : place == "etx" ? NulFault::kBeforeEtx
+                                               : parse_long(place);
+  if (!n || !in_range(Kind::Count, *n) || !field || *field < NulFault::kBeforeEtx || *field > 63) {
+    error = "fault nul-in-reply needs N:PLACE with PLACE a field index 0..63, last or etx";
+    return false;
+  }
+  faults.nul_in_reply = NulFault{*n, *field};
+  return true;
+}
+
 bool parse_special(std::string_view name, std::string_view value, bool has_value, Faults& faults,
                    std::string& error, bool& handled) {
   handled = true;
@@ -138,6 +158,7 @@ bool parse_special(std::string_view name, std::string_view value, bool has_value
   if (name == "server-error") return parse_server_error(value, has_value, faults, error);
   if (name == "command-error") return parse_command_error(value, has_value, faults, error);
   if (name == "ignore-count") return parse_ignore_count(value, has_value, faults, error);
+  if (name == "nul-in-reply") return parse_nul_in_reply(value, has_value, faults, error);
   if (name == "blocksize" || name == "transfer-end-status") {
     if (!parse_value(name, value, Kind::Any16, v, error)) return false;
     (name == "blocksize" ? faults.blocksize : faults.transfer_end_status) = static_cast<unsigned>(v);
@@ -163,6 +184,23 @@ bool parse_fault(std::string_view spec, Faults& faults, std::string& error) {
   }
   error = "unknown fault '" + std::string(spec) + "'";
   return false;
+}
+
+void insert_nul(std::string& bytes, const NulFault& fault) {
+  // The first reply: STX FS, fields each ended by FS, ETX.
+  const std::size_t etx = std::min(bytes.find(ETX), bytes.size());
+  std::size_t at = etx;
+  if (fault.place == NulFault::kLast) {
+    at = etx >= 3 ? bytes.rfind(FS, etx - 2) + 1 : etx;
+  } else if (fault.place >= 0) {
+    at = 2;
+    for (long i = 0; i < fault.place && at < etx; ++i) {
+      const std::size_t fs = bytes.find(FS, at);
+      at = fs < etx ? fs + 1 : etx;
+    }
+    at = std::min(at, etx);
+  }
+  bytes.insert(at, 1, '\0');
 }
 
 }  // namespace sim

@@ -32,6 +32,21 @@ struct IgnoreCountFault {
   long count = 0;
 };
 
+// nul-in-reply=N:PLACE: reply message N carries one NUL byte. PLACE is a
+// field index 0..63 (the NUL goes in front of that field's text, or right
+// before the ETX when the reply has fewer fields), `last` (in front of the
+// last field's text) or `etx` (between the last FS and the ETX). Places are
+// counted in the first reply of the message.
+struct NulFault {
+  static constexpr long kLast = -1;
+  static constexpr long kBeforeEtx = -2;
+  long message = 0;  // 0: not set
+  long place = 0;
+};
+
+// Puts the NUL of `fault` into the bytes of a reply message.
+void insert_nul(std::string& bytes, const NulFault& fault);
+
 struct Faults {
   std::optional<std::string> greeting;        // greeting=HEX: raw bytes sent instead of the greeting
   bool refuse = false;                        // refuse: 32-byte answer starting with 02
@@ -53,6 +68,7 @@ struct Faults {
   ServerErrorFault server_error;              // server-error=N:CODE[:Q5[:Q6]]
   CommandErrorFault command_error;            // command-error=CMD:CODE[:K]
   IgnoreCountFault ignore_count;              // ignore-count=N:M
+  NulFault nul_in_reply;                      // nul-in-reply=N:PLACE
 };
 
 // Adds one SPEC to `faults`; false with a message when it is not understood.

@@ -256,6 +256,10 @@ void Session::reshape_reply(Link& link, long number, std::string& bytes) {
     link.fault("malformed-reply");
     bytes[0] = 'X';
   }
+  if (number == faults_.nul_in_reply.message) {
+    link.fault("nul-in-reply");
+    insert_nul(bytes, faults_.nul_in_reply);
+  }
 }
 
 bool Session::send_reply_message(Link& link, const std::vector<Reply>& replies, std::size_t first,
