@@ -651,9 +651,12 @@ int ual_recvreply(UalStatus* status, char* reply)
 
     enum { Start = 1, Look, Receive, Take, Keep, Flags, SendMore };
     auto badReply = [&](int code) {
-        // What cannot be read as a reply is dropped, so that it is not met again.
-        emptyBuffer(db);
+        // A reply that cannot be taken whole cannot be trusted to say whether
+        // another one follows: the server may be waiting for a 52 or sending
+        // on, and the next command would meet that. The connection is given
+        // up, with whatever it still held.
         fail(status, UAL_CLASS_PROTOCOL, code);
+        dropConnection(status, db);
         return -1;
     };
     return runOperation(db, [&](int state) -> int {
@@ -669,12 +672,8 @@ int ual_recvreply(UalStatus* status, char* reply)
                 db->endOfReply = static_cast<char*>(etx);
                 return Take;
             }
-            if (db->bufferLength >= UAL_MSGSIZE - 1) {
-                // The rest of the over-long reply may still be coming.
-                badReply(UAL_PE_REPLYSIZE);
-                dropConnection(status, db);
-                return -1;
-            }
+            // The rest of the over-long reply may still be coming.
+            if (db->bufferLength >= UAL_MSGSIZE - 1) return badReply(UAL_PE_REPLYSIZE);
             db->receiveState = 0;
             return Receive;
         }
@@ -687,6 +686,12 @@ int ual_recvreply(UalStatus* status, char* reply)
                 return badReply(UAL_PE_REPLYSTX);
             if (db->endOfReply[-1] != UAL_FS) return badReply(UAL_PE_REPLYFS);
             if (length > UAL_MSGSIZE - 1) return badReply(UAL_PE_REPLYSIZE);
+            // The text form carries no NUL. Taken as it is, such a reply
+            // would have its flags acted on here while the caller's split
+            // stops at the NUL, and a further reply it announced would be
+            // left unread.
+            if (std::memchr(buffer, '\0', static_cast<size_t>(length)) != nullptr)
+                return badReply(UAL_PE_REPLYFS);
             std::memcpy(reply, buffer, static_cast<size_t>(length));
             reply[length] = '\0';
             if (replyNumber(reply, 0) == 100) {

@@ -32,6 +32,7 @@
 #include "sessionlink.h"
 #include "uparse.h"
 #include "utrace.h"
+#include "uwinlist.h"
 
 namespace {
 
@@ -998,7 +999,8 @@ TEST_F(ImiMends, AMalformedReplyIsAProtocolErrorAndNoAnswer)
         EXPECT_EQ(-1, Imi_NewMessageCount());
         EXPECT_EQ(1011, tGlobalError.lowNumber);
         EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, c.code), tGlobalError.lowText);
-        EXPECT_EQ(0, fatalUALerror);
+        EXPECT_EQ(1, fatalUALerror) << "a refused reply may have announced another: the connection is lost";
+        EXPECT_EQ(-1, gDataBlock.socket);
     }
 }
 
@@ -1076,38 +1078,96 @@ TEST_F(ImiMends, ADrainThatFailsSetsTheLatch)
     expectLatchedUntilDisconnect(sim);
 }
 
-// Mend: a refused block or reply whose rest may still be on its way loses
-// the connection, so that no later command reads the reply of the one
-// before it; a malformed reply that came whole leaves the connection in
-// step.
+// Mend: a refused block or reply loses the connection, so that no later
+// command reads the reply of the one before it: the rest of a refused block
+// may still be on its way, and a malformed reply that came whole cannot say
+// whether it announced another.
 TEST_F(ImiMends, ARefusedReplyLosesTheConnection)
 {
     const struct {
         const char* fault;  // on reply message 3, the poll's
         int code;
-        bool lost;
     } cases[] = {
-        {"oversized-reply=3", UAL_PE_REPLYSIZE, true},
-        {"bad-block=3", UAL_PE_REPLYSIZE, true},
-        {"huge-block=3", UAL_PE_REPLYSIZE, true},
-        {"malformed-reply=3", UAL_PE_REPLYSTX, false},
+        {"oversized-reply=3", UAL_PE_REPLYSIZE},
+        {"bad-block=3", UAL_PE_REPLYSIZE},
+        {"huge-block=3", UAL_PE_REPLYSIZE},
+        {"malformed-reply=3", UAL_PE_REPLYSTX},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        Mailbox box("", "7");
-        Emulator sim({.faults = {c.fault}, .mailbox = box.path()});
+        Emulator sim({.faults = {c.fault}});
         ASSERT_TRUE(sim.ok());
         login();
         EXPECT_EQ(-1, Imi_NewMessageCount());
         EXPECT_EQ(1011, tGlobalError.lowNumber);
         EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, c.code), tGlobalError.lowText);
-        EXPECT_EQ(c.lost ? 1 : 0, fatalUALerror);
-        if (c.lost) {
-            expectLatchedUntilDisconnect(sim);
-        } else {
-            EXPECT_EQ(7, Imi_NewMessageCount()) << tGlobalError.lowText;
-            Imi_Disconnect();
+        EXPECT_EQ(1, fatalUALerror);
+        expectLatchedUntilDisconnect(sim);
+    }
+}
+
+// Mend: a reply with a NUL byte inside (the text form carries none) cannot
+// be taken whole. Wherever the NUL stands, and whether the reply announced
+// another or not, the operation fails with the protocol error, the
+// connection is closed and counts as lost: the next command fails with 1043
+// instead of with 4-32 for a further reply that nobody reads.
+TEST_F(ImiMends, ANulInsideAReplyLosesTheConnection)
+{
+    enum Operation { Poll, List, Read };
+    // Reply messages: 1 the opening, 2 the logon; the poll's reply is 3. A
+    // list or read first prepares the In Tray's list (3); the list's entries
+    // are 4 on, the read's start is 4 and its lines 5 on.
+    const struct {
+        const char* fault;
+        Operation operation;
+    } cases[] = {
+        {"nul-in-reply=3:1", Poll},     // before the flags field
+        {"nul-in-reply=3:4", Poll},     // right after it
+        {"nul-in-reply=3:last", Poll},  // in the last field
+        {"nul-in-reply=3:etx", Poll},   // right before the ETX
+        {"nul-in-reply=4:4", List},     // the first entry, which announces the next
+        {"nul-in-reply=5:1", List},     // an entry in the middle of the list
+        {"nul-in-reply=6:last", List},
+        {"nul-in-reply=5:4", Read},     // the first line, which announces the next
+        {"nul-in-reply=6:9", Read},     // a line in the middle of the read, in its text
+        {"nul-in-reply=7:etx", Read},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Emulator sim({.faults = {c.fault}});
+        ASSERT_TRUE(sim.ok());
+        login();
+        switch (c.operation) {
+        case Poll: EXPECT_EQ(-1, Imi_NewMessageCount()); break;
+        case List: {
+            int list = -1, count = -1;
+            ASSERT_EQ(0, Imi_PrepareList(gUserFolderRef, 1, &list, &count)) << tGlobalError.lowText;
+            WindowRecord* win = Uwl_AddNewWin("In Tray", "", "", "", "");
+            ASSERT_NE(nullptr, win);
+            win->ListRef = list;
+            EXPECT_EQ(1, Imi_ListChildren(win, nullptr));
+            EXPECT_EQ(nullptr, win->FirstChild) << "no entry of a failed list is kept";
+            Uwl_DeleteWin(win);
+            break;
         }
+        case Read: {
+            int list = -1, count = -1;
+            ASSERT_EQ(0, Imi_PrepareList(gUserFolderRef, 1, &list, &count)) << tGlobalError.lowText;
+            const int read = Imi_StartRead(list, 1, 1, 0, 0);
+            ASSERT_GT(read, 0) << tGlobalError.lowText;
+            char* text = nullptr;
+            EXPECT_EQ(-1, Imi_ReadLines(read, 5, &text));
+            EXPECT_EQ(nullptr, text);
+            std::free(text);
+            break;
+        }
+        }
+        EXPECT_EQ(1u, sim.events("fault").size()) << "the spoilt reply was the operation's";
+        EXPECT_EQ(1011, tGlobalError.lowNumber);
+        EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, UAL_PE_REPLYFS), tGlobalError.lowText);
+        EXPECT_EQ(1, fatalUALerror);
+        EXPECT_EQ(-1, gDataBlock.socket);
+        expectLatchedUntilDisconnect(sim);
     }
 }
 

@@ -119,8 +119,9 @@ TEST(AgainstEmulator, TwoRepliesInOneMessage)
 
 // After each fault the client sends another command: it is answered with
 // its own reply while the connection is in step, and fails at once when the
-// fault left bytes of a refused block or reply on their way (the library has
-// closed the connection) or the server has gone.
+// library refused a block or a reply (it closed the connection: bytes of the
+// block may still be on their way, and a refused reply cannot say whether a
+// further one was announced) or the server has gone.
 // ignore-count: the command is answered as if it had asked for more.
 TEST(AgainstEmulator, IgnoreCountSendsMoreThanAsked)
 {
@@ -155,7 +156,8 @@ TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
         {"close-mid-block=2", true, UAL_CLASS_NETWORK, ECONNRESET, Gone},
         {"close-after-command=2", true, UAL_CLASS_NETWORK, ECONNRESET, Gone},
         {"oversized-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
-        {"malformed-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSTX, InStep},
+        {"malformed-reply=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSTX, Closed},
+        {"nul-in-reply=2:7", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYFS, Closed},
         {"bad-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
         {"huge-block=2", true, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE, Closed},
     };
@@ -197,6 +199,76 @@ TEST(AgainstEmulator, ScriptedFaultsFailCleanly)
             EXPECT_EQ(UAL_CLASS_NETWORK, client.st.errclass);
             EXPECT_EQ(commands, sim.events("command").size());
         }
+    }
+}
+
+// A NUL byte inside a reply (the text form carries none) makes the reply one
+// that cannot be taken whole: wherever it stands, before or after the flags
+// field, in a reply that announces another or in the last one of a series,
+// the reply is refused and the connection closed, so that no announced
+// reply is left unread for the next command to trip over (code 32) and no
+// later command reads it as its own.
+TEST(AgainstEmulator, ANulInsideAReplyClosesTheConnection)
+{
+    // Reply messages: 1 the opening, 2 the logon, 3 to 6 the four lines of
+    // the read (each but the last announcing the next).
+    const struct {
+        const char* fault;
+        bool inLogon;  // else in the read
+        size_t linesSeen;  // replies of the read handed over before the refusal
+    } cases[] = {
+        {"nul-in-reply=2:4", true, 0},   // single reply, right after the flags field
+        {"nul-in-reply=2:etx", true, 0}, // single reply, right before the ETX
+        {"nul-in-reply=3:1", false, 0},  // before the flags field of a reply announcing another
+        {"nul-in-reply=3:3", false, 0},  // at the start of the flags field itself
+        {"nul-in-reply=3:4", false, 0},  // right after the flags field
+        {"nul-in-reply=4:last", false, 1},  // in the last field, mid-series
+        {"nul-in-reply=5:etx", false, 2},   // right before the ETX, mid-series
+        {"nul-in-reply=6:9", false, 3},     // in the line text of the series' last reply
+        {"nul-in-reply=3:0", false, 0},     // in the reply code
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Emulator sim({.faults = {c.fault}});
+        ASSERT_TRUE(sim.ok());
+        Client client;
+        ASSERT_EQ(0, client.connect());
+        char buf[UAL_MSGSIZE];
+        size_t handedOver = 0;
+        if (c.inLogon) {
+            EXPECT_EQ(-1, client.login("demo", "amberlin"));
+        } else {
+            ASSERT_EQ(0, client.login("demo", "amberlin"));
+            ASSERT_EQ(0, ual_packcommand(&client.st, buf,
+                                         {{0 | UAL_INT, 131}, {1 | UAL_INT, client.ref}, {2 | UAL_INT, 0},
+                                          {3 | UAL_INT, 1}, {6 | UAL_INT, 4}}));
+            ASSERT_EQ(0, ual_sendcommand(&client.st, buf));
+            // The replies before the spoilt one come whole; the spoilt one
+            // fails in the library, before any caller splits it.
+            int r = 0;
+            do {
+                r = ual_recvreply(&client.st, buf);
+                if (r != 0) break;
+                char* f[UAL_MAXFIELDS];
+                EXPECT_EQ(0, ual_unpackreply(&client.st, buf, f, UAL_MAXFIELDS)) << "a reply handed over splits";
+                ++handedOver;
+            } while (gDataBlock.replyExpected && handedOver < 4);
+            EXPECT_EQ(-1, r);
+        }
+        EXPECT_EQ(c.linesSeen, handedOver);
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, client.st.errclass);
+        EXPECT_EQ(UAL_PE_REPLYFS, client.st.code);
+        EXPECT_EQ(1, client.st.closed);
+        EXPECT_EQ(-1, gDataBlock.socket);
+        EXPECT_EQ(0, gDataBlock.replyExpected);
+        EXPECT_EQ(0, gDataBlock.bufferLength);
+        EXPECT_EQ(1u, sim.events("fault").size());
+
+        // The next command fails at once and reaches no server.
+        const size_t commands = sim.events("command").size();
+        EXPECT_TRUE(client.exchange({{0 | UAL_INT, 110}, {3 | UAL_ULONG, 0ul}}).empty());
+        EXPECT_EQ(UAL_CLASS_NETWORK, client.st.errclass);
+        EXPECT_EQ(commands, sim.events("command").size());
     }
 }
 

@@ -376,6 +376,9 @@ TEST_F(Session, TwoRepliesInOneMessageAreReturnedOneByOne)
     EXPECT_EQ(1, requests) << "one request, after the second reply only";
 }
 
+// A reply that cannot be taken whole cannot be trusted to say whether a
+// further reply follows: it is dropped and the connection closed, and no
+// request for a further reply goes out.
 TEST_F(Session, MalformedRepliesFailAndAreDropped)
 {
     const struct {
@@ -385,26 +388,41 @@ TEST_F(Session, MalformedRepliesFailAndAreDropped)
     } cases[] = {
         {"no STX FS", {"x\x1c" "1\x1c\x03"}, UAL_PE_REPLYSTX},
         {"no FS before ETX", {"\x02\x1c" "1\x1c" "2\x03"}, UAL_PE_REPLYFS},
+        {"NUL right after STX", {std::string("\x02\0" "1\x1c\x03", 6)}, UAL_PE_REPLYSTX},
+        {"NUL in the reply code", {std::string("\x02\x1c" "1\0" "1\x1c\x03", 8)}, UAL_PE_REPLYFS},
+        {"NUL before the flags", {std::string("\x02\x1c" "1\x1c\0\x1c" "0\x1c" "1\x1c\x03", 12)}, UAL_PE_REPLYFS},
+        {"NUL after the flags, which announce another",
+         {std::string("\x02\x1c" "1\x1c" "2\x1c" "0\x1c" "1\x1c\0" "0\x1c\x03", 15)}, UAL_PE_REPLYFS},
+        {"NUL right before ETX", {std::string("\x02\x1c" "1\x1c" "2\x1c\0\x03", 9)}, UAL_PE_REPLYFS},
+        {"NUL in a reply of 4095 bytes in two messages",
+         {"\x02\x1c" + std::string(2000, 'x') + std::string(1, '\0'), std::string(2088, 'y') + "\x1c" "1\x1c\x03"},
+         UAL_PE_REPLYFS},
         {"reply of 4096 bytes", {"\x02\x1c" + std::string(4000, 'x'), std::string(92, 'y') + "\x1c\x03"}, UAL_PE_REPLYSIZE},
         {"no ETX in 4095 bytes", {"\x02\x1c" + std::string(3000, 'x'), std::string(1093, 'y')}, UAL_PE_REPLYSIZE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        bool asked = false;
         Peer peer([&](Conn& conn) {
             conn.handshake(4104);
             conn.recvMessage();
             for (const auto& m : c.messages) conn.sendMessage(m);
-            conn.closed();
+            asked = !conn.closed();
         });
         ASSERT_EQ(0, connect());
         ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
         EXPECT_EQ(-1, ual_recvreply(&st, reply));
         EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
         EXPECT_EQ(c.code, st.code);
+        EXPECT_EQ(1, st.closed);
+        EXPECT_EQ(-1, gDataBlock.socket);
         EXPECT_EQ(0, gDataBlock.bufferLength);
-        UalStatus s{};
-        ual_disconnect(&s);
+        EXPECT_EQ(0, gDataBlock.replyExpected);
         peer.join();
+        EXPECT_FALSE(asked) << "no further-reply request went out";
+        // The next command fails at once, without reading anything old.
+        EXPECT_EQ(-1, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+        EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
     }
 }
 
