@@ -15,11 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int replies = 0; replies < 256; ++replies) {
         if (ual_recvreply(&st, reply) != 0) {
             if (st.errclass == UAL_CLASS_NETWORK) break;
-            continue;  // a bad reply is dropped; read on
+            // A refused reply or block closes the connection: nothing of it
+            // is kept and no further reply counts as announced.
+            if (!st.closed || gDataBlock.replyExpected || gDataBlock.bufferLength != 0) __builtin_trap();
+            continue;  // the fuzz socket reads on regardless
         }
         if (std::strlen(reply) >= UAL_MSGSIZE) __builtin_trap();
+        // A reply handed over is whole: every caller's split of it succeeds,
+        // so a further reply it announced is never left unread.
         char* fields[UAL_MAXFIELDS];
-        ual_unpackreply(&st, reply, fields, UAL_MAXFIELDS);
+        if (ual_unpackreply(&st, reply, fields, UAL_MAXFIELDS) != 0) __builtin_trap();
     }
     return 0;
 }
