@@ -301,6 +301,57 @@ std::string longTextAfterFirstChunk()
     return heading(2, "Message text", "Text") + asRead(researchParagraphs(60));
 }
 
+// A line of the read arrives with a NUL byte inside, in a reply that
+// announces the next line: the read ends with the protocol error shown, the
+// window is free again, and the next command says the connection is lost
+// instead of failing over a reply left unread.
+TEST_F(ViewLogic, AReplyWithANulEndsTheReadAndTheNextCommandSaysTheConnectionIsLost)
+{
+    // The reply number of the read's first line, from a run without fault.
+    long firstLine = 0;
+    {
+        Emulator plain;
+        ASSERT_TRUE(plain.ok());
+        openIntray();
+        ASSERT_NE(0, openMessage("Quarterly figures"));
+        driveRead();
+        const auto replies = plain.events("reply");
+        for (std::size_t i = 0; i < replies.size() && firstLine == 0; ++i)
+            if (replies[i].size() > 1 && replies[i][1] == "131") firstLine = static_cast<long>(i) + 1;
+        ASSERT_NE(0, firstLine);
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        resetLogic();
+        Imi_Disconnect();
+        fakeview::reset();
+    }
+    ASSERT_TRUE(boxes().empty());
+
+    // The second line, right after its flags field.
+    Emulator sim({.faults = {"nul-in-reply=" + std::to_string(firstLine + 1) + ":4"}});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int handle = openMessage("Quarterly figures");
+    ASSERT_NE(0, handle);
+    EXPECT_EQ(1, driveRead()) << "the step after the one that started the body fails";
+    EXPECT_EQ(1u, sim.events("fault").size());
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1011, boxes()[0].low);
+    EXPECT_NE(std::string::npos, boxes()[0].text.find("4-23")) << boxes()[0].text;
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_EQ(-1, gReadRef);
+    EXPECT_EQ(nullptr, gptCurrentUpdateWin);
+    EXPECT_EQ(1, fatalUALerror);
+
+    const std::size_t commandsBefore = sim.events("command").size();
+    const int pos = positionOf("Quarterly figures") == 1 ? 2 : 1;
+    Sin_UserCommand(SIN_CMD_OPEN, &pos, 1);
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_EQ(1043, boxes()[1].low);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_EQ(commandsBefore, sim.events("command").size()) << "nothing reaches the server";
+}
+
 TEST_F(ViewLogic, CloseDuringAReadEndsItAndTheNextMessageReadsNormally)
 {
     Emulator sim;
