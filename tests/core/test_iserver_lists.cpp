@@ -434,7 +434,9 @@ TEST_F(ImiLists, EntryUpdateStopsAtTheOneAsked)
         EXPECT_EQ(c.latch == 1, socket == -1);
         EXPECT_EQ(c.message, tGlobalError.lowNumber) << tGlobalError.lowText;
         EXPECT_EQ(std::vector<std::string>{"121"}, codes(log)) << "nothing more is sent";
-        if (c.result == 0) EXPECT_STREQ("new", child->Attr.Title);
+        if (c.result == 0) {
+            EXPECT_STREQ("new", child->Attr.Title);
+        }
     }
     Uwl_DeleteAllChildren(win);
 }
