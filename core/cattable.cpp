@@ -547,6 +547,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2220, "Warning: Unable to update a window."},
     {10, 2221, "Internal error: unable to find item to print."},
     {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
+    {10, 2223, "Warning: The items of a window could not be listed again.\nClose the window if it is still open, then open it again\nto see its items."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
 
     // --- set 10: object registry ---

@@ -24,6 +24,7 @@ constexpr int ERR_NODELETEITEM = 2206;
 constexpr int ERR_OPENCHILDREN = 2207;
 constexpr int ERR_NOCHILD = 2212;
 constexpr int ERR_NOUPDATE = 2220;
+constexpr int ERR_LISTLOST = 2223;
 constexpr int ERR_TOOMANY = 2250;
 
 constexpr ObjectType OBJ_UNOPENABLE = -102;
@@ -258,6 +259,9 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
             return 0;
         }
         Utr_Msgf("Child is 'half' open .. showing its window again");
+        // A container whose list the server no longer holds is listed anew
+        // first; when that fails it stays half open, without a window.
+        if (open->ListLost != 0 && lUcc_ListAnew(open) != 0) return 1;
         if (lUcc_OpenWindow(open, openMode) != 0) {
             const GlobalErrorRecord saved = tGlobalError;
             Ucc_CloseObject(open, 0);
@@ -323,11 +327,17 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
                 lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
             } else {
-                // A failed entry listing may have emptied the registry: the
-                // lines follow it.
                 Utr_Msgf("In Tray entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
-                lUcc_RefillWindow(container);
+                if (lUcc_AfterFailedUpdate(container) != 0) {
+                    // The In Tray holds no list now, and a message is read
+                    // through it: the message is closed again unread (the
+                    // user has been told why), and so is the In Tray's
+                    // record when nothing else holds it open.
+                    Ucc_CloseObject(win, 0);
+                    Err_Clear();
+                    return 1;
+                }
             }
         }
     }
@@ -363,7 +373,8 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
 
     Utr_Msgf("full close of object with no open children");
     if (win->ListRef != -1) {
-        Imi_CancelItem(win->ListRef);
+        // A list the server no longer holds is not released again.
+        if (win->ListLost == 0) Imi_CancelItem(win->ListRef);
         if (gptOutTrayWin == win) gptOutTrayWin = nullptr;
         if (gptPendingWin == win) gptPendingWin = nullptr;
         if (gptWasteBasketWin == win) gptWasteBasketWin = nullptr;
@@ -508,6 +519,8 @@ int Ucc_UpdateWinNewItems(WindowRecord* win)
 {
     UTR_FUNC("Ucc_UpdateWinNewItems");
     if (win == nullptr) return 1;
+    // Without a list at the server every entry is listed anew.
+    if (win->ListLost != 0) return lUcc_ListAnew(win);
     ChildRecord* highest = Uwl_FindLastChildRef(win);
     ChildRecord* last = Uwl_FindLastChildNo(win);
     if (Imi_ListChildren(win, highest) != 0) {
@@ -561,7 +574,7 @@ int Ucc_NotifyChange(WindowRecord* win)
     if (Imi_ListEntryUpdate(win->Parent, &entry) == 0) {
         lUcc_UpdateAWindow(win->Parent, entry, position, UCC_UPDATE_CHANGED);
     } else {
-        lUcc_RefillWindow(win->Parent);
+        (void)lUcc_AfterFailedUpdate(win->Parent);
     }
     return position;
 }
@@ -574,6 +587,82 @@ void Ucc_NotifyChildChange(WindowRecord* container, int position)
     if (Imi_ListEntryUpdate(container, &entry) == 0) {
         lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
     } else {
-        lUcc_RefillWindow(container);
+        (void)lUcc_AfterFailedUpdate(container);
     }
+}
+
+int lUcc_ListAnew(WindowRecord* win)
+{
+    UTR_FUNC("lUcc_ListAnew");
+    if (win == nullptr) return 1;
+    // Until a new list is held, nothing is sent for the old one.
+    win->ListLost = 1;
+    Uwl_DeleteAllChildren(win);
+    WindowRecord* parent = win->Parent;
+    int list = 0;
+    int count = 0;
+    if (parent == nullptr || parent->ListLost != 0 ||
+        Imi_PrepareList(parent->ListRef, win->Attr.ItemRef, &list, &count) != 0) {
+        Utr_Msgf("no new list: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        lUcc_RefillWindow(win);
+        return 1;
+    }
+    win->ListRef = list;
+    win->ListLost = 0;
+    win->Attr.Size = count;
+    if (Imi_ListChildren(win, nullptr) != 0) {
+        // Entries that cannot be listed are no list to work on: it goes.
+        Utr_Msgf("new list not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        lUcc_ReleaseKeepingError(list);
+        win->ListLost = 1;
+        lUcc_RefillWindow(win);
+        return 1;
+    }
+    if (win->SortOrder != 0) {
+        const GlobalErrorRecord saved = tGlobalError;
+        // Unsorted for want of memory, the entries keep the server's order
+        // and the lines follow them.
+        if (Uwl_SortList(win) != 0)
+            Utr_Msgf("new list not sorted: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        tGlobalError = saved;
+    }
+    lUcc_RefillWindow(win);
+    return 0;
+}
+
+int lUcc_AfterFailedUpdate(WindowRecord* win)
+{
+    UTR_FUNC("lUcc_AfterFailedUpdate");
+    if (win == nullptr) return 0;
+    // The entry is gone at the server or could not be stored: the list and
+    // the other entries stay, and the lines are made again from them.
+    if (Uwl_CountChildren(win) != 0) {
+        lUcc_RefillWindow(win);
+        return 0;
+    }
+    // The update's failure released the list at the server and emptied the
+    // registry.
+    const GlobalErrorRecord saved = tGlobalError;
+    if (lUcc_ListAnew(win) == 0) {
+        tGlobalError = saved;
+        return 0;
+    }
+    // Without a list a list window could serve no command: it is closed, and
+    // opening it again lists it anew. A message keeps its window (the send
+    // window holds the user's work); its parts show empty.
+    switch (win->Attr.Type) {
+    case OBJ_INTRAY:
+    case OBJ_OUTTRAY:
+    case OBJ_FILINGCABINET:
+    case OBJ_FOLDER:
+        if (win->State == UWL_STATE_SHOWN) {
+            lUcc_CloseWindow(win);
+            win->State = UWL_STATE_HALFOPEN;
+        }
+        break;
+    default: break;
+    }
+    Err_SetUserLevel(ERR_LISTLOST);
+    Csv_DisplayWarning();
+    return 1;
 }

@@ -185,4 +185,18 @@ void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, Win
 // window (when shown) refills every line from the registry. tGlobalError is
 // kept as it was.
 void lUcc_RefillWindow(WindowRecord* win);
+// A new list for a container whose list the server no longer holds
+// (ListLost): asked for in its parent's list, its entries listed and sorted,
+// its window refilled. 0; or 1 with the reason in tGlobalError, the record
+// then still ListLost and without entries (its window refilled empty).
+int lUcc_ListAnew(WindowRecord* win);
+// After a failed Imi_ListEntryUpdate on the container. When the failure
+// released its list at the server (the registry lost its entries), the
+// container is listed anew; when that fails too, the warning 2223 is shown
+// with the reason, and a list window (In Tray, Out Tray, Filing Cabinet,
+// folder) is closed, its record kept half open until it is opened again.
+// Otherwise the window is refilled from the registry. 1 when the container
+// was left without a list, else 0; tGlobalError is kept unless the warning
+// was shown.
+int lUcc_AfterFailedUpdate(WindowRecord* win);
 int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);

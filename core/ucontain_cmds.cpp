@@ -51,8 +51,9 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
         tGlobalError = saved;
         return;
     }
-    Imi_CancelItem(basket->ListRef);
+    if (basket->ListLost == 0) Imi_CancelItem(basket->ListRef);
     basket->ListRef = list;
+    basket->ListLost = 0;
     std::vector<std::uint32_t> held;
     for (const ChildRecord* c = basket->FirstChild; c != nullptr; c = c->Next) held.push_back(c->Attr.ItemRef);
     if (Imi_ListChildren(basket, nullptr) != 0 || Uwl_SortList(basket) != 0) {
@@ -166,11 +167,11 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
                 lUcc_UpdateAWindow(container, entry, positions[i], UCC_UPDATE_CHANGED);
             } else {
-                // A failed entry listing may have emptied the registry: the
-                // lines follow it.
                 Utr_Msgf("printed entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
-                lUcc_RefillWindow(container);
+                // Without a list the positions still to come name nothing:
+                // the prints done stand, and the user has been told.
+                if (lUcc_AfterFailedUpdate(container) != 0) return 0;
             }
         }
     }

@@ -106,6 +106,11 @@ struct WindowRecord {
     WindowRecord* Parent;    // the container it was opened from; NULL for the root
     ChildRecord* FirstChild; // NULL when none
     ItemAttributes Attr;     // its own attributes, copied when opened
+    // 1 when the server no longer holds the container's list (it was
+    // released after a failed entry update and no new one could be had):
+    // ListRef names nothing, and the container is listed anew before it is
+    // used again.
+    int ListLost;
 };
 
 // Head of the global list (NULL at start) and its length.

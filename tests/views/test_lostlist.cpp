@@ -1,0 +1,408 @@
+// A container's window after a failed entry update: the server refuses the
+// one-entry listing (121 for a single entry) that follows an open from the
+// In Tray, a print from the In Tray or a change to an entry (a rename, a
+// saved text), and the client releases the container's list at the server.
+// Every later command on that window must still work on a list the server
+// holds: the container is listed anew at once, its lines follow its
+// entries, and nothing is sent for the released list again. When the new
+// listing is refused too, the user is told, the list window is closed
+// rather than left up without a list, and opening it again lists it anew.
+#include <gtest/gtest.h>
+
+#include "fakefolder.h"
+#include "fakeoutray.h"
+#include "sfolder.h"
+#include "soutray.h"
+#include "viewsfixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace viewstest;
+using testsupport::Emulator;
+
+const char* const kStore =
+    "message\tIn Tray\tFirst\npart\ttext\tText\n| one\n"
+    "message\tIn Tray\tSecond\npart\ttext\tText\n| two\n"
+    "folder\tFiling Cabinet\tProjects\n"
+    "folder\tFiling Cabinet\tOther\n"
+    "text\tFiling Cabinet/Projects\tAlpha\n| a\n"
+    "text\tFiling Cabinet/Projects\tBravo\n| b\n"
+    "message\tOut Tray\tHeld\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| h\n"
+    "message\tOut Tray\tDraft\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| d\n";
+
+class LostList : public ViewLogic {
+public:
+    WindowRecord* cabinet() const { return cabinet_; }
+    WindowRecord* projects() const { return projects_; }
+    // The message window's read, step by step to its end.
+    static void finishRead() { (void)driveRead(); }
+
+    static int positionOf(const WindowRecord* win, const std::string& title)
+    {
+        int n = 1;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++n)
+            if (title == c->Attr.Title) return n;
+        return 0;
+    }
+    static std::vector<std::string> sortedTitles(const WindowRecord* win)
+    {
+        std::vector<std::string> out;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static bool refsUnique(const WindowRecord* win)
+    {
+        std::set<std::uint32_t> seen;
+        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+            if (!seen.insert(c->Attr.ItemRef).second) return false;
+        return true;
+    }
+    // What a window shows against what its record holds, line by line.
+    static std::vector<std::string> registryLines(const WindowRecord* win)
+    {
+        std::vector<std::string> out;
+        switch (win->Attr.Type) {
+        case OBJ_INTRAY:
+            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.IntrayLayout, ULA_KIND_INTRAY));
+            break;
+        case OBJ_OUTTRAY:
+            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_HELD));
+            for (const ChildRecord* c = gptPendingWin->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_PENDING));
+            break;
+        default: {
+            const int* layout =
+                win->Attr.Type == OBJ_FILINGCABINET ? tGlobalConfig.FilingLayout : tGlobalConfig.FolderLayout;
+            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
+                out.emplace_back(Ula_FormatChildString(&c->Attr, layout, ULA_KIND_FOLDER));
+        }
+        }
+        return out;
+    }
+    static bool shown(const WindowRecord* win)
+    {
+        switch (win->Attr.Type) {
+        case OBJ_INTRAY: return fakeview::gIntray.shown && gptIntrayWin == win;
+        case OBJ_OUTTRAY: return fakeoutray::gOutray.shown && soutray::gptOutrayWin == win;
+        default: return fakefolder::window(win->Handle) != nullptr;
+        }
+    }
+    static std::vector<std::string> shownLines(const WindowRecord* win)
+    {
+        switch (win->Attr.Type) {
+        case OBJ_INTRAY: return fakeview::gIntray.lines;
+        case OBJ_OUTTRAY: return fakeoutray::gOutray.lines;
+        default: {
+            const fakefolder::Window* w = fakefolder::window(win->Handle);
+            return w != nullptr ? w->lines : std::vector<std::string>{};
+        }
+        }
+    }
+
+protected:
+    void SetUp() override
+    {
+        ViewLogic::SetUp();
+        fakefolder::reset();
+        fakeoutray::reset();
+        for (int& s : gFoldersInUse) s = 0;
+        soutray::gptOutrayWin = nullptr;
+        soutray::gptPendingWin = nullptr;
+        soutray::gOutrayChildCount = 0;
+        tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
+        tGlobalConfig.FolderSort = SORT_TITLE;
+        tGlobalConfig.OutraySort = SORT_ITEMREF;
+        Sfo_RegisterFolders();
+        Sot_RegisterOutray();
+    }
+    void TearDown() override
+    {
+        ViewLogic::TearDown();
+        for (int& s : gFoldersInUse) s = 0;
+        soutray::gptOutrayWin = nullptr;
+        soutray::gptPendingWin = nullptr;
+        soutray::gOutrayChildCount = 0;
+    }
+
+    // Logs on and shows the In Tray, the Out Tray, the Filing Cabinet and
+    // its folder Projects.
+    void openAll()
+    {
+        openIntray();
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        cabinet_ = Uwl_FindOpenWindow(gptFolderWin, 4);
+        ASSERT_NE(nullptr, cabinet_);
+        const int at = positionOf(cabinet_, "Projects");
+        ASSERT_NE(0, at);
+        ASSERT_EQ(0, Ucc_OpenChild(cabinet_, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        projects_ = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, at)->Attr.ItemRef);
+        ASSERT_NE(nullptr, projects_);
+        boxes().clear();
+    }
+
+    WindowRecord* cabinet_ = nullptr;
+    WindowRecord* projects_ = nullptr;
+};
+
+struct Case {
+    const char* name;
+    // The container whose entry is listed again.
+    std::function<WindowRecord*(LostList&)> container;
+    // The command that lists one of its entries again.
+    std::function<void(LostList&)> act;
+    // Its parent and its position there, to open it again.
+    std::function<WindowRecord*(LostList&)> parent;
+    // What the container holds at the server.
+    std::vector<std::string> entries;
+    // When its new listing fails too: the user-level number of the
+    // command's own failure box after the warning (0: none).
+    int ownBox = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+WindowRecord* intray(LostList&) { return gptIntrayWin; }
+WindowRecord* outTray(LostList&) { return gptOutTrayWin; }
+WindowRecord* root(LostList&) { return gptFolderWin; }
+
+const std::vector<Case> kCases = {
+    // Opening a message from the In Tray lists its entry again (the unread
+    // mark goes).
+    {"IntrayOpen", intray,
+     [](LostList&) {
+         const int at = LostList::positionOf(gptIntrayWin, "First");
+         Sin_UserCommand(SIN_CMD_OPEN, &at, 1);
+         LostList::finishRead();
+     },
+     // A message is read through the In Tray's list: without one it is
+     // not opened.
+     root, {"First", "Second"}, 1752},
+    // So does a print from the In Tray.
+    {"IntrayPrint", intray,
+     [](LostList&) {
+         const int at = LostList::positionOf(gptIntrayWin, "Second");
+         Sin_UserCommand(SIN_CMD_PRINT, &at, 1);
+     },
+     root, {"First", "Second"}},
+    // A renamed entry of a folder (what the attributes dialog does after
+    // the rename).
+    {"FolderRename", [](LostList& t) { return t.projects(); },
+     [](LostList& t) { Ucc_NotifyChildChange(t.projects(), LostList::positionOf(t.projects(), "Bravo")); },
+     [](LostList& t) { return t.cabinet(); }, {"Alpha", "Bravo"}},
+    // A saved item of a folder (what a text window does after its save):
+    // the folder has an open child then.
+    {"FolderItemSaved", [](LostList& t) { return t.projects(); },
+     [](LostList& t) {
+         ChildRecord* entry = Uwl_FindChildByNo(t.projects(), LostList::positionOf(t.projects(), "Alpha"));
+         WindowRecord* item = lUcc_OpenBasicItem(t.projects(), entry);
+         ASSERT_NE(nullptr, item);
+         EXPECT_NE(0, Ucc_NotifyChange(item));
+     },
+     [](LostList& t) { return t.cabinet(); }, {"Alpha", "Bravo"}},
+    // An entry of the Filing Cabinet (its folder Projects is open).
+    {"CabinetEntry", [](LostList& t) { return t.cabinet(); },
+     [](LostList& t) { Ucc_NotifyChildChange(t.cabinet(), LostList::positionOf(t.cabinet(), "Projects")); }, root,
+     {"Other", "Projects", "Waste Basket"}},
+    // A held message of the Out Tray.
+    {"OutTrayEntry", outTray,
+     [](LostList&) { Ucc_NotifyChildChange(gptOutTrayWin, LostList::positionOf(gptOutTrayWin, "Held")); }, root,
+     {"Draft", "Held"}},
+};
+
+// The 1-based number of the first command at or after `from` with that
+// code (and, when given, field 6); 0 when none.
+std::size_t findCommand(const std::vector<std::vector<std::string>>& all, std::size_t from, const std::string& code,
+                        const char* field6 = nullptr)
+{
+    for (std::size_t i = from; i < all.size(); ++i)
+        if (all[i].size() > 1 && all[i][1] == code && (field6 == nullptr || (all[i].size() > 7 && all[i][7] == field6)))
+            return i + 1;
+    return 0;
+}
+
+std::size_t countCode(const std::vector<std::vector<std::string>>& all, std::size_t upTo, const std::string& code)
+{
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < upTo && i < all.size(); ++i)
+        if (all[i].size() > 1 && all[i][1] == code) ++n;
+    return n;
+}
+
+// Field 3 (the list) of a command line of the log.
+std::string listOf(const std::vector<std::string>& command) { return command.size() > 4 ? command[4] : ""; }
+
+class EntryUpdateFails : public LostList, public ::testing::WithParamInterface<Case> {
+protected:
+    // A first run without faults finds the entry listing of the command
+    // (its number among all commands) and how many lists (120) were asked
+    // for before it.
+    void findTheListing(std::size_t& update, std::size_t& prepares)
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openAll();
+        const std::size_t before = sim.events("command").size();
+        GetParam().act(*this);
+        const auto all = sim.events("command");
+        update = findCommand(all, before, "121", "1");
+        ASSERT_NE(0u, update) << "the command lists one entry again";
+        prepares = countCode(all, update, "120");
+        TearDown();
+        SetUp();
+    }
+};
+
+TEST_P(EntryUpdateFails, TheContainerIsListedAnewAndLaterCommandsWork)
+{
+    const Case& c = GetParam();
+    std::size_t update = 0;
+    std::size_t prepares = 0;
+    ASSERT_NO_FATAL_FAILURE(findTheListing(update, prepares));
+
+    Mailbox box(kStore);
+    Emulator sim({.faults = {"server-error=" + std::to_string(update) + ":4002"}, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_NO_FATAL_FAILURE(openAll());
+    WindowRecord* win = c.container(*this);
+    ASSERT_NE(nullptr, win);
+    const std::string released = std::to_string(win->ListRef);
+    c.act(*this);
+    ASSERT_EQ(1u, sim.events("fault").size()) << "the entry listing was refused";
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // The list was released at the server, and a new one asked for.
+    const auto all = sim.events("command");
+    const std::size_t release = findCommand(all, update, "125");
+    ASSERT_NE(0u, release);
+    EXPECT_EQ(released, listOf(all[release - 1]));
+    EXPECT_NE(0u, findCommand(all, release, "120")) << "the container is listed anew";
+    EXPECT_NE(released, std::to_string(win->ListRef));
+
+    // The window is up and shows every entry, each once, line k entry k.
+    EXPECT_TRUE(shown(win));
+    EXPECT_EQ(c.entries, sortedTitles(win));
+    EXPECT_TRUE(refsUnique(win));
+    EXPECT_EQ(registryLines(win), shownLines(win));
+
+    // Later commands on the window work: a listing (the poll, a new item)
+    // and a delete of an entry that is not open.
+    boxes().clear();
+    EXPECT_EQ(0, Ucc_UpdateWinNewItems(win)) << tGlobalError.lowText;
+    EXPECT_EQ(c.entries, sortedTitles(win));
+    int deletable = 0;
+    for (int p = 1; p <= Uwl_CountChildren(win) && deletable == 0; ++p) {
+        const ChildRecord* e = Uwl_FindChildByNo(win, p);
+        if (Uwl_FindOpenWindow(win, e->Attr.ItemRef) == nullptr && std::string(e->Attr.Title) != "Waste Basket")
+            deletable = p;
+    }
+    ASSERT_NE(0, deletable);
+    EXPECT_EQ(0, Ucc_DeleteChild(win, deletable)) << tGlobalError.lowText;
+    EXPECT_EQ(c.entries.size() - 1, static_cast<std::size_t>(Uwl_CountChildren(win)));
+    EXPECT_EQ(registryLines(win), shownLines(win));
+    // The In Tray's poll shows new mail.
+    if (win->Attr.Type == OBJ_INTRAY) {
+        ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tThird\n"));
+        EXPECT_EQ(0, Sin_ShowNewMessages(1));
+        EXPECT_NE(0, positionOf(win, "Third"));
+        EXPECT_EQ(registryLines(win), shownLines(win));
+    }
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+
+    // Nothing after the release names the released list.
+    const auto now = sim.events("command");
+    for (std::size_t i = release; i < now.size(); ++i)
+        EXPECT_NE(released, listOf(now[i])) << "command " << i + 1 << " (" << now[i][1] << ")";
+}
+
+TEST_P(EntryUpdateFails, WhenTheNewListingFailsTooTheWindowIsClosedAndOpensAgain)
+{
+    const Case& c = GetParam();
+    std::size_t update = 0;
+    std::size_t prepares = 0;
+    ASSERT_NO_FATAL_FAILURE(findTheListing(update, prepares));
+
+    Mailbox box(kStore);
+    Emulator sim({.faults = {"server-error=" + std::to_string(update) + ":4002",
+                             "command-error=120:4002:" + std::to_string(prepares + 1)},
+                  .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_NO_FATAL_FAILURE(openAll());
+    WindowRecord* win = c.container(*this);
+    ASSERT_NE(nullptr, win);
+    const std::string released = std::to_string(win->ListRef);
+    const std::uint32_t itemRef = win->Attr.ItemRef;
+    const WindowHandle handle = win->Handle;
+    const ObjectType type = win->Attr.Type;
+    c.act(*this);
+    win = nullptr;
+    ASSERT_EQ(2u, sim.events("fault").size()) << "the entry listing and the new list were refused";
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // The user is told, with the reason; the window is not left up without
+    // a list (its record may be gone with the item the command opened).
+    ASSERT_EQ(c.ownBox != 0 ? 2u : 1u, boxes().size()) << boxes()[0].text;
+    EXPECT_TRUE(boxes()[0].warning) << boxes()[0].text;
+    EXPECT_EQ(2223, boxes()[0].user) << boxes()[0].text;
+    EXPECT_EQ(1009, boxes()[0].low) << "the server's refusal: " << boxes()[0].text;
+    if (c.ownBox != 0) {
+        EXPECT_FALSE(boxes()[1].warning);
+        EXPECT_EQ(c.ownBox, boxes()[1].user) << boxes()[1].text;
+    }
+    WindowRecord* parent = c.parent(*this);
+    if (WindowRecord* kept = Uwl_FindOpenWindow(parent, itemRef); kept != nullptr) {
+        EXPECT_NE(UWL_STATE_SHOWN, kept->State);
+        EXPECT_EQ(nullptr, kept->FirstChild);
+    }
+    switch (type) {
+    case OBJ_INTRAY: EXPECT_FALSE(fakeview::gIntray.shown); break;
+    case OBJ_OUTTRAY: EXPECT_FALSE(fakeoutray::gOutray.shown); break;
+    default: EXPECT_EQ(nullptr, fakefolder::window(handle)); break;
+    }
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle)) << "no command reaches it";
+
+    // Opening it again lists it anew and shows every entry.
+    boxes().clear();
+    int at = 0;
+    for (int p = 1; p <= Uwl_CountChildren(parent) && at == 0; ++p)
+        if (Uwl_FindChildByNo(parent, p)->Attr.ItemRef == itemRef) at = p;
+    ASSERT_NE(0, at);
+    const std::size_t before = sim.events("command").size();
+    ASSERT_EQ(0, Ucc_OpenChild(parent, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    WindowRecord* again = Uwl_FindOpenWindow(parent, itemRef);
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(0u, findCommand(sim.events("command"), before, "120"));
+    EXPECT_TRUE(shown(again));
+    EXPECT_EQ(c.entries, sortedTitles(again));
+    EXPECT_EQ(registryLines(again), shownLines(again));
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+
+    // Closed, it releases the list it holds now; nothing after the first
+    // release names the released list.
+    const std::string held = std::to_string(again->ListRef);
+    const std::size_t release = findCommand(sim.events("command"), update, "125");
+    ASSERT_NE(0u, release);
+    ASSERT_EQ(0, Ucc_CloseObject(again, 0)) << tGlobalError.lowText;
+    const auto now = sim.events("command");
+    for (std::size_t i = release; i < now.size(); ++i)
+        EXPECT_NE(released, listOf(now[i])) << "command " << i + 1 << " (" << now[i][1] << ")";
+    if (Uwl_FindOpenWindow(parent, itemRef) == nullptr) {
+        EXPECT_EQ(held, listOf(now.back())) << "the held list is released";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EntryUpdateFails, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
