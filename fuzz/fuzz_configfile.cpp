@@ -2,17 +2,15 @@
 // configuration file and as a file-types file. What the save file gave is
 // written again and read back, and must come back the same.
 //
-// HOME points at a private folder made once; the error box is replaced by a
-// no-op so that bad lines are only counted.
+// The readers and the writer work on streams in memory (the same readers and
+// writer that the program uses on its files), so that an input costs no file
+// work; the error box is replaced by a no-op so that bad lines are only
+// counted.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include <unistd.h>
-
-#include "fuzzscratch.h"
 #include "errrec.h"
 #include "sconfig.h"
 #include "serror.h"
@@ -20,19 +18,30 @@
 
 namespace {
 
-std::string gHome;
-
 void noErrorBox(const char*, const char*, int) {}
 
-void writeAll(const std::string& path, const uint8_t* data, size_t size)
+// The compiled defaults.
+GlobalConfigRecord gDefaults;
+
+// A stream's buffer is one of these rather than one allocated anew for every
+// stream (two streams are open at a time: the input and the written file).
+void buffered(FILE* fp, int which)
 {
-    FILE* fp = std::fopen(path.c_str(), "wb");
+    static char buffers[2][4096];
+    if (std::setvbuf(fp, buffers[which], _IOFBF, sizeof buffers[which]) != 0)
+        std::abort();
+}
+
+// A stream that reads the input. fmemopen wants a buffer even for no bytes.
+FILE* readInput(const uint8_t* data, size_t size)
+{
+    static char empty[1];
+    void* bytes = size > 0 ? const_cast<uint8_t*>(data) : static_cast<void*>(empty);
+    FILE* fp = fmemopen(bytes, size, "r");
     if (!fp)
         std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, fp) != size)
-        std::abort();
-    if (std::fclose(fp) != 0)
-        std::abort();
+    buffered(fp, 0);
+    return fp;
 }
 
 void reset()
@@ -70,59 +79,72 @@ bool sameSaveFields(const GlobalConfigRecord& a, const GlobalConfigRecord& b)
     return same;
 }
 
+// The save file written from the record read and read back gives the same
+// settings.
+void roundTrip(const GlobalConfigRecord& read)
+{
+    static char written[16384];
+    FILE* fp = fmemopen(written, sizeof written, "w+");
+    if (!fp)
+        std::abort();
+    buffered(fp, 1);
+    if (Sco_WriteSaveStream(fp) != 0 || std::fflush(fp) != 0)
+        __builtin_trap();
+    std::rewind(fp);
+    reset();
+    Sco_ReadSaveStream(fp);
+    std::fclose(fp);
+    if (!sameSaveFields(tGlobalConfig, read))
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzscratch::useMemoryTmpdir();
-    std::string tmpl = fuzzscratch::dir() + "/amlfuzzcfgXXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        std::abort();
-    gHome = tmpl;
-    setenv("HOME", gHome.c_str(), 1);
     Ser_SetErrorBoxHook(noErrorBox);
-    std::atexit([] {
-        for (const char* name : {"/.amlinsave", "/.amlinconfig", "/.amlintypes"})
-            unlink((gHome + name).c_str());
-        rmdir(gHome.c_str());
-    });
+    gDefaults = Sco_DefaultConfiguration();
+    reset();
+    roundTrip(gDefaults);
+    reset();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string save = gHome + "/.amlinsave";
-    const std::string user = gHome + "/.amlinconfig";
-    const std::string types = gHome + "/.amlintypes";
+    // One stream of the bytes serves all three readers.
+    FILE* input = readInput(data, size);
 
-    // The bytes as the save file (with an empty user configuration file).
+    // The bytes as the save file.
     reset();
-    writeAll(save, data, size);
-    writeAll(user, nullptr, 0);
-    writeAll(types, data, size);
-    if (Sco_ReadConfiguration() != 0)
-        __builtin_trap(); // both files are there
-    for (int i = 0; i < tGlobalConfig.FileTypeCount; ++i)
-        if (std::strlen(tGlobalConfig.FileTypes[i].name) > 30)
-            __builtin_trap();
+    Sco_ReadSaveStream(input);
 
-    // Written and read back, it gives the same settings.
+    // Written and read back, it gives the same settings. The 43 lines of
+    // two names of at most 100 characters and numbers fit the buffer. When
+    // the bytes changed none of the settings, the file written is the same
+    // for every such input: it was written and read back once at start-up.
     const GlobalConfigRecord read = tGlobalConfig;
-    if (Sco_WriteConfiguration() != 0)
-        __builtin_trap();
-    reset();
-    if (Sco_ReadConfiguration() != 0 || !sameSaveFields(tGlobalConfig, read))
-        __builtin_trap();
+    if (!sameSaveFields(read, gDefaults))
+        roundTrip(read);
 
     // The bytes as the user configuration file.
     reset();
-    writeAll(save, nullptr, 0);
-    writeAll(user, data, size);
-    Sco_ReadConfiguration();
+    std::rewind(input);
+    Sco_ReadUserConfigStream(input);
     if (std::strlen(tGlobalConfig.IndentString) > 4 || std::strlen(tGlobalConfig.LocalCharSet) > 30)
         __builtin_trap();
     for (int i = 0; i < tGlobalConfig.LinkedAppCount; ++i)
         if (std::strlen(tGlobalConfig.LinkedApps[i].command) > 255)
+            __builtin_trap();
+
+    // The bytes as the file-types file.
+    reset();
+    std::rewind(input);
+    if (Sco_ReadTypesStream(input) == 0 && tGlobalConfig.FileTypeVersion < 1)
+        __builtin_trap();
+    std::fclose(input);
+    for (int i = 0; i < tGlobalConfig.FileTypeCount; ++i)
+        if (std::strlen(tGlobalConfig.FileTypes[i].name) > 30)
             __builtin_trap();
 
     reset();

@@ -87,15 +87,21 @@ bool lSco_MsgTrace()
     return (GlobalTracingLevel & TRACE_MSGS) != 0;
 }
 
-const char* lSco_Keyword(int number)
-{
-    return Cat_Text(CAT_SET_UI, number);
-}
+// The keywords' catalogue texts, fetched once for a whole file rather than
+// once for every keyword tried on every line.
+class Keywords {
+public:
+    Keywords()
+    {
+        for (int number = KW_FOLDERPOS; number <= KW_NEWLINECHARACTER; ++number)
+            text_[number - KW_FOLDERPOS] = Cat_Text(CAT_SET_UI, number);
+    }
+    const char* text(int number) const { return text_[number - KW_FOLDERPOS]; }
+    bool is(const char* keyword, int number) const { return std::strcmp(keyword, text(number)) == 0; }
 
-bool lSco_IsKeyword(const char* keyword, int number)
-{
-    return std::strcmp(keyword, lSco_Keyword(number)) == 0;
-}
+private:
+    const char* text_[KW_NEWLINECHARACTER - KW_FOLDERPOS + 1];
+};
 
 // Copies at most max characters of from into to (max + 1 bytes).
 void lSco_CopyCut(char* to, const char* from, std::size_t max)
@@ -183,7 +189,7 @@ bool lSco_InRange(const int* values, int count, int low, int high)
 }
 
 // Interprets one save-file line; a bad line is reported and skipped.
-void lSco_InterpretAppLine(const char* line)
+void lSco_InterpretAppLine(const Keywords& kw, const char* line)
 {
     UTR_FUNC("lSco_InterpretAppLine");
     char keyword[SCO_LINEBUF];
@@ -196,12 +202,12 @@ void lSco_InterpretAppLine(const char* line)
         Utr_Msgf("config has read parmname %s with value %s", keyword, value);
 
     GlobalConfigRecord& c = tGlobalConfig;
-    if (lSco_IsKeyword(keyword, KW_USERNAME)) {
+    if (kw.is(keyword, KW_USERNAME)) {
         lSco_CopyCut(c.UserName, value, NAME_MAX_CHARS);
         c.NotConfigured = 0;
         return;
     }
-    if (lSco_IsKeyword(keyword, KW_SERVERNAME)) {
+    if (kw.is(keyword, KW_SERVERNAME)) {
         lSco_CopyCut(c.ServerName, value, NAME_MAX_CHARS);
         return;
     }
@@ -222,7 +228,7 @@ void lSco_InterpretAppLine(const char* line)
         {KW_ADDSELFTODLS, &c.AddSelfToDLs, INT_MIN, INT_MAX},
     };
     for (const OneInt& k : oneInts) {
-        if (!lSco_IsKeyword(keyword, k.keyword))
+        if (!kw.is(keyword, k.keyword))
             continue;
         int v;
         if (lSco_ScanInts(value, &v, 1) != 1)
@@ -240,7 +246,7 @@ void lSco_InterpretAppLine(const char* line)
         {KW_CONTROLPOS, &c.ControlPos}, {KW_LOGINPOS, &c.LoginPos},
     };
     for (const auto& k : fourInts) {
-        if (!lSco_IsKeyword(keyword, k.first))
+        if (!kw.is(keyword, k.first))
             continue;
         int v[4];
         if (lSco_ScanInts(value, v, 4) != 4)
@@ -262,7 +268,7 @@ void lSco_InterpretAppLine(const char* line)
         {KW_DLPOS, c.DLPos, SCO_DLPOS_SLOTS},
     };
     for (const Slots& k : slotted) {
-        if (!lSco_IsKeyword(keyword, k.keyword))
+        if (!kw.is(keyword, k.keyword))
             continue;
         int v[5];
         if (lSco_ScanInts(value, v, 5) != 5)
@@ -316,7 +322,7 @@ struct UserKeyword {
 // Interprets one user-configuration line; a bad line is reported and
 // skipped. 1 only when reading must stop (a linked application that cannot
 // be stored).
-int lSco_InterpretUserLine(const char* line)
+int lSco_InterpretUserLine(const Keywords& kw, const char* line)
 {
     UTR_FUNC("lSco_InterpretUserLine");
     char keyword[SCO_LINEBUF];
@@ -351,7 +357,7 @@ int lSco_InterpretUserLine(const char* line)
     };
 
     for (const UserKeyword& k : keywords) {
-        if (!lSco_IsKeyword(keyword, k.keyword))
+        if (!kw.is(keyword, k.keyword))
             continue;
         int v[SCO_TYPEFLAG_KINDS];
         switch (k.kind) {
@@ -441,7 +447,7 @@ int lSco_InterpretUserLine(const char* line)
     }
 
     // Any keyword that begins with "LinkedApp" is a linked-application line.
-    const char* linked = lSco_Keyword(KW_LINKEDAPP);
+    const char* linked = kw.text(KW_LINKEDAPP);
     std::size_t linkedLength = std::strlen(linked);
     if (linkedLength > 0 && std::strncmp(keyword, linked, linkedLength) == 0) {
         int v[2];
@@ -474,12 +480,14 @@ FILE* lSco_OpenForReading(int userKind, int siteKind, const char* fallbackTrace)
     return name[0] != '\0' ? std::fopen(name, "re") : nullptr;
 }
 
-// Writes the save file's 43 lines. 0, or 1 with 1204 at the first write that
-// fails. The message gives the system's error number (errno), which says
-// more than the -1 the write returns.
-int lSco_WriteAppFile(FILE* fp)
+} // namespace
+
+// The message of a failed write gives the system's error number (errno),
+// which says more than the -1 the write returns.
+int Sco_WriteSaveStream(FILE* fp)
 {
-    UTR_FUNC("lSco_WriteAppFile");
+    UTR_FUNC("Sco_WriteSaveStream");
+    const Keywords kw;
     const GlobalConfigRecord& c = tGlobalConfig;
     int result = 0;
     auto check = [&](int written) {
@@ -496,7 +504,7 @@ int lSco_WriteAppFile(FILE* fp)
         {KW_SERVERNAME, c.ServerName},
     };
     for (const auto& t : texts)
-        if (!check(std::fprintf(fp, "%s:\t\t%s\n", lSco_Keyword(t.first), t.second)))
+        if (!check(std::fprintf(fp, "%s:\t\t%s\n", kw.text(t.first), t.second)))
             return 1;
 
     const std::pair<int, int> ints[] = {
@@ -506,7 +514,7 @@ int lSco_WriteAppFile(FILE* fp)
         {KW_ADDSELFTODLS, c.AddSelfToDLs},
     };
     for (const auto& t : ints)
-        if (!check(std::fprintf(fp, "%s:\t\t%d\n", lSco_Keyword(t.first), t.second)))
+        if (!check(std::fprintf(fp, "%s:\t\t%d\n", kw.text(t.first), t.second)))
             return 1;
 
     const std::pair<int, const WindowPos*> positions[] = {
@@ -516,7 +524,7 @@ int lSco_WriteAppFile(FILE* fp)
     };
     for (const auto& t : positions) {
         const WindowPos& p = *t.second;
-        if (!check(std::fprintf(fp, "%s:\t\t%d %d %d %d\n", lSco_Keyword(t.first), p.x, p.y,
+        if (!check(std::fprintf(fp, "%s:\t\t%d %d %d %d\n", kw.text(t.first), p.x, p.y,
                                 p.width, p.height)))
             return 1;
     }
@@ -535,7 +543,7 @@ int lSco_WriteAppFile(FILE* fp)
     for (const Slots& t : slotted) {
         for (int slot = 0; slot < t.count; ++slot) {
             const WindowPos& p = t.field[slot];
-            if (!check(std::fprintf(fp, "%s:\t\t%d %d %d %d %d\n", lSco_Keyword(t.keyword), slot,
+            if (!check(std::fprintf(fp, "%s:\t\t%d %d %d %d %d\n", kw.text(t.keyword), slot,
                                     p.x, p.y, p.width, p.height)))
                 return 1;
         }
@@ -543,13 +551,31 @@ int lSco_WriteAppFile(FILE* fp)
     return 0;
 }
 
-} // namespace
+
+void Sco_ReadSaveStream(FILE* fp)
+{
+    UTR_FUNC("Sco_ReadSaveStream");
+    const Keywords kw;
+    char line[SCO_LINEBUF];
+    while (Sco_ReadALine(fp, line))
+        lSco_InterpretAppLine(kw, line);
+}
+
+int Sco_ReadUserConfigStream(FILE* fp)
+{
+    UTR_FUNC("Sco_ReadUserConfigStream");
+    const Keywords kw;
+    char line[SCO_LINEBUF];
+    while (Sco_ReadALine(fp, line)) {
+        if (lSco_InterpretUserLine(kw, line) == 1)
+            return 1;
+    }
+    return 0;
+}
 
 int Sco_ReadConfiguration()
 {
     UTR_FUNC("Sco_ReadConfiguration");
-    char line[SCO_LINEBUF];
-
     FILE* fp = lSco_OpenForReading(
         ISY_SAVEFILE, ISY_SITESAVEFILE,
         "Local application config not found .. opening system application config");
@@ -557,8 +583,7 @@ int Sco_ReadConfiguration()
         Err_SetLowLevel(ERR_SAVEOPENREAD);
         return 1;
     }
-    while (Sco_ReadALine(fp, line))
-        lSco_InterpretAppLine(line);
+    Sco_ReadSaveStream(fp);
     std::fclose(fp);
 
     fp = lSco_OpenForReading(ISY_CONFIGFILE, ISY_SITECONFIGFILE,
@@ -567,13 +592,10 @@ int Sco_ReadConfiguration()
         Err_SetLowLevel(ERR_USEROPENREAD);
         return 1;
     }
-    while (Sco_ReadALine(fp, line)) {
-        if (lSco_InterpretUserLine(line) == 1) {
-            std::fclose(fp);
-            return 1;
-        }
-    }
+    const int stopped = Sco_ReadUserConfigStream(fp);
     std::fclose(fp);
+    if (stopped != 0)
+        return 1;
 
     // A missing or bad file-types file is not reported here: it is fetched at
     // login, and its reason stays in the low-level slot.
@@ -614,7 +636,7 @@ int Sco_WriteConfiguration()
     }
     replace.fd = -1;
 
-    int result = lSco_WriteAppFile(fp);
+    int result = Sco_WriteSaveStream(fp);
     if (result == 0) {
         errno = 0;
         if (std::fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
@@ -668,11 +690,19 @@ int Sco_ReadTypesFile()
         Err_SetLowLevel(ERR_TYPESOPEN);
         return 1;
     }
+    const int result = Sco_ReadTypesStream(fp);
+    std::fclose(fp);
+    return result;
+}
 
+int Sco_ReadTypesStream(FILE* fp)
+{
+    UTR_FUNC("Sco_ReadTypesStream");
+    GlobalConfigRecord& c = tGlobalConfig;
+    Sco_ReleaseTypes();
     char line[SCO_LINEBUF];
     int version;
     if (!Sco_ReadALine(fp, line) || lSco_ScanInts(line, &version, 1) != 1 || version < 1) {
-        std::fclose(fp);
         Err_SetLowLevel(ERR_TYPESFORMAT);
         return 1;
     }
@@ -682,7 +712,6 @@ int Sco_ReadTypesFile()
     int room = TYPE_ROWS_STEP;
     auto* rows = static_cast<FileTypeEntry*>(std::malloc(room * sizeof(FileTypeEntry)));
     if (!rows) {
-        std::fclose(fp);
         Err_SetLowLevel(ERR_NOMEMORY);
         return 1;
     }
@@ -701,7 +730,6 @@ int Sco_ReadTypesFile()
                 std::realloc(rows, (room + TYPE_ROWS_STEP) * sizeof(FileTypeEntry)));
             if (!grown) {
                 std::free(rows);
-                std::fclose(fp);
                 Err_SetLowLevel(ERR_NOMEMORY);
                 return 1;
             }
@@ -712,7 +740,6 @@ int Sco_ReadTypesFile()
         lSco_CopyCut(rows[count].name, typeName, 30);
         ++count;
     }
-    std::fclose(fp);
 
     c.FileTypes = rows;
     c.FileTypeCount = count;

@@ -44,6 +44,23 @@ int Sco_ReadTypesFile();
 // Releases the file-type table (FileTypeCount 0, FileTypeVersion -1).
 void Sco_ReleaseTypes();
 
+// The readers and the writer of each file on a stream that the caller has
+// opened (the functions above open the files and hand them over).
+// The save file's lines into tGlobalConfig; bad lines reported and skipped.
+void Sco_ReadSaveStream(FILE* fp);
+// The user configuration file's lines into tGlobalConfig; bad lines reported
+// and skipped. 0 read; 1 reading stopped (a linked application that cannot
+// be stored).
+int Sco_ReadUserConfigStream(FILE* fp);
+// A new file-type table (the old one released first). 0 read; 1 failed
+// (reason in the low-level slot), the table then empty. UnknownTypeText is
+// Sco_ReadTypesFile's to set.
+int Sco_ReadTypesStream(FILE* fp);
+// The save file's 43 lines. 0 written; 1 failed at the first write that
+// failed (1204, with the system's error number); fp is left to the caller to
+// flush and close.
+int Sco_WriteSaveStream(FILE* fp);
+
 
 
 // The user and server dialog (sconfigdlg.cpp): runs it on the current
