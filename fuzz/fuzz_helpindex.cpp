@@ -1,35 +1,37 @@
-// Arbitrary bytes as the help index and the help text, read through a
-// private folder that NLSPATH points at. The input is split: the first two
-// bytes (little-endian) give the length of the text file, which follows;
-// the rest is the index. The index is loaded into a view that checks every
-// batch, then every listed position and every topic number seen is looked
-// up; a text found must lie inside the text file.
+// Arbitrary bytes as the help index and the help text. The input is split:
+// the first two bytes (little-endian) give the length of the text file,
+// which follows; the rest is the index. The index is loaded into a view that
+// checks every batch, then every listed position and every topic number seen
+// is looked up; a text found must lie inside the text file.
+//
+// Both files are streams in memory, opened once per input: the look-ups run
+// on the open index and text with the same readers that the program uses on
+// the files it opens.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "fuzzscratch.h"
 #include "errrec.h"
 #include "shelp.h"
 #include "utrace.h"
 
 namespace {
 
-std::string gDir;
 std::size_t gTextSize = 0;
 std::size_t gListed = 0;
 
-void writeAll(const std::string& path, const uint8_t* data, size_t size)
+// A stream that reads bytes of the input, with a buffer of its own rather
+// than one allocated anew for every stream. fmemopen wants a buffer even
+// for no bytes.
+std::FILE* readBytes(const uint8_t* data, size_t size, char* buffer, size_t bufferSize)
 {
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, fp) != size) std::abort();
-    if (std::fclose(fp) != 0) std::abort();
+    static char empty[1];
+    void* bytes = size > 0 ? const_cast<uint8_t*>(data) : static_cast<void*>(empty);
+    std::FILE* file = fmemopen(bytes, size, "r");
+    if (file == nullptr || std::setvbuf(file, buffer, _IOFBF, bufferSize) != 0) std::abort();
+    return file;
 }
 
 void viewShow(int, int, int, int, int) {}
@@ -49,10 +51,13 @@ void viewAddTopics(int count, const char* titles)
 }
 const ShpView kView = {viewShow, viewClose, viewUpdate, viewAddTopics};
 
-void checkText(int result, char* text, const char* title)
+// A text found must lie inside the text file; a failure gives no text.
+void checkText(std::FILE* textFile, int found, int start, int end, const char* title)
 {
     if (std::strlen(title) > static_cast<std::size_t>(SHP_TITLEMAX)) std::abort();
-    if (result == 0) {
+    if (found != 0) return;
+    char* text = nullptr;
+    if (lShp_ReadTextFrom(textFile, start, end, &text) == 0) {
         if (text == nullptr || std::strlen(text) > gTextSize) std::abort();
         std::free(text);
     } else if (text != nullptr) {
@@ -64,18 +69,11 @@ void checkText(int result, char* text, const char* title)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzscratch::useMemoryTmpdir();
-    std::string tmpl = fuzzscratch::dir() + "/amlfuzzhelpXXXXXX";
-    if (!mkdtemp(tmpl.data())) std::abort();
-    gDir = tmpl;
-    setenv("NLSPATH", (gDir + "/%N").c_str(), 1);
+    // The paths only name the files in messages.
+    std::snprintf(gszHelpIdxName, sizeof gszHelpIdxName, "%s", "amlinhelp.idx");
+    std::snprintf(gszHelpTextFileName, sizeof gszHelpTextFileName, "%s", "amlinhelp.txt");
     Shp_SetView(&kView);
     GlobalTracingLevel = 0;
-    std::atexit([] {
-        unlink((gDir + "/amlinhelp.idx").c_str());
-        unlink((gDir + "/amlinhelp.txt").c_str());
-        rmdir(gDir.c_str());
-    });
     return 0;
 }
 
@@ -88,34 +86,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size -= 2;
         if (textSize > size) textSize = size;
     }
-    writeAll(gDir + "/amlinhelp.txt", data, textSize);
-    writeAll(gDir + "/amlinhelp.idx", data + textSize, size - textSize);
+    static char textBuffer[4096];
+    static char indexBuffer[4096];
+    std::FILE* text = readBytes(data, textSize, textBuffer, sizeof textBuffer);
+    std::FILE* index = readBytes(data + textSize, size - textSize, indexBuffer, sizeof indexBuffer);
     gTextSize = textSize;
     gListed = 0;
     Err_Clear();
     Shp_ResetIndex();
 
-    if (lShp_InitHelpIndex() != 0) return 0;
-    char title[SHP_TITLEMAX + 1];
-    for (std::size_t position = 0; position <= gListed + 1; ++position) {
-        char* text = nullptr;
-        checkText(lShp_GetHelpTextByItem(static_cast<int>(position), &text, title), text, title);
-    }
-    // The topic numbers of the index, read back with the record reader.
-    std::vector<int> topics;
-    if (FILE* index = std::fopen((gDir + "/amlinhelp.idx").c_str(), "rb")) {
+    if (lShp_LoadIndex(index) == 0) {
+        char title[SHP_TITLEMAX + 1];
+        for (std::size_t position = 0; position <= gListed + 1; ++position) {
+            int start = -1;
+            int end = -1;
+            const int found = lShp_FindItem(index, static_cast<int>(position), &start, &end, title);
+            checkText(text, found, start, end, title);
+        }
+        // The topic numbers of the index, read back with the record reader.
+        std::vector<int> topics;
+        if (std::fseek(index, 0, SEEK_SET) != 0) std::abort();
         int topic = 0;
         int offset = 0;
         while (topics.size() < 64 && lShp_ReadIndexRecord(index, &topic, &offset, title) == 1) {
             topics.push_back(topic);
         }
-        std::fclose(index);
+        topics.push_back(12345);
+        for (int number : topics) {
+            int start = -1;
+            int end = -1;
+            const int found = lShp_FindTopic(index, number, &start, &end, title);
+            checkText(text, found, start, end, title);
+        }
     }
-    topics.push_back(12345);
-    for (int topic : topics) {
-        char* text = nullptr;
-        checkText(lShp_GetHelpTextByContext(topic, &text, title), text, title);
-    }
+    std::fclose(index);
+    std::fclose(text);
     Err_Clear();
     return 0;
 }

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 char gszHelpIdxName[1024];
 char gszHelpTextFileName[1024];
@@ -74,17 +73,23 @@ int lShp_RecordStopped(std::FILE* file, long bytesRead)
     return -1;
 }
 
-// Reads the records after the one found (its offset `start`) up to the
-// next one, and the text between them.
-int lShp_TextUpToNextRecord(std::FILE* file, int start, char** text)
+// Reads the record after the one found, whose offset ends the found one's
+// text.
+int lShp_EndOfText(std::FILE* file, int* end)
 {
     int nextTopic = 0;
-    int end = 0;
     char nextTitle[SHP_TITLEMAX + 1];
-    const int read = lShp_ReadIndexRecord(file, &nextTopic, &end, nextTitle);
+    const int read = lShp_ReadIndexRecord(file, &nextTopic, end, nextTitle);
     if (read == 0) Err_SetLowLevel(SHP_ERR_BADINDEX, gszHelpIdxName);   // no end record
-    if (read != 1) return 1;
-    return lShp_ReadHelpText(start, end, text);
+    return read == 1 ? 0 : 1;
+}
+
+// From the start of the index.
+int lShp_Rewind(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_SET) == 0) return 0;
+    Err_SetLowLevel(SHP_ERR_READINDEX, errno);
+    return 1;
 }
 
 }  // namespace
@@ -143,24 +148,31 @@ int lShp_ReadHelpText(int start, int end, char** text)
         Err_SetLowLevel(SHP_ERR_READTEXT, errno, gszHelpTextFileName);
         return 1;
     }
+    const int result = lShp_ReadTextFrom(file, start, end, text);
+    std::fclose(file);
+    return result;
+}
+
+int lShp_ReadTextFrom(std::FILE* file, int start, int end, char** text)
+{
+    UTR_FUNC("lShp_ReadTextFrom");
+    *text = nullptr;
     // The offsets come from the index file: the text must lie inside the
     // text file and run forwards.
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0) {
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0) {
         Err_SetLowLevel(SHP_ERR_READTEXT, errno, gszHelpTextFileName);
-        std::fclose(file);
         return 1;
     }
-    if (start < 0 || end < start || static_cast<long long>(end) > info.st_size) {
+    if (start < 0 || end < start || static_cast<long long>(end) > size) {
         Err_SetLowLevel(SHP_ERR_BADOFFSETS, start, end);
-        std::fclose(file);
         return 1;
     }
     const std::size_t length = static_cast<std::size_t>(end - start);
     char* buffer = static_cast<char*>(std::malloc(length + 1));
     if (buffer == nullptr) {
         Err_SetLowLevel(SHP_ERR_NOMEMORY);
-        std::fclose(file);
         return 1;
     }
     std::size_t got = 0;
@@ -168,10 +180,8 @@ int lShp_ReadHelpText(int start, int end, char** text)
     if (got == 0) {
         Err_SetLowLevel(SHP_ERR_READTEXT, std::ferror(file), gszHelpTextFileName);
         std::free(buffer);
-        std::fclose(file);
         return 1;
     }
-    std::fclose(file);
     buffer[got] = '\0';
     *text = buffer;
     return 0;
@@ -183,7 +193,15 @@ int lShp_InitHelpIndex()
     lShp_SetPaths();
     std::FILE* file = lShp_OpenIndex();
     if (file == nullptr) return 1;
+    const int result = lShp_LoadIndex(file);
+    std::fclose(file);
+    return result;
+}
 
+int lShp_LoadIndex(std::FILE* file)
+{
+    UTR_FUNC("lShp_LoadIndex");
+    if (lShp_Rewind(file) != 0) return 1;
     // The titles in batches of at most SHP_BATCH_BYTES bytes (each with its
     // NUL) and SHP_BATCH_TITLES titles. They reach the list only when the
     // whole index has been read, so a damaged index adds nothing and the
@@ -208,7 +226,6 @@ int lShp_InitHelpIndex()
         batch->titles.append(title, size);
         batch->count++;
     }
-    std::fclose(file);
     if (read < 0) return 1;
     for (const Batch& batch : batches) {
         if (batch.count > 0) gView->addTopics(batch.count, batch.titles.data());
@@ -222,19 +239,10 @@ int lShp_GetHelpTextByContext(int helpContext, char** text, char* title)
     *text = nullptr;
     std::FILE* file = lShp_OpenIndex();
     if (file == nullptr) return 1;
-    int topic = 0;
     int start = 0;
-    int read = 0;
-    while ((read = lShp_ReadIndexRecord(file, &topic, &start, title)) == 1 && topic != 0 &&
-           topic != helpContext) {
-    }
-    int result = 1;
-    if (read == 1 && topic != 0) {
-        result = lShp_TextUpToNextRecord(file, start, text);
-    } else if (read >= 0) {
-        // The end record, or an index without one, before the topic.
-        Err_SetLowLevel(SHP_ERR_NOTOPIC);
-    }
+    int end = 0;
+    int result = lShp_FindTopic(file, helpContext, &start, &end, title);
+    if (result == 0) result = lShp_ReadHelpText(start, end, text);
     std::fclose(file);
     return result;
 }
@@ -245,27 +253,47 @@ int lShp_GetHelpTextByItem(int position, char** text, char* title)
     *text = nullptr;
     std::FILE* file = lShp_OpenIndex();
     if (file == nullptr) return 1;
+    int start = 0;
+    int end = 0;
+    int result = lShp_FindItem(file, position, &start, &end, title);
+    if (result == 0) result = lShp_ReadHelpText(start, end, text);
+    std::fclose(file);
+    return result;
+}
+
+int lShp_FindTopic(std::FILE* file, int helpContext, int* start, int* end, char* title)
+{
+    UTR_FUNC("lShp_FindTopic");
+    if (lShp_Rewind(file) != 0) return 1;
+    int topic = 0;
+    int read = 0;
+    while ((read = lShp_ReadIndexRecord(file, &topic, start, title)) == 1 && topic != 0 &&
+           topic != helpContext) {
+    }
+    if (read == 1 && topic != 0) return lShp_EndOfText(file, end);
+    // The end record, or an index without one, before the topic.
+    if (read >= 0) Err_SetLowLevel(SHP_ERR_NOTOPIC);
+    return 1;
+}
+
+int lShp_FindItem(std::FILE* file, int position, int* start, int* end, char* title)
+{
+    UTR_FUNC("lShp_FindItem");
     if (position <= 0) {
         Err_SetLowLevel(SHP_ERR_NOITEM);
-        std::fclose(file);
         return 1;
     }
+    if (lShp_Rewind(file) != 0) return 1;
     int topic = 0;
-    int start = 0;
     int read = 1;
     for (int i = 0; i < position && read == 1; ++i) {
-        read = lShp_ReadIndexRecord(file, &topic, &start, title);
+        read = lShp_ReadIndexRecord(file, &topic, start, title);
         // The end record is no topic of the list.
         if (read == 1 && topic == 0) read = 0;
     }
-    int result = 1;
-    if (read == 1) {
-        result = lShp_TextUpToNextRecord(file, start, text);
-    } else if (read == 0) {
-        Err_SetLowLevel(SHP_ERR_NOITEM);
-    }
-    std::fclose(file);
-    return result;
+    if (read == 1) return lShp_EndOfText(file, end);
+    if (read == 0) Err_SetLowLevel(SHP_ERR_NOITEM);
+    return 1;
 }
 
 int Shp_ShowHelp(int helpContext, int hideIndex)

@@ -78,3 +78,14 @@ int lShp_GetHelpTextByContext(int helpContext, char** text, char* title);
 // Reads the bytes from start up to end of the help text file into a new
 // NUL-terminated buffer. 0 done, 1 failed (low-level error set).
 int lShp_ReadHelpText(int start, int end, char** text);
+
+// The same on streams already open (the functions above open the files by
+// their paths and hand them over; an index stream is read from its start by
+// each call, so one open index serves any number of look-ups). The paths
+// only name the files in messages.
+int lShp_LoadIndex(std::FILE* index);
+// The text of a topic number, or of a 1-based position, runs from *start up
+// to *end of the help text. 0 found, 1 not (low-level error set).
+int lShp_FindTopic(std::FILE* index, int helpContext, int* start, int* end, char* title);
+int lShp_FindItem(std::FILE* index, int position, int* start, int* end, char* title);
+int lShp_ReadTextFrom(std::FILE* text, int start, int end, char** out);

@@ -228,6 +228,61 @@ TEST_F(HelpIndex, EveryTopicIsFoundByNumberAndByListPosition)
     EXPECT_EQ(gView.closes, 0);
 }
 
+// The readers on streams already open: one open index serves look-ups in any
+// order (each reads from the start of the index, wherever the last one
+// stopped), and one open text serves every text.
+TEST_F(HelpIndex, OneOpenIndexServesManyLookUps)
+{
+    std::string index = kThree.index;
+    std::string text = kThree.text;
+    std::FILE* indexFile = fmemopen(index.data(), index.size(), "r");
+    std::FILE* textFile = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(indexFile, nullptr);
+    ASSERT_NE(textFile, nullptr);
+
+    ASSERT_EQ(lShp_LoadIndex(indexFile), 0);
+    ASSERT_EQ(lShp_LoadIndex(indexFile), 0);   // again from the start
+    EXPECT_EQ(gView.titles.size(), 6u);
+
+    const struct {
+        int topic;      // by number when not 0
+        int position;   // else by list position
+        const char* title;
+        const char* text;
+    } lookUps[] = {{5108, 0, "Login Window", "Type your password.\n"},
+                   {0, 1, "Using Help", "How to use help.\n"},
+                   {0, 3, "Login Window", "Type your password.\n"},
+                   {5100, 0, "In Tray Window", "The In Tray lists mail.\n"},
+                   {5003, 0, "Using Help", "How to use help.\n"},
+                   {0, 2, "In Tray Window", "The In Tray lists mail.\n"}};
+    for (const auto& l : lookUps) {
+        SCOPED_TRACE(l.topic != 0 ? l.topic : l.position);
+        int start = -1;
+        int end = -1;
+        char title[SHP_TITLEMAX + 1] = "";
+        const int found = l.topic != 0 ? lShp_FindTopic(indexFile, l.topic, &start, &end, title)
+                                       : lShp_FindItem(indexFile, l.position, &start, &end, title);
+        ASSERT_EQ(found, 0) << tGlobalError.lowText;
+        EXPECT_STREQ(title, l.title);
+        char* read = nullptr;
+        ASSERT_EQ(lShp_ReadTextFrom(textFile, start, end, &read), 0) << tGlobalError.lowText;
+        EXPECT_STREQ(read, l.text);
+        std::free(read);
+    }
+
+    // What is not there is still not found after a look-up that was.
+    int start = -1;
+    int end = -1;
+    char title[SHP_TITLEMAX + 1] = "";
+    EXPECT_EQ(lShp_FindTopic(indexFile, 6000, &start, &end, title), 1);
+    EXPECT_EQ(lShp_FindItem(indexFile, 4, &start, &end, title), 1);
+    char* read = nullptr;
+    EXPECT_EQ(lShp_ReadTextFrom(textFile, 0, static_cast<int>(text.size()) + 1, &read), 1);
+    EXPECT_EQ(read, nullptr);
+    std::fclose(indexFile);
+    std::fclose(textFile);
+}
+
 TEST_F(HelpIndex, IndexTopicShowsTheWindowWithAnEmptyText)
 {
     install(kThree);
