@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <nl_types.h>
 
@@ -137,9 +138,13 @@ const CatalogueEntry* Cat_Find(int set, int number)
 {
     const CatalogueEntry* begin = gCatalogueTable;
     const CatalogueEntry* end = gCatalogueTable + gCatalogueCount;
+    // Set and number as one key: one comparison per step of the search.
+    const auto key = [](int s, int n) {
+        return (std::uint64_t{static_cast<std::uint32_t>(s)} << 32) | static_cast<std::uint32_t>(n);
+    };
     const CatalogueEntry* found =
-        std::lower_bound(begin, end, 0, [set, number](const CatalogueEntry& entry, int) {
-            return entry.set < set || (entry.set == set && entry.number < number);
+        std::lower_bound(begin, end, key(set, number), [&key](const CatalogueEntry& entry, std::uint64_t wanted) {
+            return key(entry.set, entry.number) < wanted;
         });
     if (found == end || found->set != set || found->number != number) return nullptr;
     return found;

@@ -89,17 +89,21 @@ GlobalConfigRecord Sco_DefaultConfiguration()
 int Sco_ReadALine(FILE* fp, char* line)
 {
     UTR_FUNC("Sco_ReadALine");
+    // Read a character at a time: the stream is locked once for the line,
+    // not once for every character.
+    flockfile(fp);
     auto skipWhiteSpace = [fp]() {
         int c;
-        while ((c = std::getc(fp)) != EOF && std::isspace(c)) {
+        while ((c = getc_unlocked(fp)) != EOF && std::isspace(c)) {
         }
         if (c != EOF)
             std::ungetc(c, fp);
     };
+    int result = 0;
     for (;;) {
-        int c = std::getc(fp);
+        int c = getc_unlocked(fp);
         if (c == EOF)
-            return 0;
+            break;
         if (c == '\n') { // an empty first line
             skipWhiteSpace();
             continue;
@@ -107,7 +111,7 @@ int Sco_ReadALine(FILE* fp, char* line)
         int n = 0;
         while (c != EOF && c != '\n' && n < SCO_LINEMAX) {
             line[n++] = static_cast<char>(c);
-            c = std::getc(fp);
+            c = getc_unlocked(fp);
         }
         line[n] = '\0';
         if (c != EOF)
@@ -115,8 +119,11 @@ int Sco_ReadALine(FILE* fp, char* line)
         skipWhiteSpace();
         if (line[0] == '#')
             continue;
-        return 1;
+        result = 1;
+        break;
     }
+    funlockfile(fp);
+    return result;
 }
 
 
