@@ -39,6 +39,7 @@ using testsupport::pressButton;
 using testsupport::processUntil;
 using testsupport::runFromTimer;
 using testsupport::toolkit;
+using testsupport::waitForWindowManager;
 
 void putBig(std::string& out, long value)
 {
@@ -149,8 +150,11 @@ protected:
     }
     void TearDown() override
     {
-        // Leave the window closed for the next test.
+        // Leave the window closed for the next test, and let go by the window
+        // manager (when one runs), so that the next test's first show does
+        // not meet a window it still holds.
         if (mapped(Whp_GetHelpWindow())) Shp_UserCommand(SHP_CMD_CLOSE, 0);
+        waitForWindowManager();
         Sdg_SetAboutHook(oldAbout_);
         Ser_SetErrorBoxHook(oldErrorBox_);
     }
@@ -262,6 +266,9 @@ TEST_F(HelpWindow, TheWindowTakesTheSavedSizeButNeverAnUnreadableOne)
         Shp_UserCommand(SHP_CMD_CLOSE, 0);
         EXPECT_EQ(tGlobalConfig.HelpPos.width, c.width);
         EXPECT_EQ(tGlobalConfig.HelpPos.height, c.height);
+        // The next size is asked of a window that the window manager has
+        // let go, as when the user opens help again later.
+        waitForWindowManager();
     }
 }
 
@@ -314,7 +321,9 @@ TEST_F(HelpWindow, AFailedRequestClosesTheWindowAndTheModalFormReturnsAtOnce)
     EXPECT_EQ(gErrorTitles[0], "Error No. 1650-1602");
     Widget shell = Whp_GetHelpWindow();
     ASSERT_NE(shell, nullptr);
-    processUntil([] { return false; }, 5);
+    // The window was popped up and down again at once: a window manager
+    // maps it when it comes to the first and takes it away at the second.
+    waitForWindowManager();
     EXPECT_FALSE(mapped(shell));
 }
 

@@ -77,6 +77,24 @@ bool waitUntil(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
+void waitForWindowManager() {
+  const Toolkit& tk = toolkit();
+  Display* display = tk.display;
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = StructureNotifyMask;
+  const Window probe =
+      XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                    CopyFromParent, CWEventMask, &attributes);
+  XMapWindow(display, probe);
+  // Only the probe's events are taken from the queue; the toolkit's stay.
+  XEvent event{};
+  do {
+    XWindowEvent(display, probe, StructureNotifyMask, &event);
+  } while (event.type != MapNotify);
+  XDestroyWindow(display, probe);
+  processPending();
+}
+
 void pressButton(Widget button) {
   XEvent event{};
   event.xbutton.type = ButtonRelease;

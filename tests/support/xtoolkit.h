@@ -42,6 +42,17 @@ void processPending();
 // of the program does.
 bool waitUntil(const std::function<bool()>& done, int seconds = 5);
 
+// Returns when the window manager, if one runs, has dealt with everything
+// asked of it so far (a shell popped up or down, a size asked for), so that
+// what a test reads back next is the state the window manager left, and what
+// it shows next does not meet a window the window manager still holds. A
+// window of its own is mapped and the call waits until it is mapped: a
+// window manager maps it only after it has handled all that came before
+// (without one it is mapped at once). The window is then destroyed and the
+// events that came meanwhile are dispatched. The test's deadline ends a wait
+// that never ends.
+void waitForWindowManager();
+
 // Presses a push button or push-button gadget: runs its activate callbacks
 // with a callback structure as a click would.
 void pressButton(Widget button);
