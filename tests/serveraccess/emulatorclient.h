@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@
 namespace emulatortest {
 
 using Replies = std::vector<std::vector<std::string>>;
+
+// The bytes of a local file; empty when it cannot be read.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 struct EmulatorClient {
     UalStatus st{};
@@ -66,18 +76,28 @@ struct EmulatorClient {
         } while (gDataBlock.replyExpected);
         return replies;
     }
+    // Opens the session (100) for user in the client's form: its replies.
+    // An opening without error gives the session reference and the work
+    // file.
+    Replies openSession(const char* user)
+    {
+        auto replies = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
+                                 {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
+                                 {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
+        if (replies.size() == 1 && replies[0][4] == "0") {
+            ref = std::atoi(replies[0][1].c_str());
+            workFile = replies[0][11];
+        }
+        return replies;
+    }
     // Opens the session (100) and logs on (102) on a connection: the
     // logon's replies, empty when the opening failed. Keeps the session
     // reference, the work file, and from a logon without error the full
     // name and the root list.
     Replies openAndLogon(const char* user, const char* password)
     {
-        auto open = exchange({{0 | UAL_INT, 100}, {1 | UAL_INT, 0}, {3 | UAL_ULONG, 16ul},
-                              {5 | UAL_TEXT, "Motif Client Version A.01.01.00"}, {6 | UAL_INT, 1},
-                              {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, user}});
-        if (open.size() != 1 || open[0][4] != "0") return {};
-        ref = std::atoi(open[0][1].c_str());
-        workFile = open[0][11];
+        auto opening = openSession(user);
+        if (opening.size() != 1 || opening[0][4] != "0") return {};
         auto logon = exchange({{0 | UAL_INT, 102}, {3 | UAL_ULONG, 1ul}, {4 | UAL_TEXT, user},
                                {5 | UAL_TEXT, password}, {6 | UAL_INT, -1}, {7 | UAL_TEXT, ""},
                                {8 | UAL_TEXT, ""}, {9 | UAL_LONG, 0l}});

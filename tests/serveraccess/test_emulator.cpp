@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <csignal>
 #include <sys/resource.h>
@@ -18,16 +17,9 @@
 
 namespace {
 
+using emulatortest::readFile;
 using testsupport::Emulator;
 using testsupport::EmulatorOptions;
-
-std::string readFile(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct Client : emulatortest::EmulatorClient {
     // Opening (100) and logon (102); returns the server error of the logon.
@@ -279,8 +271,7 @@ TEST(AgainstEmulator, ServerClosingBeforeAcknowledgingASendFails)
     Client c;
     ASSERT_EQ(0, c.connect("256"));
     const std::string big(1000, 'u');
-    auto open = c.exchange({{0 | UAL_INT, 100}, {3 | UAL_ULONG, 16ul}, {5 | UAL_TEXT, "Motif Client Version A.01.01.00"},
-                            {6 | UAL_INT, 1}, {7 | UAL_TEXT, ""}, {8 | UAL_INT, 0}, {10 | UAL_TEXT, "demo"}});
+    auto open = c.openSession("demo");
     ASSERT_EQ(1u, open.size());
     EXPECT_EQ("0", open[0][4]);
     auto none = c.exchange({{0 | UAL_INT, 105}, {4 | UAL_ULONG, 0ul}, {7 | UAL_TEXT, big.c_str()}, {11 | UAL_INT, 0}});

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 
 namespace {
 
+using emulatortest::readFile;
 using emulatortest::Replies;
 using emulatortest::TempMailbox;
 using testsupport::Emulator;
@@ -88,14 +88,6 @@ std::string twoWords(unsigned type, unsigned code, unsigned detail)
 std::string data(const std::string& bytes)
 {
     return kMarker + u16(kData) + u16(static_cast<unsigned>(bytes.size())) + bytes;
-}
-
-std::string readFile(const std::string& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 struct Client : emulatortest::EmulatorClient {

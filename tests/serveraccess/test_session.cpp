@@ -643,7 +643,7 @@ TEST_F(Session, ReplySplitAtEveryByteOfItsHeaderIsReadWhole)
             ual_raw_setcalls(nullptr);
             ASSERT_EQ(0, r) << st.errclass << " " << st.code;
             EXPECT_EQ(line, std::string(reply));
-            EXPECT_EQ(5, gReadsAfterArming) << "interrupted, the first piece, try again, the rest, the second block";
+            EXPECT_EQ(5, gReadsAfterArming) << "interrupted, the first bytes, try again, the rest, the second block";
             EXPECT_EQ(0, gDataBlock.bufferLength);
             EXPECT_EQ(0, gDataBlock.replyExpected);
             if (mode == UAL_MODE_STEP) {
