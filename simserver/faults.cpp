@@ -123,10 +123,12 @@ bool parse_nul_in_reply(std::string_view value, bool has_value, Faults& faults, 
   std::size_t colon = value.find(':');
   std::optional<long> n = has_value && colon != std::string_view::npos ? parse_long(value.substr(0, colon)) : std::nullopt;
   std::string_view place = n ? value.substr(colon + 1) : std::string_view();
-  std::optional<long> field = place == "last" ? NulFault::kLast
-                              : place == "etx" ? NulFault::kBeforeEtx
-                                               : parse_long(place);
-  if (!n || !in_range(Kind::Count, *n) || !field || *field < NulFault::kBeforeEtx || *field > 63) {
+  std::optional<long> index = parse_long(place);
+  if (index && (*index < 0 || *index > 63)) index.reset();
+  const std::optional<long> field = place == "last" ? std::optional<long>(NulFault::kLast)
+                                    : place == "etx" ? std::optional<long>(NulFault::kBeforeEtx)
+                                                     : index;
+  if (!n || !in_range(Kind::Count, *n) || !field) {
     error = "fault nul-in-reply needs N:PLACE with PLACE a field index 0..63, last or etx";
     return false;
   }

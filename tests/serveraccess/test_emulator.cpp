@@ -408,7 +408,7 @@ TEST(AgainstEmulator, FileSizeLimitFailsTheDownload)
 }
 
 // The command-line options and fixture files of the session commands (110,
-// 111 and the server-error fault): bad values stop the emulator before it
+// 111, the server-error, ignore-count and nul-in-reply faults): bad values stop the emulator before it
 // listens, with exit status 2 and a message.
 TEST(AgainstEmulator, BadShutdownErrorAndCountSettingsAreRefused)
 {
@@ -430,6 +430,12 @@ TEST(AgainstEmulator, BadShutdownErrorAndCountSettingsAreRefused)
         {{"--fault", "ignore-count=3:0"}, nullptr},
         {{"--fault", "ignore-count=3:10001"}, nullptr},
         {{"--fault", "ignore-count=0:5"}, nullptr},
+        {{"--fault", "nul-in-reply=3"}, nullptr},
+        {{"--fault", "nul-in-reply=0:1"}, nullptr},
+        {{"--fault", "nul-in-reply=3:64"}, nullptr},
+        {{"--fault", "nul-in-reply=3:-1"}, nullptr},
+        {{"--fault", "nul-in-reply=3:-2"}, nullptr},
+        {{"--fault", "nul-in-reply=3:end"}, nullptr},
         {{"--shutdown-in", "0"}, nullptr},
         {{"--shutdown-in", "soon"}, nullptr},
         {{}, "seven\n"},
