@@ -121,8 +121,16 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
 {
     UTR_FUNC("Ucc_PrintItems");
     if (container == nullptr) return 1;
+    // The selection by item: an entry listing that fails can have the
+    // container listed anew, with entries that came meanwhile, so that a
+    // line number may name another entry afterwards.
+    std::vector<std::uint32_t> selected;
     for (int i = 0; i < count; ++i) {
-        ChildRecord* entry = Uwl_FindChildByNo(container, positions[i]);
+        const ChildRecord* entry = Uwl_FindChildByNo(container, positions[i]);
+        selected.push_back(entry != nullptr ? entry->Attr.ItemRef : 0);
+    }
+    for (int i = 0; i < count; ++i) {
+        ChildRecord* entry = selected[i] != 0 ? Uwl_FindChildByItem(container, selected[i]) : nullptr;
         if (entry == nullptr) {
             Err_SetLowLevel(ERR_NOPRINTITEM);
             return 1;
@@ -142,7 +150,7 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             Cat_Format(cancel, sizeof cancel, CAT_SET_UI, TXT_LINKEDPRINTNO);
             if (Csv_StandardDialog(question, print, cancel, "") != 1) continue;
             // The list may have changed while the question was up.
-            entry = Uwl_FindChildByNo(container, positions[i]);
+            entry = Uwl_FindChildByItem(container, selected[i]);
             if (entry == nullptr) continue;
             linkedOpen = true;
         }
@@ -158,20 +166,21 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
             if (hook(open) != 0) return 1;
             // A box the print asked may have let the list change: the entry
             // is looked up again.
-            entry = Uwl_FindChildByNo(container, positions[i]);
+            entry = Uwl_FindChildByItem(container, selected[i]);
             if (entry == nullptr) continue;
         } else if (Imi_PrintItem(container->ListRef, entry->Attr.ItemRef) != 0) {
             return 1;
         }
         if (container->Attr.Type == OBJ_INTRAY) {
+            const int position = Uwl_FindChildChildNo(container, entry);
             if (Imi_ListEntryUpdate(container, &entry) == 0) {
-                lUcc_UpdateAWindow(container, entry, positions[i], UCC_UPDATE_CHANGED);
+                lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
             } else {
                 Utr_Msgf("printed entry not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
-                // Without a list the positions still to come name nothing:
-                // the prints done stand, and the user has been told.
-                if (lUcc_AfterFailedUpdate(container) != 0) return 0;
+                // Without a list the entries still to come are not found:
+                // the prints done stand, the rest fails.
+                (void)lUcc_AfterFailedUpdate(container);
             }
         }
     }

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -404,5 +406,100 @@ TEST_P(EntryUpdateFails, WhenTheNewListingFailsTooTheWindowIsClosedAndOpensAgain
 
 INSTANTIATE_TEST_SUITE_P(Windows, EntryUpdateFails, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// A print of several In Tray entries whose entry listing is refused after
+// the first print. The rest of the selection is printed by what the user
+// selected, not by line number: the new list holds mail that came meanwhile
+// and sorts before the selection. When no new list can be had the entries
+// not yet printed make the print fail; it is not reported as done.
+struct PrintCase {
+    const char* name;
+    bool newListFails;
+    std::vector<std::string> printed;
+    // The boxes after the command: the user-level and low-level numbers.
+    std::vector<std::pair<int, int>> shown;
+};
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << c.name; }
+
+class PrintAfterFailedUpdate : public LostList, public ::testing::WithParamInterface<PrintCase> {
+protected:
+    void openSorted()
+    {
+        tGlobalConfig.IntraySort = SORT_TITLE;
+        openIntray();
+        boxes().clear();
+    }
+    std::vector<int> selection() const
+    {
+        return {positionOf(gptIntrayWin, "First"), positionOf(gptIntrayWin, "Second")};
+    }
+};
+
+TEST_P(PrintAfterFailedUpdate, TheSelectedEntriesArePrintedOrTheFailureIsReported)
+{
+    const PrintCase& c = GetParam();
+    // A run without faults finds the entry listing after the first print
+    // and the number of lists asked for before it.
+    std::size_t update = 0;
+    std::size_t prepares = 0;
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_NO_FATAL_FAILURE(openSorted());
+        const std::size_t before = sim.events("command").size();
+        const std::vector<int> at = selection();
+        Sin_UserCommand(SIN_CMD_PRINT, at.data(), 2);
+        const auto all = sim.events("command");
+        update = findCommand(all, before, "121", "1");
+        ASSERT_NE(0u, update);
+        prepares = countCode(all, update, "120");
+        TearDown();
+        SetUp();
+    }
+
+    Mailbox box(kStore);
+    std::vector<std::string> faults = {"server-error=" + std::to_string(update) + ":4002"};
+    if (c.newListFails) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
+    Emulator sim({.faults = faults, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_NO_FATAL_FAILURE(openSorted());
+    std::map<std::string, std::string> refOf;
+    for (const ChildRecord* e = gptIntrayWin->FirstChild; e != nullptr; e = e->Next)
+        refOf[e->Attr.Title] = std::to_string(e->Attr.ItemRef);
+    const std::vector<int> at = selection();
+    ASSERT_EQ((std::vector<int>{1, 2}), at);
+    // Mail that sorts before the selection arrives before the command.
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tAlpha\npart\ttext\tText\n| new\n"));
+    const std::size_t before = sim.events("command").size();
+    Sin_UserCommand(SIN_CMD_PRINT, at.data(), 2);
+    ASSERT_EQ(c.newListFails ? 2u : 1u, sim.events("fault").size());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    std::vector<std::string> printed;
+    const auto all = sim.events("command");
+    for (std::size_t i = before; i < all.size(); ++i)
+        if (all[i].size() > 5 && all[i][1] == "132") printed.push_back(all[i][5]);
+    std::vector<std::string> expected;
+    for (const std::string& title : c.printed) expected.push_back(refOf[title]);
+    EXPECT_EQ(expected, printed);
+
+    std::vector<std::pair<int, int>> shownBoxes;
+    for (const Box& b : boxes()) shownBoxes.emplace_back(b.user, b.low);
+    EXPECT_EQ(c.shown, shownBoxes);
+    if (!c.newListFails) {
+        EXPECT_NE(0, positionOf(gptIntrayWin, "Alpha")) << "the new list holds the new mail";
+        EXPECT_EQ(registryLines(gptIntrayWin), shownLines(gptIntrayWin));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intray, PrintAfterFailedUpdate,
+    ::testing::Values(PrintCase{"NewList", false, {"First", "Second"}, {}},
+                      // The warning with the refusal of the new list, then
+                      // the print's own failure: the second entry is gone.
+                      PrintCase{"NoNewList", true, {"First"}, {{2223, 1009}, {0, 2221}}}),
+    [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
