@@ -88,7 +88,7 @@ void roundTrip(const GlobalConfigRecord& read)
     if (!fp)
         std::abort();
     buffered(fp, 1);
-    if (Sco_WriteSaveStream(fp) != 0 || std::fflush(fp) != 0)
+    if (lSco_WriteAppFile(fp) != 0 || std::fflush(fp) != 0)
         __builtin_trap();
     std::rewind(fp);
     reset();

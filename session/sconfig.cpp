@@ -484,9 +484,9 @@ FILE* lSco_OpenForReading(int userKind, int siteKind, const char* fallbackTrace)
 
 // The message of a failed write gives the system's error number (errno),
 // which says more than the -1 the write returns.
-int Sco_WriteSaveStream(FILE* fp)
+int lSco_WriteAppFile(FILE* fp)
 {
-    UTR_FUNC("Sco_WriteSaveStream");
+    UTR_FUNC("lSco_WriteAppFile");
     const Keywords kw;
     const GlobalConfigRecord& c = tGlobalConfig;
     int result = 0;
@@ -554,7 +554,6 @@ int Sco_WriteSaveStream(FILE* fp)
 
 void Sco_ReadSaveStream(FILE* fp)
 {
-    UTR_FUNC("Sco_ReadSaveStream");
     const Keywords kw;
     char line[SCO_LINEBUF];
     while (Sco_ReadALine(fp, line))
@@ -563,7 +562,6 @@ void Sco_ReadSaveStream(FILE* fp)
 
 int Sco_ReadUserConfigStream(FILE* fp)
 {
-    UTR_FUNC("Sco_ReadUserConfigStream");
     const Keywords kw;
     char line[SCO_LINEBUF];
     while (Sco_ReadALine(fp, line)) {
@@ -636,7 +634,7 @@ int Sco_WriteConfiguration()
     }
     replace.fd = -1;
 
-    int result = Sco_WriteSaveStream(fp);
+    int result = lSco_WriteAppFile(fp);
     if (result == 0) {
         errno = 0;
         if (std::fflush(fp) != 0 || fsync(fileno(fp)) != 0) {
@@ -697,7 +695,6 @@ int Sco_ReadTypesFile()
 
 int Sco_ReadTypesStream(FILE* fp)
 {
-    UTR_FUNC("Sco_ReadTypesStream");
     GlobalConfigRecord& c = tGlobalConfig;
     Sco_ReleaseTypes();
     char line[SCO_LINEBUF];

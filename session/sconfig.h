@@ -45,7 +45,8 @@ int Sco_ReadTypesFile();
 void Sco_ReleaseTypes();
 
 // The readers and the writer of each file on a stream that the caller has
-// opened (the functions above open the files and hand them over).
+// opened (the functions above open the files and hand them over). They
+// trace nothing of their own: the trace is that of the file functions.
 // The save file's lines into tGlobalConfig; bad lines reported and skipped.
 void Sco_ReadSaveStream(FILE* fp);
 // The user configuration file's lines into tGlobalConfig; bad lines reported
@@ -59,7 +60,7 @@ int Sco_ReadTypesStream(FILE* fp);
 // The save file's 43 lines. 0 written; 1 failed at the first write that
 // failed (1204, with the system's error number); fp is left to the caller to
 // flush and close.
-int Sco_WriteSaveStream(FILE* fp);
+int lSco_WriteAppFile(FILE* fp);
 
 
 

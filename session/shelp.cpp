@@ -155,7 +155,6 @@ int lShp_ReadHelpText(int start, int end, char** text)
 
 int lShp_ReadTextFrom(std::FILE* file, int start, int end, char** text)
 {
-    UTR_FUNC("lShp_ReadTextFrom");
     *text = nullptr;
     // The offsets come from the index file: the text must lie inside the
     // text file and run forwards.
@@ -200,7 +199,6 @@ int lShp_InitHelpIndex()
 
 int lShp_LoadIndex(std::FILE* file)
 {
-    UTR_FUNC("lShp_LoadIndex");
     if (lShp_Rewind(file) != 0) return 1;
     // The titles in batches of at most SHP_BATCH_BYTES bytes (each with its
     // NUL) and SHP_BATCH_TITLES titles. They reach the list only when the
@@ -263,7 +261,6 @@ int lShp_GetHelpTextByItem(int position, char** text, char* title)
 
 int lShp_FindTopic(std::FILE* file, int helpContext, int* start, int* end, char* title)
 {
-    UTR_FUNC("lShp_FindTopic");
     if (lShp_Rewind(file) != 0) return 1;
     int topic = 0;
     int read = 0;
@@ -278,7 +275,6 @@ int lShp_FindTopic(std::FILE* file, int helpContext, int* start, int* end, char*
 
 int lShp_FindItem(std::FILE* file, int position, int* start, int* end, char* title)
 {
-    UTR_FUNC("lShp_FindItem");
     if (position <= 0) {
         Err_SetLowLevel(SHP_ERR_NOITEM);
         return 1;

@@ -13,11 +13,14 @@
 #include "sdialogs.h"
 #include "serror.h"
 #include "shelp.h"
+#include "utrace.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <iterator>
 #include <fstream>
 #include <string>
@@ -281,6 +284,58 @@ TEST_F(HelpIndex, OneOpenIndexServesManyLookUps)
     EXPECT_EQ(read, nullptr);
     std::fclose(indexFile);
     std::fclose(textFile);
+}
+
+// The functions that a run entered, in order, from the trace it wrote with
+// function tracing on.
+std::vector<std::string> functionsEntered(const std::function<void()>& run)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    const int oldLevel = GlobalTracingLevel;
+    Utr_SetStream(stream);
+    Utr_InitTrace();
+    GlobalTracingLevel = 2;
+    run();
+    GlobalTracingLevel = oldLevel;
+    Utr_TermTrace();
+    Utr_SetStream(nullptr);
+    std::fclose(stream);
+    std::istringstream lines(std::string(buffer, size));
+    std::free(buffer);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("--> ");
+        if (at != std::string::npos) names.push_back(line.substr(at + 4));
+    }
+    return names;
+}
+
+// The file functions trace as they always have: the look-ups and readers on
+// open streams that they call leave no lines of their own.
+TEST_F(HelpIndex, FileFunctionsTraceTheirOwnCallsOnly)
+{
+    install(kThree);
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> entered;
+    } cases[] = {
+        {"a topic by number, the index loaded first", [] { EXPECT_EQ(Shp_ShowHelp(5100, 0), 0); },
+         {"Shp_ShowHelp", "lShp_InitHelpIndex", "Isy_GetHelpFileName", "lIsy_GetNLSPath", "Isy_GetHelpFileName",
+          "lIsy_GetNLSPath", "lShp_ReadIndexRecord", "lShp_ReadIndexRecord", "lShp_ReadIndexRecord",
+          "lShp_ReadIndexRecord", "lShp_GetHelpTextByContext", "lShp_ReadIndexRecord", "lShp_ReadIndexRecord",
+          "lShp_ReadIndexRecord", "lShp_ReadHelpText"}},
+        {"a topic by list position", [] { Shp_UserCommand(SHP_CMD_SELECT, 3); },
+         {"Shp_UserCommand", "lShp_GetHelpTextByItem", "lShp_ReadIndexRecord", "lShp_ReadIndexRecord",
+          "lShp_ReadIndexRecord", "lShp_ReadIndexRecord", "lShp_ReadHelpText"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(functionsEntered(c.run), c.entered);
+    }
+    EXPECT_TRUE(gErrorTitles.empty());
 }
 
 TEST_F(HelpIndex, IndexTopicShowsTheWindowWithAnEmptyText)

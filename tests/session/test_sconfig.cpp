@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -1129,6 +1130,60 @@ TEST_F(ConfigFiles, TypesFileReadAgainReplacesTheTable)
     EXPECT_EQ(tGlobalConfig.FileTypeCount, 0);
     EXPECT_EQ(tGlobalConfig.FileTypeVersion, -1);
     EXPECT_STREQ(Sco_GetTypeText(8), "(Unknown Type)");
+}
+
+// The functions that a run entered, in order, from the trace it wrote with
+// function tracing on.
+std::vector<std::string> functionsEntered(const std::function<void()>& run)
+{
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    const int oldLevel = GlobalTracingLevel;
+    Utr_SetStream(stream);
+    Utr_InitTrace();
+    GlobalTracingLevel = 2;
+    run();
+    GlobalTracingLevel = oldLevel;
+    Utr_TermTrace();
+    Utr_SetStream(nullptr);
+    std::fclose(stream);
+    std::istringstream lines(std::string(buffer, size));
+    std::free(buffer);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("--> ");
+        if (at != std::string::npos) names.push_back(line.substr(at + 4));
+    }
+    return names;
+}
+
+// The file functions trace as they always have: the readers and the writer
+// of a stream that they call leave no lines of their own.
+TEST_F(ConfigFiles, FileFunctionsTraceTheirOwnCallsOnly)
+{
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> entered;
+    } cases[] = {
+        {"read the file types", [] { EXPECT_EQ(Sco_ReadTypesFile(), 0); },
+         {"Sco_ReadTypesFile", "Isy_GetConfigFileName", "Sco_ReadALine", "Sco_ReadALine", "Sco_ReadALine"}},
+        {"read the save and user files", [] { EXPECT_EQ(Sco_ReadConfiguration(), 0); },
+         {"Sco_ReadConfiguration", "Isy_GetConfigFileName", "Sco_ReadALine", "lSco_InterpretAppLine",
+          "Sco_ReadALine", "Isy_GetConfigFileName", "Sco_ReadALine", "lSco_InterpretUserLine", "Sco_ReadALine",
+          "Sco_ReadTypesFile", "Isy_GetConfigFileName", "Sco_ReadALine", "Sco_ReadALine", "Sco_ReadALine"}},
+        {"write the save file", [] { EXPECT_EQ(Sco_WriteConfiguration(), 0); },
+         {"Sco_WriteConfiguration", "Isy_GetConfigFileName", "Isy_GetConfigFileName", "Isy_BeginReplace",
+          "lSco_WriteAppFile", "Isy_CommitReplace"}},
+    };
+    writeFile(savePath(), "TextWidth:\t\t70\n");
+    writeFile(userPath(), "NewMessageBeep:\t\t1\n");
+    writeFile(typesPath(), "1\n7 Old\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(functionsEntered(c.run), c.entered);
+    }
 }
 
 TEST_F(ConfigFiles, TypesFileHasNoNameWithoutHome)
