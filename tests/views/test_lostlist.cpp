@@ -354,7 +354,7 @@ TEST_P(EntryUpdateFails, WhenTheNewListingFailsTooTheWindowIsClosedAndOpensAgain
 
     // The user is told, with the reason; the window is not left up without
     // a list (its record may be gone with the item the command opened).
-    ASSERT_EQ(c.ownBox != 0 ? 2u : 1u, boxes().size()) << boxes()[0].text;
+    ASSERT_EQ(c.ownBox != 0 ? 2u : 1u, boxes().size()) << (boxes().empty() ? std::string("no box") : std::string(boxes()[0].text));
     EXPECT_TRUE(boxes()[0].warning) << boxes()[0].text;
     EXPECT_EQ(2223, boxes()[0].user) << boxes()[0].text;
     EXPECT_EQ(1009, boxes()[0].low) << "the server's refusal: " << boxes()[0].text;
