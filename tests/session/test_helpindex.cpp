@@ -13,6 +13,7 @@
 #include "sdialogs.h"
 #include "serror.h"
 #include "shelp.h"
+#include "tracecapture.h"
 #include "utrace.h"
 
 #include <cstdio>
@@ -286,31 +287,7 @@ TEST_F(HelpIndex, OneOpenIndexServesManyLookUps)
     std::fclose(textFile);
 }
 
-// The functions that a run entered, in order, from the trace it wrote with
-// function tracing on.
-std::vector<std::string> functionsEntered(const std::function<void()>& run)
-{
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    const int oldLevel = GlobalTracingLevel;
-    Utr_SetStream(stream);
-    Utr_InitTrace();
-    GlobalTracingLevel = 2;
-    run();
-    GlobalTracingLevel = oldLevel;
-    Utr_TermTrace();
-    Utr_SetStream(nullptr);
-    std::fclose(stream);
-    std::istringstream lines(std::string(buffer, size));
-    std::free(buffer);
-    std::vector<std::string> names;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("--> ");
-        if (at != std::string::npos) names.push_back(line.substr(at + 4));
-    }
-    return names;
-}
+using tracecapture::functionsEntered;
 
 // The file functions trace as they always have: the look-ups and readers on
 // open streams that they call leave no lines of their own.

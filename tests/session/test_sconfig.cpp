@@ -12,6 +12,7 @@
 #include "isystem.h"
 #include "sconfig.h"
 #include "serror.h"
+#include "tracecapture.h"
 #include "utrace.h"
 
 #include <algorithm>
@@ -1132,31 +1133,7 @@ TEST_F(ConfigFiles, TypesFileReadAgainReplacesTheTable)
     EXPECT_STREQ(Sco_GetTypeText(8), "(Unknown Type)");
 }
 
-// The functions that a run entered, in order, from the trace it wrote with
-// function tracing on.
-std::vector<std::string> functionsEntered(const std::function<void()>& run)
-{
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    const int oldLevel = GlobalTracingLevel;
-    Utr_SetStream(stream);
-    Utr_InitTrace();
-    GlobalTracingLevel = 2;
-    run();
-    GlobalTracingLevel = oldLevel;
-    Utr_TermTrace();
-    Utr_SetStream(nullptr);
-    std::fclose(stream);
-    std::istringstream lines(std::string(buffer, size));
-    std::free(buffer);
-    std::vector<std::string> names;
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t at = line.find("--> ");
-        if (at != std::string::npos) names.push_back(line.substr(at + 4));
-    }
-    return names;
-}
+using tracecapture::functionsEntered;
 
 // The file functions trace as they always have: the readers and the writer
 // of a stream that they call leave no lines of their own.
