@@ -722,6 +722,16 @@ int ual_recvreply(UalStatus* status, char* reply)
         }
         case Flags:
             if (replyNumber(reply, 3) & 1) {
+                // Bytes kept from the message that brought this reply stand
+                // for the further reply only when they hold one whole: the
+                // server sends a further reply when asked, so the rest of a
+                // piece would never come, and asking now would have the
+                // asked-for reply read behind the piece. The piece is refused
+                // and the connection given up; the reply taken stays in the
+                // caller's buffer.
+                if (db->bufferLength > 0 &&
+                    std::memchr(db->messageBuffer, UAL_ETX, static_cast<size_t>(db->bufferLength)) == nullptr)
+                    return badReply(UAL_PE_REPLYSIZE);
                 db->replyExpected = 1;
                 if (db->bufferLength == 0) {
                     std::memcpy(db->messageBuffer, kMoreRequest, sizeof kMoreRequest);

@@ -702,6 +702,105 @@ TEST_F(Session, BytesAfterTheReplyInTheSameReadCloseTheConnection)
     }
 }
 
+// Bytes that follow a reply in the same logical message. They are kept for
+// the next read only when they hold a whole reply: the server sends a further
+// reply when asked for it, so a piece of one after a reply that announces
+// another would have the next read wait for bytes that never come, and a "52"
+// would have the asked-for reply read behind the piece. Such a piece is
+// refused and the connection closed; the reply before it stays in the
+// caller's buffer.
+TEST_F(Session, BytesAfterAReplyInItsMessageAreAWholeReplyOrRefused)
+{
+    auto line = [](const char* more, const char* text) {
+        return fakepeer::reply({"131", "1", "0", more, "0", "0", "0", "0", "0", text});
+    };
+    const std::string piece("\x02\x1c" "131\x1c", 6);
+    const std::string asked = line("0", "z");
+    const std::string next = fakepeer::reply({"110", "1", "0", "0", "0", "0", "0", "0", "0", "n"});
+    const struct {
+        const char* name;
+        const char* firstMore;  // flags of the first reply
+        std::string after;      // sent with it in one logical message
+        std::string taken;      // field 9 of every reply returned
+        int requests;           // "52" requests the server gets
+        int code;               // 0: no refusal; else the protocol code of the refused read
+        std::string held;       // reply left in the caller's buffer by the refused read
+    } cases[] = {
+        {"start of a reply", "1", piece, "", 0, UAL_PE_REPLYSIZE, line("1", "a")},
+        {"STX alone", "1", "\x02", "", 0, UAL_PE_REPLYSIZE, line("1", "a")},
+        {"noise, then the start of a reply", "1", "\n\x02\x1c" "13", "", 0, UAL_PE_REPLYSIZE, line("1", "a")},
+        {"a whole reply announcing another, then the start of one", "1", line("1", "b") + piece, "a", 0,
+         UAL_PE_REPLYSIZE, line("1", "b")},
+        {"a piece with an ETX but no FS before it", "1", "\x02\x1c" "x\x03", "a", 0, UAL_PE_REPLYFS, ""},
+        {"noise without STX", "1", "\n\n", "az", 1, 0, ""},
+        {"a whole last reply", "1", line("0", "b"), "ab", 0, 0, ""},
+        {"a whole reply announcing another", "1", line("1", "b"), "abz", 1, 0, ""},
+        {"start of a reply after a last reply", "0", piece, "a", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int requests = 0;
+        std::vector<std::string> commands;
+        Peer peer([&](Conn& conn) {
+            conn.handshake();
+            conn.recvMessage();
+            conn.sendMessage(line(c.firstMore, "a") + c.after);
+            for (;;) {
+                const std::string m = conn.recvMessage();
+                if (m.empty()) break;
+                if (m == "\x02\x1c" "52\x1c\x03") {
+                    ++requests;
+                    conn.sendMessage(asked);
+                } else {
+                    commands.push_back(fakepeer::fieldsOf(m).at(0));
+                    conn.sendMessage(next);
+                }
+            }
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+        std::string taken;
+        int r = 0;
+        for (int i = 0; i < 5; ++i) {
+            r = ual_recvreply(&st, reply);
+            if (r != 0) break;
+            char* f[UAL_MAXFIELDS];
+            ASSERT_EQ(0, ual_unpackreply(&st, reply, f, UAL_MAXFIELDS));
+            taken += f[9];
+            if (!gDataBlock.replyExpected) break;
+        }
+        EXPECT_EQ(c.taken, taken);
+        if (c.code != 0) {
+            EXPECT_EQ(-1, r);
+            EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+            EXPECT_EQ(c.code, st.code);
+            EXPECT_EQ(1, st.closed);
+            EXPECT_EQ(-1, gDataBlock.socket);
+            EXPECT_EQ(0, gDataBlock.bufferLength);
+            EXPECT_EQ(0, gDataBlock.replyExpected);
+            if (!c.held.empty()) {
+                EXPECT_EQ(c.held, std::string(reply));
+            }
+            // The next command fails at once: nothing waits, nothing old is read.
+            EXPECT_EQ(-1, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+            EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+        } else {
+            EXPECT_EQ(0, r) << st.errclass << " " << st.code;
+            EXPECT_EQ(0, gDataBlock.replyExpected);
+            // The next command's reply is read whole, with nothing kept glued to it.
+            ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+            ASSERT_EQ(0, ual_recvreply(&st, reply)) << st.errclass << " " << st.code;
+            EXPECT_EQ(next, std::string(reply));
+            EXPECT_EQ(0, gDataBlock.bufferLength);
+        }
+        UalStatus s{};
+        ual_disconnect(&s);
+        peer.join();
+        EXPECT_EQ(c.requests, requests);
+        EXPECT_EQ(c.code != 0 ? std::vector<std::string>{} : std::vector<std::string>{"110"}, commands);
+    }
+}
+
 void noteSignal(int) {}
 
 TEST_F(Session, SignalInterruptingABlockedReceiveDoesNotBreakTheExchange)
