@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/socket.h>
@@ -798,6 +800,84 @@ TEST_F(Session, BytesAfterAReplyInItsMessageAreAWholeReplyOrRefused)
         peer.join();
         EXPECT_EQ(c.requests, requests);
         EXPECT_EQ(c.code != 0 ? std::vector<std::string>{} : std::vector<std::string>{"110"}, commands);
+    }
+}
+
+// A socket layer that counts the bytes it brings in and notes when the client
+// has had every byte the server sent and waits in recv for more.
+std::atomic<size_t> gBytesIn{0};
+std::atomic<size_t> gBytesSent{0};
+std::atomic<bool> gWaitingForMore{false};
+ssize_t watchingRecv(int s, void* b, size_t n, int f)
+{
+    pollfd p{s, POLLIN, 0};
+    if (gBytesIn >= gBytesSent && ::poll(&p, 1, 0) == 0) gWaitingForMore = true;
+    const ssize_t r = ::recv(s, b, n, f);
+    if (r > 0) gBytesIn += static_cast<size_t>(r);
+    return r;
+}
+
+// The library has no time-out: a server that stops in the middle of a reply
+// leaves the client waiting in recv, and only the end of the connection ends
+// the wait, as a receive failure.
+TEST_F(Session, ServerStoppingInTheMiddleOfAReplyIsWaitedForUntilTheConnectionEnds)
+{
+    const std::string last = fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "0", "0", "a"});
+    const std::string more = fakepeer::reply({"131", "1", "0", "1", "0", "0", "0", "0", "0", "a"});
+    const std::string line =
+        fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "1", "0", std::string(1400, 'l')});
+    const struct {
+        const char* name;
+        std::string sent;  // all the server sends after the command
+        int taken;         // replies returned before the wait
+    } cases[] = {
+        {"part of a block header", block(last).substr(0, 5), 0},
+        {"a header and part of its data", block(last).substr(0, 12), 0},
+        {"the first of two blocks", fakepeer::header(1024, static_cast<unsigned>(line.size()),
+                                                     static_cast<unsigned>(line.size() - 1016), 0) + line.substr(0, 1016), 0},
+        {"a message without ETX", block("\x02\x1c" "131\x1c"), 0},
+        {"a reply announcing another, the asked-for one never sent", block(more), 1},
+    };
+    const UalSocketCalls watching{watchingRecv, plainSend};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string requests;
+        gBytesIn = 0;
+        gBytesSent = SIZE_MAX;  // until the server has sent
+        gWaitingForMore = false;
+        Peer peer([&](Conn& conn) {
+            conn.handshake();
+            conn.recvMessage();
+            gBytesSent = c.sent.size();
+            conn.sendRaw(c.sent);
+            while (!gWaitingForMore) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Whatever the client sent meanwhile (acknowledgements, requests).
+            pollfd p{conn.fd, POLLIN, 0};
+            while (::poll(&p, 1, 0) > 0) {
+                const std::string b = conn.recvExact(1);
+                if (b.empty()) break;
+                requests += b;
+            }
+            ::shutdown(conn.fd, SHUT_WR);
+            conn.closed();
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+        ual_raw_setcalls(&watching);
+        for (int i = 0; i < c.taken; ++i) ASSERT_EQ(0, ual_recvreply(&st, reply));
+        EXPECT_EQ(-1, ual_recvreply(&st, reply));
+        ual_raw_setcalls(nullptr);
+        EXPECT_TRUE(gWaitingForMore);
+        EXPECT_EQ(c.sent.size(), gBytesIn.load());
+        EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+        EXPECT_EQ(ECONNRESET, st.code);
+        EXPECT_EQ(UAL_STEP_RECEIVE, st.detail);
+        UalStatus s{};
+        ual_disconnect(&s);
+        peer.join();
+        if (c.taken > 0) {
+            EXPECT_EQ(fakepeer::header(14, 6, 0, 0) + "\x02\x1c" "52\x1c\x03", requests) << "the client asked";
+        }
     }
 }
 
