@@ -25,6 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // so a further reply it announced is never left unread.
         char* fields[UAL_MAXFIELDS];
         if (ual_unpackreply(&st, reply, fields, UAL_MAXFIELDS) != 0) __builtin_trap();
+        // A further reply it announced is either asked for (nothing kept) or
+        // kept whole up to its ETX: the next read never waits for one that
+        // the server would send only when asked.
+        if (gDataBlock.replyExpected && gDataBlock.bufferLength > 0 &&
+            std::memchr(gDataBlock.messageBuffer, UAL_ETX, static_cast<size_t>(gDataBlock.bufferLength)) == nullptr)
+            __builtin_trap();
     }
     return 0;
 }
