@@ -668,7 +668,7 @@ void Sco_ReleaseTypes()
     tGlobalConfig.FileTypeVersion = -1;
 }
 
-int Sco_ReadTypesFile()
+int Sco_ReadTypesFile(const char* fromFile)
 {
     UTR_FUNC("Sco_ReadTypesFile");
     GlobalConfigRecord& c = tGlobalConfig;
@@ -680,7 +680,10 @@ int Sco_ReadTypesFile()
     Sco_ReleaseTypes();
 
     char name[ISY_PATHMAX] = ""; // no name without HOME
-    Isy_GetConfigFileName(ISY_FILETYPESFILE, name);
+    if (fromFile != nullptr)
+        std::snprintf(name, sizeof name, "%s", fromFile);
+    else
+        Isy_GetConfigFileName(ISY_FILETYPESFILE, name);
     FILE* fp = name[0] != '\0' ? std::fopen(name, "re") : nullptr;
     if (!fp) {
         if (lSco_MsgTrace())

@@ -37,9 +37,11 @@ int Sco_ReadConfiguration();
 // it was.
 int Sco_WriteConfiguration();
 
-// The file-type table. 0 read; 1 failed (reason in the low-level slot), the
-// table then empty.
-int Sco_ReadTypesFile();
+// The file-type table, from the file-types file in the home folder, or from
+// `fromFile` when one is given (a private copy when there is no home
+// folder). 0 read; 1 failed (reason in the low-level slot), the table then
+// empty.
+int Sco_ReadTypesFile(const char* fromFile = nullptr);
 
 // Releases the file-type table (FileTypeCount 0, FileTypeVersion -1).
 void Sco_ReleaseTypes();

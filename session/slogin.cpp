@@ -13,6 +13,8 @@
 #include "utrace.h"
 #include "wlogin.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr int TXT_LOGINTITLE = 801;
@@ -21,6 +23,30 @@ constexpr int ERR_STARTFAILED = 1802;
 constexpr int ERR_TYPESDOWNLOAD = 1803;
 constexpr int ERR_TYPESREAD = 1804;
 constexpr int ERR_NAMESLOCKED = 1805;
+
+// Downloads the server's file-type table and reads it. The table goes to the
+// file-types file in the home folder; without a home folder it has no place
+// there, so it goes to a private temporary file that is removed again once
+// read (or not). 0 done, else the user-level message of the step that failed
+// (its reason in the low-level slot).
+int lSlo_FetchTypes()
+{
+    char typesFile[ISY_PATHMAX] = "";
+    Isy_GetConfigFileName(ISY_FILETYPESFILE, typesFile);
+    const bool privateCopy = typesFile[0] == '\0';
+    if (privateCopy) {
+        const char* tmp = Isy_CreateTmpFile();
+        if (tmp == nullptr) return ERR_TYPESDOWNLOAD;
+        std::snprintf(typesFile, sizeof typesFile, "%s", tmp);
+    }
+    int failed = 0;
+    if (Imi_DownloadTypes(typesFile) != 0)
+        failed = ERR_TYPESDOWNLOAD;
+    else if (Sco_ReadTypesFile(privateCopy ? typesFile : nullptr) != 0)
+        failed = ERR_TYPESREAD;
+    if (privateCopy) (void)Isy_DeleteFile(typesFile);
+    return failed;
+}
 
 }  // namespace
 
@@ -48,20 +74,10 @@ void Slo_LoginCmd(const char* password)
 
     if (typesVersion > tGlobalConfig.FileTypeVersion) {
         Utr_Msgf("downlaoding a new filetypes file");
-        char typesFile[ISY_PATHMAX];
-        typesFile[0] = '\0';
-        Isy_GetConfigFileName(ISY_FILETYPESFILE, typesFile);
-        // Without a name (no HOME) the table cannot be stored: the download
-        // counts as failed.
-        if (Imi_DownloadTypes(typesFile) != 0) {
+        const int failed = lSlo_FetchTypes();
+        if (failed != 0) {
             // Message first, then the connection, then the box.
-            Err_SetUserLevel(ERR_TYPESDOWNLOAD);
-            Imi_Disconnect();
-            Ser_DisplayError();
-            return;
-        }
-        if (Sco_ReadTypesFile() != 0) {
-            Err_SetUserLevel(ERR_TYPESREAD);
+            Err_SetUserLevel(failed);
             Imi_Disconnect();
             Ser_DisplayError();
             return;

@@ -12,12 +12,15 @@
 
 #include "errrec.h"
 #include "gconfig.h"
+#include "iserver.h"
 #include "isystem.h"
 #include "sconfig.h"
 #include "serror.h"
 #include "slogin.h"
 #include "sstartup.h"
+#include "ucontain.h"
 #include "utrace.h"
+#include "uwinlist.h"
 #include "uxruntime.h"
 #include "wconfig.h"
 #include "wlogin.h"
@@ -25,9 +28,11 @@
 
 #include <X11/IntrinsicP.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -145,6 +150,7 @@ class LoginTest : public ::testing::Test {
     Ser_SetErrorBoxHook(previousBox_);
     Sco_ReleaseTypes();
     Sco_ReleaseLinkedApps();
+    Ucc_ClearWindowModules();
     tGlobalConfig = Sco_DefaultConfiguration();
     Isy_SetSiteDirectory(nullptr);
     Err_Clear();
@@ -509,6 +515,157 @@ TEST_F(LoginTest, StartUpShowsWhatFailedWithItsReasonButNeverAReasonItDidNotShow
     EXPECT_EQ(shellTitle(shell), "Amberlin user 'DEMO/ORG' on server '127.0.0.1'");
     Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
     Isy_SetSiteDirectory(nullptr);
+  }
+}
+
+// ---- The file-type table at login, with and without a home folder ----
+
+// Sets an environment variable for one scope (NULL unsets it) and puts back
+// what was there before.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Stands in for the control panel, so that a logon completes in this
+// process without the panel's windows and poll.
+int fakePanelShow(WindowRecord* win, int, WindowRecord*) {
+  win->Handle = 1;
+  win->State = UWL_STATE_SHOWN;
+  return 0;
+}
+
+// What a completed logon built, forgotten again.
+void forgetSession() {
+  while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+  gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+  Imi_Disconnect();
+}
+
+TEST_F(LoginTest, WithoutAHomeFolderTheTypesTableIsReadFromAPrivateFileThatIsRemovedAgain) {
+  struct Case {
+    const char* what;
+    bool home;
+    std::vector<std::string> faults;
+    const char* serverTable;  // NULL: the sample mailbox's table
+    std::string errorTitle;   // empty: the login completes
+  };
+  const Case cases[] = {
+      {"no home folder", false, {}, nullptr, ""},
+      {"a home folder keeps the table there", true, {}, nullptr, ""},
+      // The server breaks off in the middle of the table.
+      {"no home folder, the download fails", false, {"transfer-close=1"}, nullptr,
+       "Error No. 1803-"},
+      {"no home folder, the table is malformed", false, {}, "0\n1167 Text\n", "Error No. 1804-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gErrors.clear();
+    tGlobalConfig = Sco_DefaultConfiguration();
+    TempDir home;
+    TempDir tmp;
+    TempDir site;
+    TempDir mailbox;
+    // Without a home folder the names and settings come from the site files.
+    site.write("access", "AccessLevel: 0\n");
+    site.write("amlinsave", "UserName:\t\tDEMO/ORG\nServerName:\t\t127.0.0.1\n");
+    site.write("amlinconfig", "NewMessageBeep:\t0\n");
+    Isy_SetSiteDirectory(site.path().c_str());
+    ScopedEnv homeEnv("HOME", c.home ? home.path().c_str() : nullptr);
+
+    Sst_Startup();
+    ASSERT_TRUE(gErrors.empty()) << gErrors[0].title << "\n" << gErrors[0].message;
+    ASSERT_NE(Wlo_GetLoginWindow(), nullptr);
+    ASSERT_EQ(tGlobalConfig.FileTypeVersion, -1);  // so the login downloads it
+
+    testsupport::EmulatorOptions options;
+    options.faults = c.faults;
+    if (c.serverTable != nullptr) {
+      std::filesystem::copy(options.mailbox, mailbox.path(),
+                            std::filesystem::copy_options::recursive);
+      mailbox.write("store/file-104-0", c.serverTable);
+      options.mailbox = mailbox.path();
+    }
+    testsupport::Emulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    gSim = &sim;
+    // The program's temporary files go to a folder of this test's own.
+    ScopedEnv tmpEnv("TMPDIR", tmp.path().c_str());
+    UccWindowModule panel{};
+    panel.Show = fakePanelShow;
+    Ucc_RegisterWindowModule(UCC_KIND_ROOT, panel);
+    const std::vector<std::string> siteBefore = folderEntries(site.path());
+    ASSERT_EQ(folderEntries(tmp.path()), std::vector<std::string>{});
+
+    Slo_LoginCmd("amberlin");
+
+    EXPECT_EQ(sim.events("get").size(), 1u);
+    if (c.errorTitle.empty()) {
+      EXPECT_TRUE(gErrors.empty()) << gErrors[0].title << "\n" << gErrors[0].message;
+      EXPECT_EQ(Wlo_GetLoginWindow(), nullptr);
+      EXPECT_NE(gptFolderWin, nullptr);
+      EXPECT_EQ(tGlobalConfig.FileTypeVersion, 1);
+      EXPECT_STREQ(Sco_GetTypeText(1167), "Text");
+      EXPECT_STREQ(Sco_GetTypeText(-101), "Folder");
+      EXPECT_STREQ(Sco_GetTypeText(4242), "(Unknown Type)");
+    } else {
+      ASSERT_EQ(gErrors.size(), 1u);
+      EXPECT_EQ(gErrors[0].title.rfind(c.errorTitle, 0), 0u) << gErrors[0].title;
+      EXPECT_NE(Wlo_GetLoginWindow(), nullptr);
+      EXPECT_EQ(gptFolderWin, nullptr);
+      EXPECT_EQ(tGlobalConfig.FileTypeVersion, -1);
+      EXPECT_STREQ(Sco_GetTypeText(1167), "(Unknown Type)");
+    }
+    // Nothing is left in the temporary folder, nothing lands among the site
+    // files; only a home folder keeps the table.
+    EXPECT_EQ(folderEntries(tmp.path()), std::vector<std::string>{});
+    EXPECT_EQ(folderEntries(site.path()), siteBefore);
+    if (c.home) {
+      EXPECT_EQ(home.read(".amlintypes").substr(0, 2), "1\n");
+    } else {
+      EXPECT_EQ(folderEntries(home.path()), std::vector<std::string>{});
+    }
+
+    forgetSession();
+    Ucc_ClearWindowModules();
+    if (Wlo_GetLoginWindow() != nullptr) Wlo_CloseLoginWindow(nullptr, nullptr, nullptr, nullptr);
+    Sco_ReleaseTypes();
+    Sco_ReleaseLinkedApps();
+    Isy_SetSiteDirectory(nullptr);
+    gSim = nullptr;
   }
 }
 
