@@ -582,6 +582,7 @@ TEST_F(LoginTest, WithoutAHomeFolderTheTypesTableIsReadFromAPrivateFileThatIsRem
     std::vector<std::string> faults;
     const char* serverTable;  // NULL: the sample mailbox's table
     std::string errorTitle;   // empty: the login completes
+    bool noTmpFolder = false;  // the temporary folder does not exist
   };
   const Case cases[] = {
       {"no home folder", false, {}, nullptr, ""},
@@ -590,6 +591,8 @@ TEST_F(LoginTest, WithoutAHomeFolderTheTypesTableIsReadFromAPrivateFileThatIsRem
       {"no home folder, the download fails", false, {"transfer-close=1"}, nullptr,
        "Error No. 1803-"},
       {"no home folder, the table is malformed", false, {}, "0\n1167 Text\n", "Error No. 1804-"},
+      // No private file can be made: nothing is fetched.
+      {"no home folder, no temporary folder", false, {}, nullptr, "Error No. 1803-1102", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -623,7 +626,8 @@ TEST_F(LoginTest, WithoutAHomeFolderTheTypesTableIsReadFromAPrivateFileThatIsRem
     ASSERT_TRUE(sim.ok());
     gSim = &sim;
     // The program's temporary files go to a folder of this test's own.
-    ScopedEnv tmpEnv("TMPDIR", tmp.path().c_str());
+    const std::string tmpFolder = tmp.path() + (c.noTmpFolder ? "/missing" : "");
+    ScopedEnv tmpEnv("TMPDIR", tmpFolder.c_str());
     UccWindowModule panel{};
     panel.Show = fakePanelShow;
     Ucc_RegisterWindowModule(UCC_KIND_ROOT, panel);
@@ -632,7 +636,7 @@ TEST_F(LoginTest, WithoutAHomeFolderTheTypesTableIsReadFromAPrivateFileThatIsRem
 
     Slo_LoginCmd("amberlin");
 
-    EXPECT_EQ(sim.events("get").size(), 1u);
+    EXPECT_EQ(sim.events("get").size(), c.noTmpFolder ? 0u : 1u);
     if (c.errorTitle.empty()) {
       EXPECT_TRUE(gErrors.empty()) << gErrors[0].title << "\n" << gErrors[0].message;
       EXPECT_EQ(Wlo_GetLoginWindow(), nullptr);
