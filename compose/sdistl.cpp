@@ -793,6 +793,9 @@ int lSdl_GarbageCollect(WindowRecord* win, int defaultAck)
 int lSdl_UploadFile(WindowRecord* win)
 {
     UTR_FUNC("lSdl_UploadFile");
+    // Nothing is rewritten or sent while the container holds no list; the
+    // window keeps the list as it is.
+    if (!lSdl_IsSpecial(win) && Ucc_EnsureListHeld(win->Parent) != 0) return 1;
     if (lSdl_GarbageCollect(win, 0) != 0) return 1;
     if (lSdl_IsSpecial(win)) return 0;
     DLInfo* info = lSdl_Info(win);

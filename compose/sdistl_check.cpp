@@ -308,6 +308,7 @@ int Sdl_UploadAndCheckDL(int* ownLevelCount, int ackLevel)
     if (ownLevelCount != nullptr) *ownLevelCount = gLastCheckAckCount;
     if (errors < 0) return -1;
     if (errors == 0) {
+        if (Ucc_EnsureListHeld(win->Parent) != 0) return -1;
         if (Imi_ReplaceDLItem(lSdl_ParentList(win), win->Attr.ItemRef) != 0) {
             const GlobalErrorRecord saved = tGlobalError;
             (void)lSdl_UpdateDisplay(win);

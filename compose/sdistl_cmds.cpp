@@ -283,6 +283,7 @@ int Sdl_PrintDLCommand(WindowRecord* win)
         lSdl_NotifySaved(win);
         if (!pane) info->changed = 0;
     }
+    if (Ucc_EnsureListHeld(win->Parent) != 0) return 1;
     if (Imi_PrintItem(lSdl_ParentList(win), win->Attr.ItemRef) != 0) {
         Utr_Msgf("print failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(EDL_PRINTLOST);

@@ -250,6 +250,9 @@ int lStx_UploadFile(WindowRecord* win)
         std::snprintf(path, sizeof path, "%s", Sco_GetSpecialFileName(win->Special));
         return lStx_Save(win, path, true);
     }
+    // Nothing is written or sent while the container holds no list; the
+    // window keeps the text.
+    if (Ucc_EnsureListHeld(win->Parent) != 0) return 1;
     const char* tmp = Isy_CreateTmpFile();
     if (tmp == nullptr) return 1;
     char path[ISY_PATHMAX];
@@ -563,6 +566,7 @@ int Stx_PrintTextCommand(WindowRecord* win)
         default: return 0;
         }
     }
+    if (Ucc_EnsureListHeld(win->Parent) != 0) return 1;
     if (Imi_PrintItem(lStx_ParentList(win), win->Attr.ItemRef) != 0) {
         Utr_Msgf("print failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(ERR_NOPRINT);

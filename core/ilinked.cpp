@@ -219,9 +219,12 @@ void lIla_EndOne(int slot)
         Cat_Format(text, sizeof text, CAT_SET_UI, TXT_SAVEQUESTION);
         if (lIla_Ask(text, TXT_SAVEYES, TXT_SAVENO) == 1) {
             // The container's list as it is now: it stays open while the
-            // item is.
+            // item is. When the server no longer holds it and no new one
+            // can be had, nothing is sent (the user has been told why) and
+            // the file is kept.
+            const bool held = Ucc_EnsureListHeld(record->Parent) == 0;
             const int list = record->Parent != nullptr ? record->Parent->ListRef : p.listRef;
-            if (Imi_UploadReplacementItem(list, p.itemRef, p.type, p.path) != 0) {
+            if (!held || Imi_UploadReplacementItem(list, p.itemRef, p.type, p.path) != 0) {
                 Utr_Msgf("linked app %d: not saved: %d %s", slot, tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
                 Cat_Format(text, sizeof text, CAT_SET_UI, TXT_NOTSAVED, title, p.path);

@@ -601,7 +601,8 @@ int lUcc_ListAnew(WindowRecord* win)
     WindowRecord* parent = win->Parent;
     int list = 0;
     int count = 0;
-    if (parent == nullptr || parent->ListLost != 0 ||
+    // A parent that lost its list too is listed anew first.
+    if (parent == nullptr || (parent->ListLost != 0 && lUcc_ListAnew(parent) != 0) ||
         Imi_PrepareList(parent->ListRef, win->Attr.ItemRef, &list, &count) != 0) {
         Utr_Msgf("no new list: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         lUcc_RefillWindow(win);
@@ -628,6 +629,16 @@ int lUcc_ListAnew(WindowRecord* win)
     }
     lUcc_RefillWindow(win);
     return 0;
+}
+
+int Ucc_EnsureListHeld(WindowRecord* container)
+{
+    UTR_FUNC("Ucc_EnsureListHeld");
+    if (container == nullptr || container->ListLost == 0) return 0;
+    if (lUcc_ListAnew(container) == 0) return 0;
+    Err_SetUserLevel(ERR_LISTLOST);
+    Csv_DisplayWarning();
+    return 1;
 }
 
 int lUcc_AfterFailedUpdate(WindowRecord* win)

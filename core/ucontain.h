@@ -107,6 +107,13 @@ int Ucc_UpdatePending();
 int Ucc_NotifyChange(WindowRecord* win);
 // Lists the container's entry at the position again and redraws its line.
 void Ucc_NotifyChildChange(WindowRecord* container, int position);
+// Before a command sends anything that names the container's list: a
+// container whose list the server no longer holds (ListLost) is listed anew
+// first, as lUcc_ListAnew does (its ChildRecords are rebuilt: look entries up
+// again by ItemRef afterwards). 0 when the container holds a list now (or is
+// NULL); 1 when no new list could be had: the warning 2223 with the reason
+// has been shown (tGlobalError is empty then), and nothing is to be sent.
+int Ucc_EnsureListHeld(WindowRecord* container);
 
 // ---- Commands on the entries of a container (ucontain_cmds.cpp) ----
 
@@ -186,7 +193,8 @@ void lUcc_UpdateAWindow(WindowRecord* win, ChildRecord* child, int position, Win
 // kept as it was.
 void lUcc_RefillWindow(WindowRecord* win);
 // A new list for a container whose list the server no longer holds
-// (ListLost): asked for in its parent's list, its entries listed and sorted,
+// (ListLost): asked for in its parent's list (a parent without a list is
+// listed anew first), its entries listed and sorted,
 // its window refilled. 0; or 1 with the reason in tGlobalError, the record
 // then still ListLost and without entries (its window refilled empty).
 int lUcc_ListAnew(WindowRecord* win);

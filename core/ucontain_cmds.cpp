@@ -231,6 +231,8 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
             return 1;
         }
         if (position == 0) {
+            // The message's own entry, in its container's list.
+            if (Ucc_EnsureListHeld(container->Parent) != 0) return 1;
             list = container->Parent != nullptr ? container->Parent->ListRef : -1;
             item = container->Attr.ItemRef;
             type = container->Attr.Type;

@@ -148,6 +148,7 @@ bool lSms_Count(WindowRecord* win, long length)
 int lSms_StartItem(WindowRecord* win)
 {
     if (gRead.item == 0) {
+        if (Ucc_EnsureListHeld(win->Parent) != 0) return lSms_ReadError(ERR_STARTREAD, false);
         const int parentList = win->Parent != nullptr ? win->Parent->ListRef : -1;
         const int ref = Imi_StartRead(parentList, win->Attr.ItemRef, 1, 0, 0);
         if (lSms_EndedMeanwhile(win, ref)) return 1;
@@ -256,6 +257,7 @@ int lSms_RunCommand(WindowRecord* win, int code, const int* positions, int count
     int check = 0;
     switch (code) {
     case SMS_CMD_PRINTMESSAGE: {
+        if (Ucc_EnsureListHeld(win->Parent) != 0) return ERR_PRINT;
         const int parentList = win->Parent != nullptr ? win->Parent->ListRef : -1;
         return Imi_PrintItem(parentList, win->Attr.ItemRef) != 0 ? ERR_PRINT : 0;
     }
