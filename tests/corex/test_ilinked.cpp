@@ -3,7 +3,8 @@
 // event loop runs until the client has handled the programs' ends. Covers
 // the command expansion, the table, opening (the question, the download,
 // the read-only file), the end of a program (unchanged, changed and saved,
-// changed and not saved, read-only, a failed upload), eleven programs,
+// changed and not saved, read-only, a failed upload, a save after the
+// folder lost its list at the server), eleven programs,
 // several programs ending together and the handler's waiting while a
 // command runs.
 #include <gtest/gtest.h>
@@ -507,6 +508,118 @@ TEST_F(LinkedApps, FailedUploadKeepsTheFileAndSaysWhere)
     EXPECT_EQ(nullptr, Uwl_FindOpenWindow(basket, refOf(basket, "Old doc")));
     EXPECT_EQ("old content\n", serverContent(basket, refOf(basket, "Old doc")));
     unlink(path.c_str());
+}
+
+// Warnings shown: their user-level and low-level numbers.
+std::vector<std::pair<int, int>> gWarnings;
+void recWarning()
+{
+    gWarnings.emplace_back(tGlobalError.userNumber, tGlobalError.lowNumber);
+    Err_Clear();
+}
+
+// The program's folder lost its list while the program ran: a failed entry
+// update released it at the server and the new listing was refused too.
+// Saving the changed file lists the folder anew first and uploads into the
+// new list; when that listing is refused as well nothing is sent, the user
+// is warned with the reason and told where the file is kept. No command
+// names the released list.
+TEST_F(LinkedApps, SaveAfterTheFolderLostItsListListsItAnewOrKeepsTheFile)
+{
+    for (const bool newListingFails : {false, true}) {
+        SCOPED_TRACE(newListingFails ? "the new listing fails" : "the new listing works");
+        // A run without faults finds the command that lists the folder anew
+        // after the release, and how many lists were asked for before.
+        std::size_t relist = 0;
+        std::size_t prepares = 0;
+        {
+            Mailbox probeBox(store());
+            Emulator probe({.mailbox = probeBox.dir()});
+            ASSERT_TRUE(probe.ok());
+            Ila_ReleaseLinkedApps();
+            configure(script("probe", "exit 0", true));
+            start();
+            ASSERT_NE(nullptr, openDoc("Doc 1"));
+            const auto all = probe.events("command");
+            relist = all.size() + 2;
+            for (const auto& c : all) prepares += c.size() > 1 && c[1] == "120" ? 1 : 0;
+            release();
+            runUntil([] { return NumLinkedAppsRunning == 0; });
+            Imi_Disconnect();
+            while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+            gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        }
+        std::vector<std::string> faults = {"server-error=" + std::to_string(relist) + ":4002"};
+        // (A command refused by server-error is not counted among its code.)
+        if (newListingFails) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
+        Mailbox box(store());
+        Emulator sim({.faults = faults, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        Ila_ReleaseLinkedApps();
+        configure(script("edit", "printf 'edited\\n' > \"$1\"", true));
+        start();
+        WindowRecord* doc = openDoc("Doc 1");
+        ASSERT_NE(nullptr, doc);
+        const std::uint32_t docRef = doc->Attr.ItemRef;
+        const std::string path = tLinkedAppProcesses[slotOf(doc)].path;
+        Csv_Install({nullptr, recWarning, recQuestion});
+        gWarnings.clear();
+
+        const std::string released = std::to_string(docs_->ListRef);
+        Imi_CancelItem(docs_->ListRef);
+        Uwl_DeleteAllChildren(docs_);
+        (void)lUcc_AfterFailedUpdate(docs_);
+        ASSERT_EQ(1, docs_->ListLost);
+        ASSERT_EQ((std::vector<std::pair<int, int>>{{2223, 1009}}), gWarnings);
+        gWarnings.clear();
+        gQuestions.clear();
+        gAnswers = {1, 1};
+
+        // The end closes the item, and with it the folder (its window was
+        // closed when it lost its list).
+        release();
+        runUntil([] { return NumLinkedAppsRunning == 0; });
+        docs_ = nullptr;
+        const auto all = sim.events("command");
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < all.size() && from == 0; ++i)
+            if (all[i].size() > 4 && all[i][1] == "125" && all[i][4] == released) from = i + 1;
+        ASSERT_NE(0u, from) << "the list was released";
+        std::vector<std::string> uploads;
+        std::vector<std::string> releases;
+        for (std::size_t i = from; i < all.size(); ++i) {
+            EXPECT_FALSE(all[i].size() > 4 && all[i][4] == released) << "command " << all[i][1] << " names it";
+            if (all[i].size() > 4 && all[i][1] == "164") uploads.push_back(all[i][4]);
+            if (all[i].size() > 4 && all[i][1] == "125") releases.push_back(all[i][4]);
+        }
+        if (!newListingFails) {
+            EXPECT_TRUE(gWarnings.empty());
+            EXPECT_EQ(1u, gQuestions.size()) << "only the save question";
+            ASSERT_EQ(1u, uploads.size());
+            EXPECT_EQ(std::vector<std::string>{uploads[0]}, releases) << "the upload named the new list";
+            EXPECT_FALSE(exists(path));
+        } else {
+            EXPECT_EQ(2u, sim.events("fault").size());
+            EXPECT_EQ((std::vector<std::pair<int, int>>{{2223, 1009}}), gWarnings) << "the warning with the reason";
+            EXPECT_TRUE(uploads.empty()) << "nothing is sent";
+            EXPECT_TRUE(releases.empty()) << "the released list is not released again";
+            ASSERT_EQ(2u, gQuestions.size());
+            EXPECT_EQ("An Amberlin server error has occurred.\n\nItem Doc 1 could not be saved to the server.\nThe "
+                      "modified version of this item is in the file :\n\n   " + path,
+                      gQuestions[1].text);
+            EXPECT_EQ("edited\n", readFile(path)) << "the file is kept";
+            unlink(path.c_str());
+        }
+        // Docs opens again with a list of its own; the item is closed.
+        docs_ = openContainer(cabinet_, "Docs");
+        ASSERT_NE(nullptr, docs_);
+        EXPECT_EQ(nullptr, Uwl_FindOpenWindow(docs_, docRef));
+        EXPECT_EQ(newListingFails ? "version 1 of Doc 1\n" : "edited\n", serverContent(docs_, docRef));
+        Imi_Disconnect();
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+        Csv_Install({nullptr, nullptr, recQuestion});
+    }
 }
 
 TEST_F(LinkedApps, DecliningTheQuestionDownloadsNothing)
