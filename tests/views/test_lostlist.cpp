@@ -502,4 +502,91 @@ INSTANTIATE_TEST_SUITE_P(
                       PrintCase{"NoNewList", true, {"First"}, {{2223, 1009}, {0, 2221}}}),
     [](const ::testing::TestParamInfo<PrintCase>& info) { return std::string(info.param.name); });
 
+// A message window kept open while the In Tray lost its list (a failed
+// entry update released it and the new listing was refused too). Printing
+// the message names the In Tray's list: the In Tray is listed anew first and
+// the print goes to the new list. When that listing is refused as well,
+// nothing is sent, the warning gives the reason, the print's own failure
+// follows, and a later print works.
+class MessageAfterLostList : public LostList, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MessageAfterLostList, PrintListsTheInTrayAnewOrSendsNothing)
+{
+    const bool newListingFails = GetParam();
+    // A run without faults finds the command that lists the In Tray anew
+    // after the release, and how many lists were asked for before.
+    std::size_t relist = 0;
+    std::size_t prepares = 0;
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openIntray();
+        ASSERT_NE(0, openMessage("First"));
+        finishRead();
+        const auto all = sim.events("command");
+        relist = all.size() + 2;
+        prepares = countCode(all, all.size(), "120");
+        TearDown();
+        SetUp();
+    }
+    // (A command refused by server-error is not counted among its code.)
+    std::vector<std::string> faults = {"server-error=" + std::to_string(relist) + ":4002"};
+    if (newListingFails) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
+    Mailbox box(kStore);
+    Emulator sim({.faults = faults, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const WindowHandle handle = openMessage("First");
+    ASSERT_NE(0, handle);
+    finishRead();
+    WindowRecord* intrayRecord = Uwl_FindOpenWindow(gptFolderWin, 1);
+    ASSERT_NE(nullptr, intrayRecord);
+    const std::string released = std::to_string(intrayRecord->ListRef);
+    Imi_CancelItem(intrayRecord->ListRef);
+    Uwl_DeleteAllChildren(intrayRecord);
+    (void)lUcc_AfterFailedUpdate(intrayRecord);
+    ASSERT_EQ(1, intrayRecord->ListLost);
+    ASSERT_EQ(1u, boxes().size());
+    boxes().clear();
+
+    const auto printsSinceTheRelease = [&] {
+        const auto all = sim.events("command");
+        std::size_t release = 0;
+        for (std::size_t i = 0; i < all.size() && release == 0; ++i)
+            if (all[i].size() > 1 && all[i][1] == "125" && listOf(all[i]) == released) release = i + 1;
+        EXPECT_NE(0u, release) << "the list was released";
+        std::vector<std::string> lists;
+        for (std::size_t i = release; i < all.size(); ++i) {
+            EXPECT_NE(released, listOf(all[i])) << "command " << i + 1 << " (" << all[i][1] << ")";
+            if (all[i].size() > 1 && all[i][1] == "132") lists.push_back(listOf(all[i]));
+        }
+        return lists;
+    };
+    Sms_UserCommand(handle, SMS_CMD_PRINTMESSAGE, nullptr, 0);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    if (newListingFails) {
+        EXPECT_EQ(2u, sim.events("fault").size());
+        std::vector<std::pair<int, int>> shownBoxes;
+        for (const Box& b : boxes()) shownBoxes.emplace_back(b.user, b.low);
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{2223, 1009}, {1967, 0}}), shownBoxes);
+        ASSERT_FALSE(boxes().empty());
+        EXPECT_TRUE(boxes()[0].warning);
+        EXPECT_TRUE(printsSinceTheRelease().empty()) << "nothing is sent";
+        EXPECT_EQ(1, intrayRecord->ListLost);
+        ASSERT_NE(nullptr, Uwl_FindWinByWHandle(handle)) << "the message window stays";
+        // Once the server lists again, the print works.
+        boxes().clear();
+        Sms_UserCommand(handle, SMS_CMD_PRINTMESSAGE, nullptr, 0);
+    }
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    EXPECT_EQ(0, intrayRecord->ListLost);
+    EXPECT_EQ(std::vector<std::string>{std::to_string(intrayRecord->ListRef)}, printsSinceTheRelease());
+}
+
+INSTANTIATE_TEST_SUITE_P(Intray, MessageAfterLostList, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "NoNewList" : "NewList");
+                         });
+
 }  // namespace
