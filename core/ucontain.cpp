@@ -382,6 +382,13 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
 
     int result = 0;
     WindowRecord* parent = win->Parent;
+    // The item is deleted through its container's list: a container without
+    // one is listed anew first (its entry is then found again). When that
+    // fails, the close goes on without the delete; the user has been told.
+    if (deleteItem != 0 && Ucc_EnsureListHeld(parent) != 0) {
+        deleteItem = 0;
+        result = 1;
+    }
     if (deleteItem != 0) {
         ChildRecord* entry = nullptr;
         const int position = Uwl_FindChildNo(win, &entry);

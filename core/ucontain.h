@@ -91,7 +91,9 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
 
 // Hides the object's window; without open children releases it at the server
 // and deletes its record (and, with deleteItem 1, the item), then closes a
-// half-open parent. 0, or 1 with the reason in tGlobalError.
+// half-open parent. 0, or 1 with the reason in tGlobalError (empty when
+// the item was not deleted because its container could not be listed anew:
+// the warning has been shown, see Ucc_EnsureListHeld).
 int Ucc_CloseObject(WindowRecord* win, int deleteItem);
 
 // Lists the entries newer than the container's newest and shows them. 0, or

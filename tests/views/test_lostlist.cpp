@@ -504,15 +504,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A message window kept open while the In Tray lost its list (a failed
 // entry update released it and the new listing was refused too). Printing
-// the message names the In Tray's list: the In Tray is listed anew first and
-// the print goes to the new list. When that listing is refused as well,
-// nothing is sent, the warning gives the reason, the print's own failure
-// follows, and a later print works.
-class MessageAfterLostList : public LostList, public ::testing::WithParamInterface<bool> {};
+// the message, or closing it with delete, names the In Tray's list: the In
+// Tray is listed anew first and the command goes to the new list. When that
+// listing is refused as well, nothing is sent, the warning gives the reason
+// and the command's own failure follows; a print works once the server lists
+// again, and a message not deleted stays in the In Tray.
+struct MessageCase {
+    const char* name;
+    bool newListingFails;
+    int code;
+    // The command code that names the In Tray's list, and the user-level
+    // number of the command's own failure.
+    const char* sent;
+    int ownBox;
+};
 
-TEST_P(MessageAfterLostList, PrintListsTheInTrayAnewOrSendsNothing)
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+class MessageAfterLostList : public LostList, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MessageAfterLostList, TheInTrayIsListedAnewOrNothingIsSent)
 {
-    const bool newListingFails = GetParam();
+    const MessageCase& c = GetParam();
     // A run without faults finds the command that lists the In Tray anew
     // after the release, and how many lists were asked for before.
     std::size_t relist = 0;
@@ -532,7 +545,7 @@ TEST_P(MessageAfterLostList, PrintListsTheInTrayAnewOrSendsNothing)
     }
     // (A command refused by server-error is not counted among its code.)
     std::vector<std::string> faults = {"server-error=" + std::to_string(relist) + ":4002"};
-    if (newListingFails) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
+    if (c.newListingFails) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
     Mailbox box(kStore);
     Emulator sim({.faults = faults, .mailbox = box.dir()});
     ASSERT_TRUE(sim.ok());
@@ -550,7 +563,9 @@ TEST_P(MessageAfterLostList, PrintListsTheInTrayAnewOrSendsNothing)
     ASSERT_EQ(1u, boxes().size());
     boxes().clear();
 
-    const auto printsSinceTheRelease = [&] {
+    // The lists named by the command since the release; the lists asked
+    // for (120) after it come back as the In Tray's new lists.
+    const auto sentSinceTheRelease = [&](std::set<std::string>* newLists) {
         const auto all = sim.events("command");
         std::size_t release = 0;
         for (std::size_t i = 0; i < all.size() && release == 0; ++i)
@@ -559,34 +574,64 @@ TEST_P(MessageAfterLostList, PrintListsTheInTrayAnewOrSendsNothing)
         std::vector<std::string> lists;
         for (std::size_t i = release; i < all.size(); ++i) {
             EXPECT_NE(released, listOf(all[i])) << "command " << i + 1 << " (" << all[i][1] << ")";
-            if (all[i].size() > 1 && all[i][1] == "132") lists.push_back(listOf(all[i]));
+            if (all[i].size() > 1 && all[i][1] == c.sent) lists.push_back(listOf(all[i]));
         }
+        // A list reference the In Tray held after the release: named by a
+        // later command on its entries or released when it closed.
+        if (newLists != nullptr)
+            for (std::size_t i = release; i < all.size(); ++i)
+                if (all[i].size() > 1 && (all[i][1] == "121" || all[i][1] == "125")) newLists->insert(listOf(all[i]));
         return lists;
     };
-    Sms_UserCommand(handle, SMS_CMD_PRINTMESSAGE, nullptr, 0);
+    Sms_UserCommand(handle, c.code, nullptr, 0);
     EXPECT_EQ(0, GlobalInCallbackLoop);
-    if (newListingFails) {
+    if (c.newListingFails) {
         EXPECT_EQ(2u, sim.events("fault").size());
         std::vector<std::pair<int, int>> shownBoxes;
         for (const Box& b : boxes()) shownBoxes.emplace_back(b.user, b.low);
-        EXPECT_EQ((std::vector<std::pair<int, int>>{{2223, 1009}, {1967, 0}}), shownBoxes);
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{2223, 1009}, {c.ownBox, 0}}), shownBoxes);
         ASSERT_FALSE(boxes().empty());
         EXPECT_TRUE(boxes()[0].warning);
-        EXPECT_TRUE(printsSinceTheRelease().empty()) << "nothing is sent";
-        EXPECT_EQ(1, intrayRecord->ListLost);
-        ASSERT_NE(nullptr, Uwl_FindWinByWHandle(handle)) << "the message window stays";
-        // Once the server lists again, the print works.
+        EXPECT_TRUE(sentSinceTheRelease(nullptr).empty()) << "nothing is sent";
         boxes().clear();
-        Sms_UserCommand(handle, SMS_CMD_PRINTMESSAGE, nullptr, 0);
+        if (c.code == SMS_CMD_PRINTMESSAGE) {
+            EXPECT_EQ(1, intrayRecord->ListLost);
+            ASSERT_NE(nullptr, Uwl_FindWinByWHandle(handle)) << "the message window stays";
+            // Once the server lists again, the print works.
+            Sms_UserCommand(handle, c.code, nullptr, 0);
+        } else {
+            // Closed, and not deleted: the In Tray opens again with it.
+            EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+            ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+            EXPECT_NE(0, positionOf(gptIntrayWin, "First"));
+            EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+            return;
+        }
     }
     EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
-    EXPECT_EQ(0, intrayRecord->ListLost);
-    EXPECT_EQ(std::vector<std::string>{std::to_string(intrayRecord->ListRef)}, printsSinceTheRelease());
+    std::set<std::string> newLists;
+    const std::vector<std::string> sent = sentSinceTheRelease(&newLists);
+    ASSERT_EQ(1u, sent.size()) << "the command is sent once";
+    EXPECT_EQ(1u, newLists.count(sent[0])) << "for the In Tray's new list";
+    if (c.code == SMS_CMD_CLOSEDELETE) {
+        EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+        EXPECT_EQ(0, positionOf(gptIntrayWin, "First")) << "deleted";
+        EXPECT_NE(0, positionOf(gptIntrayWin, "Second"));
+    } else {
+        EXPECT_EQ(0, intrayRecord->ListLost);
+        EXPECT_EQ(std::to_string(intrayRecord->ListRef), sent[0]);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Intray, MessageAfterLostList, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "NoNewList" : "NewList");
+INSTANTIATE_TEST_SUITE_P(Intray, MessageAfterLostList,
+                         ::testing::Values(MessageCase{"PrintNewList", false, SMS_CMD_PRINTMESSAGE, "132", 1967},
+                                           MessageCase{"PrintNoNewList", true, SMS_CMD_PRINTMESSAGE, "132", 1967},
+                                           MessageCase{"CloseDeleteNewList", false, SMS_CMD_CLOSEDELETE, "165", 1968},
+                                           MessageCase{"CloseDeleteNoNewList", true, SMS_CMD_CLOSEDELETE, "165",
+                                                       1968}),
+                         [](const ::testing::TestParamInfo<MessageCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 }  // namespace
