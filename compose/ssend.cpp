@@ -188,7 +188,8 @@ int lSsd_Mail(WindowRecord* message, int* warning)
     lSsd_StoreSubjectAndSettings(message);
     const int pending = ackCount != 0 || ackLevel != 0 || glDefferDate != 0 ? 1 : 0;
     WindowRecord* outTray = message->Parent;
-    if (outTray == nullptr || Ucc_EnsureListHeld(outTray) != 0 || Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) != 0) {
+    if (outTray == nullptr || Ucc_EnsureListHeld(outTray) != 0 ||
+        Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) != 0) {
         // It stays in the Out Tray as a held message.
         const GlobalErrorRecord saved = tGlobalError;
         (void)Ucc_CloseObject(message, 0);

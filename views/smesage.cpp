@@ -148,7 +148,11 @@ bool lSms_Count(WindowRecord* win, long length)
 int lSms_StartItem(WindowRecord* win)
 {
     if (gRead.item == 0) {
-        if (Ucc_EnsureListHeld(win->Parent) != 0) return lSms_ReadError(ERR_STARTREAD, false);
+        // The warning of a container that cannot be listed anew is a box:
+        // the window may be closed while it is up.
+        const int held = Ucc_EnsureListHeld(win->Parent);
+        if (lSms_EndedMeanwhile(win, -1)) return 1;
+        if (held != 0) return lSms_ReadError(ERR_STARTREAD, false);
         const int parentList = win->Parent != nullptr ? win->Parent->ListRef : -1;
         const int ref = Imi_StartRead(parentList, win->Attr.ItemRef, 1, 0, 0);
         if (lSms_EndedMeanwhile(win, ref)) return 1;
