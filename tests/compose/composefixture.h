@@ -176,6 +176,19 @@ protected:
         gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
     }
 
+    // Closes the list files the list logic still holds and empties its slots.
+    static void closeListSlots()
+    {
+        for (int slot = 0; slot < SDL_MAXLISTS; ++slot) {
+            if (gtDLInfo[slot].file != 0) {
+                TfStatus s{};
+                xtf_CloseFile(&s, gtDLInfo[slot].file);
+            }
+            std::free(gtDLInfo[slot].lines);
+            gtDLInfo[slot] = DLInfo{};
+        }
+    }
+
     // Logs off, stops the emulator, puts back the boxes, the configuration and
     // TMPDIR, and removes the folder of the test.
     void finish()

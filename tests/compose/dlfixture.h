@@ -219,14 +219,7 @@ protected:
     {
         lSdl_AlternatesDone();
         deleteWindows();
-        for (int slot = 0; slot < SDL_MAXLISTS; ++slot) {
-            if (gtDLInfo[slot].file != 0) {
-                TfStatus s{};
-                xtf_CloseFile(&s, gtDLInfo[slot].file);
-            }
-            std::free(gtDLInfo[slot].lines);
-            gtDLInfo[slot] = DLInfo{};
-        }
+        closeListSlots();
         resetLogic();
         Ucc_ClearWindowModules();
         Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);

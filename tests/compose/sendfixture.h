@@ -104,6 +104,21 @@ inline const char* kStore =
     "text\tFiling Cabinet\tNotes\n"
     "| some notes\n";
 
+// The send logic's state back to none: no callback running, nothing open
+// for editing, no send window's text or list, no message flags.
+inline void resetSendLogic()
+{
+    GlobalInCallbackLoop = 0;
+    GlobalOpenEditCount = 0;
+    gMostRecentSize = 0;
+    gptTextSendWin = nullptr;
+    gptCurrentSendWinDL = nullptr;
+    for (int& slot : gDLsInUse) slot = 0;
+    gSettingsIsUp = 0;
+    glMsgFlags = glMsgFlags1 = glDefferDate = glOldDate = 0;
+    for (int& slot : gTextsInUse) slot = 0;
+}
+
 class SendLogic : public composetest::ComposeFixture {
 protected:
     void SetUp() override
@@ -143,13 +158,7 @@ protected:
         if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
         deleteWindows();
         resetLogic();
-        Ucc_ClearWindowModules();
-        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
-        Ucc_SetSendWindowCheck(nullptr);
-        Ucc_SetIncludeTextHook(nullptr);
-        Ucc_SetReplyOptionsHook(nullptr);
-        Ssd_SetPaneLogic(SsdPaneLogic{});
-        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        clearSendHooks();
         Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
         Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
         Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
@@ -165,18 +174,7 @@ protected:
         SetUp();
     }
 
-    static void resetLogic()
-    {
-        GlobalInCallbackLoop = 0;
-        GlobalOpenEditCount = 0;
-        gMostRecentSize = 0;
-        gptTextSendWin = nullptr;
-        gptCurrentSendWinDL = nullptr;
-        for (int& slot : gDLsInUse) slot = 0;
-        gSettingsIsUp = 0;
-        glMsgFlags = glMsgFlags1 = glDefferDate = glOldDate = 0;
-        for (int& slot : gTextsInUse) slot = 0;
-    }
+    static void resetLogic() { resetSendLogic(); }
 
 
     // The titles of the Out Tray's entries as the server lists them now.

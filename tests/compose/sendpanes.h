@@ -13,6 +13,7 @@
 #include "isystem.h"
 #include "ssend.h"
 #include "ucontain.h"
+#include "ucontain_outray.h"
 
 namespace sendtest {
 
@@ -120,6 +121,19 @@ inline void paneRecipientCommand(WindowHandle handle, int code, const int*, int 
 {
     gPanes.calls.push_back("dlcmd " + std::to_string(handle) + " " + std::to_string(code) + " " +
                            std::to_string(count) + " " + entry);
+}
+
+// Takes back the window modules and the send window's hooks: no send window
+// opens, nothing is checked, included or asked, no pane logic, no text print.
+inline void clearSendHooks()
+{
+    Ucc_ClearWindowModules();
+    Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
+    Ucc_SetSendWindowCheck(nullptr);
+    Ucc_SetIncludeTextHook(nullptr);
+    Ucc_SetReplyOptionsHook(nullptr);
+    Ssd_SetPaneLogic(SsdPaneLogic{});
+    Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
 }
 
 inline SsdPaneLogic paneLogic()

@@ -130,22 +130,9 @@ protected:
         if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
         lSdl_AlternatesDone();
         deleteWindows();
-        for (int slot = 0; slot < SDL_MAXLISTS; ++slot) {
-            if (gtDLInfo[slot].file != 0) {
-                TfStatus s{};
-                xtf_CloseFile(&s, gtDLInfo[slot].file);
-            }
-            std::free(gtDLInfo[slot].lines);
-            gtDLInfo[slot] = DLInfo{};
-        }
+        closeListSlots();
         resetLogic();
-        Ucc_ClearWindowModules();
-        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
-        Ucc_SetSendWindowCheck(nullptr);
-        Ucc_SetIncludeTextHook(nullptr);
-        Ucc_SetReplyOptionsHook(nullptr);
-        Ssd_SetPaneLogic(SsdPaneLogic{});
-        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        sendtest::clearSendHooks();
         Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
         Ucc_SetMergeHook(OBJ_TEXT, nullptr);
         Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
@@ -155,16 +142,8 @@ protected:
 
     static void resetLogic()
     {
-        GlobalInCallbackLoop = 0;
-        GlobalOpenEditCount = 0;
-        gMostRecentSize = 0;
-        gptTextSendWin = nullptr;
-        gptCurrentSendWinDL = nullptr;
+        sendtest::resetSendLogic();
         gLastCheckAckCount = 0;
-        gSettingsIsUp = 0;
-        glMsgFlags = glMsgFlags1 = glDefferDate = glOldDate = 0;
-        for (int& slot : gTextsInUse) slot = 0;
-        for (int& slot : gDLsInUse) slot = 0;
         for (int& open : gAAFilesOpen) open = 0;
         for (auto& name : gszAAFileNames) name[0] = '\0';
     }

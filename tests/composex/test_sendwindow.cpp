@@ -125,13 +125,7 @@ protected:
         while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());
         gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
         gptTextSendWin = nullptr;
-        Ucc_ClearWindowModules();
-        Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
-        Ucc_SetSendWindowCheck(nullptr);
-        Ucc_SetIncludeTextHook(nullptr);
-        Ucc_SetReplyOptionsHook(nullptr);
-        Ssd_SetPaneLogic(SsdPaneLogic{});
-        Ucc_SetOpenPrintHook(OBJ_TEXT, nullptr);
+        sendtest::clearSendHooks();
         Ser_SetErrorBoxHook(previousBox_);
         Sdg_SetQuestionHook(previousQuestion_);
         tGlobalConfig = Sco_DefaultConfiguration();

@@ -52,6 +52,17 @@ struct Session : testing::Test {
         EXPECT_EQ(0, ual_initialise(&st));
         return ual_connect(&st, 7, "127.0.0.1");
     }
+    // The last call failed with this protocol error and the connection is
+    // closed, with nothing left in its buffer and no further reply awaited.
+    void expectClosedByProtocolError(int code)
+    {
+        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
+        EXPECT_EQ(code, st.code);
+        EXPECT_EQ(1, st.closed);
+        EXPECT_EQ(-1, gDataBlock.socket);
+        EXPECT_EQ(0, gDataBlock.bufferLength);
+        EXPECT_EQ(0, gDataBlock.replyExpected);
+    }
     std::string command(std::initializer_list<UalField> fields)
     {
         char out[UAL_MSGSIZE];
@@ -414,12 +425,7 @@ TEST_F(Session, MalformedRepliesFailAndAreDropped)
         ASSERT_EQ(0, connect());
         ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
         EXPECT_EQ(-1, ual_recvreply(&st, reply));
-        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
-        EXPECT_EQ(c.code, st.code);
-        EXPECT_EQ(1, st.closed);
-        EXPECT_EQ(-1, gDataBlock.socket);
-        EXPECT_EQ(0, gDataBlock.bufferLength);
-        EXPECT_EQ(0, gDataBlock.replyExpected);
+        expectClosedByProtocolError(c.code);
         peer.join();
         EXPECT_FALSE(asked) << "no further-reply request went out";
         // The next command fails at once, without reading anything old.
@@ -690,12 +696,7 @@ TEST_F(Session, BytesAfterTheReplyInTheSameReadCloseTheConnection)
         ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
         while (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(-1, ual_recvreply(&st, reply));
-        EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
-        EXPECT_EQ(UAL_PE_REPLYSIZE, st.code);
-        EXPECT_EQ(1, st.closed);
-        EXPECT_EQ(-1, gDataBlock.socket);
-        EXPECT_EQ(0, gDataBlock.bufferLength);
-        EXPECT_EQ(0, gDataBlock.replyExpected);
+        expectClosedByProtocolError(UAL_PE_REPLYSIZE);
         // Nothing of the refused read is met by the next command.
         EXPECT_EQ(-1, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
         EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
@@ -774,12 +775,7 @@ TEST_F(Session, BytesAfterAReplyInItsMessageAreAWholeReplyOrRefused)
         EXPECT_EQ(c.taken, taken);
         if (c.code != 0) {
             EXPECT_EQ(-1, r);
-            EXPECT_EQ(UAL_CLASS_PROTOCOL, st.errclass);
-            EXPECT_EQ(c.code, st.code);
-            EXPECT_EQ(1, st.closed);
-            EXPECT_EQ(-1, gDataBlock.socket);
-            EXPECT_EQ(0, gDataBlock.bufferLength);
-            EXPECT_EQ(0, gDataBlock.replyExpected);
+            expectClosedByProtocolError(c.code);
             if (!c.held.empty()) {
                 EXPECT_EQ(c.held, std::string(reply));
             }

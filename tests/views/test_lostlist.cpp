@@ -9,11 +9,7 @@
 // rather than left up without a list, and opening it again lists it anew.
 #include <gtest/gtest.h>
 
-#include "fakefolder.h"
-#include "fakeoutray.h"
-#include "sfolder.h"
-#include "soutray.h"
-#include "viewsfixture.h"
+#include "listfixture.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,56 +35,19 @@ const char* const kStore =
     "message\tOut Tray\tHeld\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| h\n"
     "message\tOut Tray\tDraft\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| d\n";
 
-class LostList : public ViewLogic {
+class LostList : public ListWindows {
 public:
+    LostList() : ListWindows(SORT_TITLE) {}
     WindowRecord* cabinet() const { return cabinet_; }
     WindowRecord* projects() const { return projects_; }
     // The message window's read, step by step to its end.
     static void finishRead() { (void)driveRead(); }
 
-    static int positionOf(const WindowRecord* win, const std::string& title)
-    {
-        int n = 1;
-        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
     static std::vector<std::string> sortedTitles(const WindowRecord* win)
     {
         std::vector<std::string> out;
         for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
         std::sort(out.begin(), out.end());
-        return out;
-    }
-    static bool refsUnique(const WindowRecord* win)
-    {
-        std::set<std::uint32_t> seen;
-        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-            if (!seen.insert(c->Attr.ItemRef).second) return false;
-        return true;
-    }
-    // What a window shows against what its record holds, line by line.
-    static std::vector<std::string> registryLines(const WindowRecord* win)
-    {
-        std::vector<std::string> out;
-        switch (win->Attr.Type) {
-        case OBJ_INTRAY:
-            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.IntrayLayout, ULA_KIND_INTRAY));
-            break;
-        case OBJ_OUTTRAY:
-            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_HELD));
-            for (const ChildRecord* c = gptPendingWin->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_PENDING));
-            break;
-        default: {
-            const int* layout =
-                win->Attr.Type == OBJ_FILINGCABINET ? tGlobalConfig.FilingLayout : tGlobalConfig.FolderLayout;
-            for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, layout, ULA_KIND_FOLDER));
-        }
-        }
         return out;
     }
     static bool shown(const WindowRecord* win)
@@ -99,43 +58,7 @@ public:
         default: return fakefolder::window(win->Handle) != nullptr;
         }
     }
-    static std::vector<std::string> shownLines(const WindowRecord* win)
-    {
-        switch (win->Attr.Type) {
-        case OBJ_INTRAY: return fakeview::gIntray.lines;
-        case OBJ_OUTTRAY: return fakeoutray::gOutray.lines;
-        default: {
-            const fakefolder::Window* w = fakefolder::window(win->Handle);
-            return w != nullptr ? w->lines : std::vector<std::string>{};
-        }
-        }
-    }
-
 protected:
-    void SetUp() override
-    {
-        ViewLogic::SetUp();
-        fakefolder::reset();
-        fakeoutray::reset();
-        for (int& s : gFoldersInUse) s = 0;
-        soutray::gptOutrayWin = nullptr;
-        soutray::gptPendingWin = nullptr;
-        soutray::gOutrayChildCount = 0;
-        tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
-        tGlobalConfig.FolderSort = SORT_TITLE;
-        tGlobalConfig.OutraySort = SORT_ITEMREF;
-        Sfo_RegisterFolders();
-        Sot_RegisterOutray();
-    }
-    void TearDown() override
-    {
-        ViewLogic::TearDown();
-        for (int& s : gFoldersInUse) s = 0;
-        soutray::gptOutrayWin = nullptr;
-        soutray::gptPendingWin = nullptr;
-        soutray::gOutrayChildCount = 0;
-    }
-
     // Logs on and shows the In Tray, the Out Tray, the Filing Cabinet and
     // its folder Projects.
     void openAll()

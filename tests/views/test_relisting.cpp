@@ -6,14 +6,10 @@
 // must leave line k naming entry k without any entry twice.
 #include <gtest/gtest.h>
 
-#include "fakefolder.h"
-#include "fakeoutray.h"
+#include "listfixture.h"
 #include "screate.h"
 #include "sdrag.h"
-#include "sfolder.h"
-#include "soutray.h"
 #include "ucontain_outray.h"
-#include "viewsfixture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,25 +52,15 @@ const UccSendWindowOpen kSendWindow = {
     },
 };
 
-class Relisting : public ViewLogic {
+class Relisting : public ListWindows {
 public:
+    Relisting() : ListWindows(SORT_ITEMREF) {}
     WindowRecord* projects() const { return projects_; }
 
 protected:
     void SetUp() override
     {
-        ViewLogic::SetUp();
-        fakefolder::reset();
-        fakeoutray::reset();
-        for (int& s : gFoldersInUse) s = 0;
-        soutray::gptOutrayWin = nullptr;
-        soutray::gptPendingWin = nullptr;
-        soutray::gOutrayChildCount = 0;
-        tGlobalConfig.FileCabinetSort = SORT_ITEMREF;
-        tGlobalConfig.FolderSort = SORT_ITEMREF;
-        tGlobalConfig.OutraySort = SORT_ITEMREF;
-        Sfo_RegisterFolders();
-        Sot_RegisterOutray();
+        ListWindows::SetUp();
         Ucc_RegisterSendWindowOpen(kSendWindow);
         Ucc_SetSendWindowCheck([] { return true; });
     }
@@ -82,11 +68,7 @@ protected:
     {
         Ucc_SetSendWindowCheck(nullptr);
         Ucc_RegisterSendWindowOpen(UccSendWindowOpen{});
-        ViewLogic::TearDown();
-        for (int& s : gFoldersInUse) s = 0;
-        soutray::gptOutrayWin = nullptr;
-        soutray::gptPendingWin = nullptr;
-        soutray::gOutrayChildCount = 0;
+        ListWindows::TearDown();
     }
 
     // Logs on and shows the Out Tray, the Filing Cabinet and its folders
@@ -115,46 +97,11 @@ protected:
         return Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, at)->Attr.ItemRef);
     }
 
-    static int positionOf(const WindowRecord* win, const std::string& title)
-    {
-        int n = 1;
-        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++n)
-            if (title == c->Attr.Title) return n;
-        return 0;
-    }
     static std::vector<std::string> titles(const WindowRecord* win)
     {
         std::vector<std::string> out;
         for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next) out.emplace_back(c->Attr.Title);
         return out;
-    }
-    static bool refsUnique(const WindowRecord* win)
-    {
-        std::set<std::uint32_t> seen;
-        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-            if (!seen.insert(c->Attr.ItemRef).second) return false;
-        return true;
-    }
-    // What a window shows against what its record holds, line by line.
-    static std::vector<std::string> registryLines(const WindowRecord* win)
-    {
-        std::vector<std::string> out;
-        if (win->Attr.Type == OBJ_OUTTRAY || win->Attr.Type == OBJ_PENDING) {
-            for (const ChildRecord* c = gptOutTrayWin->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_HELD));
-            for (const ChildRecord* c = gptPendingWin->FirstChild; c != nullptr; c = c->Next)
-                out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.OutrayLayout, ULA_KIND_PENDING));
-            return out;
-        }
-        for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next)
-            out.emplace_back(Ula_FormatChildString(&c->Attr, tGlobalConfig.FolderLayout, ULA_KIND_FOLDER));
-        return out;
-    }
-    static std::vector<std::string> shownLines(const WindowRecord* win)
-    {
-        if (win->Attr.Type == OBJ_OUTTRAY || win->Attr.Type == OBJ_PENDING) return fakeoutray::gOutray.lines;
-        const fakefolder::Window* w = fakefolder::window(win->Handle);
-        return w != nullptr ? w->lines : std::vector<std::string>{};
     }
 
     WindowRecord* cabinet_ = nullptr;
