@@ -440,7 +440,23 @@ struct MessageCase {
     // number of the command's own failure.
     const char* sent;
     int ownBox;
+    // The user closes the message window (and asks to close and delete it)
+    // while the warning about the In Tray's list is up.
+    bool closeUnderTheWarning = false;
 };
+
+// While a box is up the user's commands to the message window go through
+// its dispatcher, as they do from the window.
+WindowHandle gUnderBoxHandle = 0;
+int gClosedUnderBox = 0;
+void closeUnderTheBox(const char* message, const char* title, int modal)
+{
+    recordBox(message, title, modal);
+    if (gUnderBoxHandle == 0 || boxes().back().user != 2223) return;
+    ++gClosedUnderBox;
+    Sms_UserCommand(gUnderBoxHandle, SMS_CMD_CLOSE, nullptr, 0);
+    Sms_UserCommand(gUnderBoxHandle, SMS_CMD_CLOSEDELETE, nullptr, 0);
+}
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
@@ -506,7 +522,18 @@ TEST_P(MessageAfterLostList, TheInTrayIsListedAnewOrNothingIsSent)
                 if (all[i].size() > 1 && (all[i][1] == "121" || all[i][1] == "125")) newLists->insert(listOf(all[i]));
         return lists;
     };
+    SerErrorBoxHook recorder = nullptr;
+    if (c.closeUnderTheWarning) {
+        gUnderBoxHandle = handle;
+        gClosedUnderBox = 0;
+        recorder = Ser_SetErrorBoxHook(closeUnderTheBox);
+    }
     Sms_UserCommand(handle, c.code, nullptr, 0);
+    if (c.closeUnderTheWarning) {
+        Ser_SetErrorBoxHook(recorder);
+        gUnderBoxHandle = 0;
+        EXPECT_EQ(1, gClosedUnderBox) << "the window was closed while the warning was up";
+    }
     EXPECT_EQ(0, GlobalInCallbackLoop);
     if (c.newListingFails) {
         EXPECT_EQ(2u, sim.events("fault").size());
@@ -552,7 +579,11 @@ INSTANTIATE_TEST_SUITE_P(Intray, MessageAfterLostList,
                                            MessageCase{"PrintNoNewList", true, SMS_CMD_PRINTMESSAGE, "132", 1967},
                                            MessageCase{"CloseDeleteNewList", false, SMS_CMD_CLOSEDELETE, "165", 1968},
                                            MessageCase{"CloseDeleteNoNewList", true, SMS_CMD_CLOSEDELETE, "165",
-                                                       1968}),
+                                                       1968},
+                                           MessageCase{"PrintNoNewListClosedUnderTheWarning", true,
+                                                       SMS_CMD_PRINTMESSAGE, "132", 1967, true},
+                                           MessageCase{"CloseDeleteNoNewListClosedUnderTheWarning", true,
+                                                       SMS_CMD_CLOSEDELETE, "165", 1968, true}),
                          [](const ::testing::TestParamInfo<MessageCase>& info) {
                              return std::string(info.param.name);
                          });
