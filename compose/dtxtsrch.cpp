@@ -3,6 +3,9 @@
 #include "dtxtsrch.h"
 
 #include "dtxtsrch_text.h"
+#include "errrec.h"
+#include "isystem.h"
+#include "serror.h"
 #include "utrace.h"
 #include "uxruntime.h"
 #include "vglobals.h"
@@ -122,22 +125,26 @@ void SearchAndHighlight(const SearchDialogRecord* record, const std::string& tex
     if (found.position < 0) return;
     LastText = record->text;
     LastStart = found.position;
-    LastEnd = found.position + static_cast<XmTextPosition>(find.size());
+    LastEnd = found.position + M_mbcount(find.data(), static_cast<long>(find.size()));
     XtAppAddTimeOut(XtWidgetToApplicationContext(UxTopLevel), DTS_HIGHLIGHT_DELAY, SetHighlightAfterwards,
                     nullptr);
 }
 
 // Replaces the selection of the text by the Replace text when it agrees
-// with the Find text; else the bell.
+// with the Find text; else the bell. The selection's positions count
+// characters.
 void ReplaceText(const SearchDialogRecord* record, const std::string& text)
 {
     XmTextPosition left = 0, right = 0;
+    const long length = static_cast<long>(text.size());
     if (!XmTextGetSelectionPosition(record->text, &left, &right) || right <= left ||
-        right > static_cast<XmTextPosition>(text.size())) {
+        right > M_mbcount(text.data(), length)) {
         Wgl_Bell(record->dialog);
         return;
     }
-    const std::string_view selection(text.data() + left, static_cast<size_t>(right - left));
+    const long from = M_mboffset(text.data(), length, left);
+    const long to = M_mboffset(text.data(), length, right);
+    const std::string_view selection(text.data() + from, static_cast<size_t>(to - from));
     if (!Dts_SelectionMatches(selection, lDts_TextOf(record->textFind), lDts_CaseSensitive(record))) {
         Wgl_Bell(record->dialog);
         return;
@@ -172,21 +179,37 @@ void allReplaceCB(Widget w, XtPointer, XtPointer)
     const SearchDialogRecord* record = lDts_FindByWidget(w);
     if (record == nullptr) return;
     Widget text = record->text;
+    const std::string whole = lDts_TextOf(text);
+    const XmTextPosition kept = XmTextGetInsertionPosition(text);
+    const DtsReplaceAll plan = Dts_ReplaceAll(whole, lDts_TextOf(record->textFind),
+                                              lDts_TextOf(record->textReplace), lDts_CaseSensitive(record), kept);
+    if (plan.ring != 0) {
+        Wgl_Bell(record->dialog);
+        return;
+    }
+    // The widget takes a replacement past its limit; the item would then
+    // no longer open. Nothing is replaced.
+    int limit = 0;
+    XtVaGetValues(text, XmNmaxLength, &limit, nullptr);
+    if (limit > 0 && plan.length > limit) {
+        Wgl_Bell(record->dialog);
+        Utr_Msgf("Replace All refused: %ld characters, the text holds %d", plan.length, limit);
+        Err_SetUserLevel(WARN_REPLACEALLTOOLARGE, limit);
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        Ser_DisplayWarning();
+        return;
+    }
     Wgl_cursorWaitOn();
     Wgl_WaitOn(record->dialog);
-    const XmTextPosition kept = XmTextGetInsertionPosition(text);
+    // One replacement of the range from the first occurrence to the end of
+    // the last: the widget lays its lines out once, however many there are.
     XtVaSetValues(text, XmNautoShowCursorPosition, False, nullptr);
-    XmTextSetInsertionPosition(text, 0);
+    const XmTextPosition top = XmTextGetTopCharacter(text);
     XmTextClearSelection(text, lDts_Now(text));
-    const std::string whole = lDts_TextOf(text);
-    const std::string find = lDts_TextOf(record->textFind);
-    const std::string replace = lDts_TextOf(record->textReplace);
-    const DtsReplaceAll plan = Dts_PlanReplaceAll(whole, find, static_cast<long>(replace.size()),
-                                                  lDts_CaseSensitive(record), kept);
-    if (plan.ring != 0) Wgl_Bell(record->dialog);
-    const auto findLength = static_cast<XmTextPosition>(find.size());
-    for (const long at : plan.at) XmTextReplace(text, at, at + findLength, replace.c_str());
+    XmTextReplace(text, plan.first, plan.last, plan.replacement.c_str());
     XmTextSetInsertionPosition(text, plan.insertion);
+    if (top <= plan.first) XmTextSetTopCharacter(text, top);
     XtVaSetValues(text, XmNautoShowCursorPosition, True, nullptr);
     Wgl_WaitOff(record->dialog);
     Wgl_cursorWaitOff();

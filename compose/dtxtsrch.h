@@ -46,3 +46,5 @@ void SetHighlightAfterwards(XtPointer clientData, XtIntervalId* id);
 constexpr unsigned long DTS_HIGHLIGHT_DELAY = 30;
 // The help topic of the dialog.
 constexpr int DTS_HELP_TOPIC = 5202;
+// Warning: Replace All would take the text past what its window holds.
+constexpr int WARN_REPLACEALLTOOLARGE = 2115;

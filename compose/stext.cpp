@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 int gTextsInUse[STX_MAXTEXTS] = {};
 int gMostRecentSize = 0;
@@ -142,7 +143,8 @@ int lStx_ReadWhole(const char* path, char** text, long* size)
         return 1;
     }
     *size = length;
-    if (length >= STX_MAXTEXTSIZE) {
+    // The limit counts characters; no character is longer than MB_CUR_MAX.
+    if (length >= STX_MAXTEXTSIZE * static_cast<long>(MB_CUR_MAX)) {
         std::fclose(file);
         return 2;
     }
@@ -158,6 +160,10 @@ int lStx_ReadWhole(const char* path, char** text, long* size)
         return 1;
     }
     buffer[length] = '\0';
+    if (MB_CUR_MAX > 1 && M_mbcount(buffer, length) >= STX_MAXTEXTSIZE) {
+        std::free(buffer);
+        return 2;
+    }
     *text = buffer;
     return 0;
 }
@@ -666,28 +672,38 @@ std::string lStx_WrapText(const char* text, int columns)
     int width = columns;
     if (width > STX_MAXCOLUMNS) width = STX_MAXCOLUMNS;
     if (width <= 0) width = STX_NOWRAPCOLUMNS;
-    const std::size_t length = std::strlen(text);
-    out.reserve(length + length / static_cast<std::size_t>(width) + 1);
-    std::size_t start = 0;  // the current segment's first character
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t count = i - start + 1;  // characters of the segment with this one
-        if (text[i] == '\n' || i + 1 == length) {
-            out.append(text + start, count);
+    const long bytes = static_cast<long>(std::strlen(text));
+    // Widths count characters: in a multibyte character type a line is
+    // never cut inside one.
+    const bool single = MB_CUR_MAX == 1;
+    const std::vector<long> starts = single ? std::vector<long>{} : M_mbstarts(text, bytes);
+    const long length = single ? bytes : static_cast<long>(starts.size()) - 1;
+    auto byteAt = [&](long i) { return single ? i : starts[static_cast<std::size_t>(i)]; };
+    auto is = [&](long i, char c) { return byteAt(i + 1) - byteAt(i) == 1 && text[byteAt(i)] == c; };
+    auto append = [&](long from, long count) {
+        out.append(text + byteAt(from), static_cast<std::size_t>(byteAt(from + count) - byteAt(from)));
+    };
+    out.reserve(static_cast<std::size_t>(bytes + bytes / width + 1));
+    long start = 0;  // the current segment's first character
+    for (long i = 0; i < length; ++i) {
+        const long count = i - start + 1;  // characters of the segment with this one
+        if (is(i, '\n') || i + 1 == length) {
+            append(start, count);
             start = i + 1;
             continue;
         }
-        if (count < static_cast<std::size_t>(width) + 2) continue;
+        if (count < width + 2) continue;
         // The last blank after the segment's first character.
-        std::size_t j = count - 1;
-        while (j >= 1 && text[start + j] != ' ') --j;
+        long j = count - 1;
+        while (j >= 1 && !is(start + j, ' ')) --j;
         if (j >= 1) {
-            out.append(text + start, j);
+            append(start, j);
             out.push_back('\n');
             start += j + 1;
         } else {
-            out.append(text + start, static_cast<std::size_t>(width));
+            append(start, width);
             out.push_back('\n');
-            start += static_cast<std::size_t>(width);
+            start += width;
         }
     }
     return out;
@@ -695,15 +711,16 @@ std::string lStx_WrapText(const char* text, int columns)
 
 int lStx_LongestLine(const char* text)
 {
+    if (text == nullptr) return 0;
+    const long bytes = static_cast<long>(std::strlen(text));
     int longest = 0;
-    int current = 0;
-    for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
-        if (*p == '\n') {
-            current = 0;
-            continue;
-        }
-        if (++current > longest) longest = current;
-        if (longest > STX_MAXCOLUMNS) return STX_MAXCOLUMNS;
+    long lineStart = 0;
+    for (long at = 0; at <= bytes; ++at) {
+        if (at < bytes && text[at] != '\n') continue;
+        const long characters = M_mbcount(text + lineStart, at - lineStart);
+        if (characters > longest) longest = static_cast<int>(characters > STX_MAXCOLUMNS ? STX_MAXCOLUMNS : characters);
+        if (longest >= STX_MAXCOLUMNS) return STX_MAXCOLUMNS;
+        lineStart = at + 1;
     }
     return longest;
 }

@@ -1,6 +1,7 @@
 // The send window: the interface definition "wsend".
 #include "wsend.h"
 
+#include "isystem.h"
 #include "catalog.h"
 #include "dtxtsrch.h"
 #include "errrec.h"
@@ -1001,7 +1002,7 @@ void Wsd_PutText(const char* text, int mode)
     } else {
         XmTextInsert(sdMainText, XmTextGetInsertionPosition(sdMainText), const_cast<char*>(text));
     }
-    lWsd_SetWrap(static_cast<long>(std::strlen(text)) > WRAP_LIMIT ? 0 : 1);
+    lWsd_SetWrap(M_mbcount(text, static_cast<long>(std::strlen(text))) > WRAP_LIMIT ? 0 : 1);
 }
 
 void Wsd_SetSendWinWidth(int columns)

@@ -1,6 +1,7 @@
 // The text window: the interface definition "wtext".
 #include "wtext.h"
 
+#include "isystem.h"
 #include "dtxtsrch.h"
 #include "globals.h"
 #include "stext.h"
@@ -425,7 +426,7 @@ void Wtx_PutText(WindowHandle handle, const char* text, int mode)
         XmTextInsert(text1, XmTextGetInsertionPosition(text1), text);
         entry->modified = 1;
     }
-    lWtx_SetWrap(entry, static_cast<long>(std::strlen(text)) > WTX_WRAPLIMIT ? 0 : 1);
+    lWtx_SetWrap(entry, M_mbcount(text, static_cast<long>(std::strlen(text))) > WTX_WRAPLIMIT ? 0 : 1);
 }
 
 int Wtx_HasTextChanged(WindowHandle handle)

@@ -517,6 +517,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2112, "Unable to access file."},
     {10, 2113, "File is too big to merge."},
     {10, 2114, "Not enough memory to merge file."},
+    {10, 2115, "Replace All would make the text longer than the %d characters\nthat the window holds. Nothing was replaced."},
     {10, 2151, "Unable to close the text item."},
     {10, 2152, "Unable to save the text item."},
     {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},

@@ -2,6 +2,8 @@
 #include "isystem.h"
 
 #include <cerrno>
+#include <clocale>
+#include <cwchar>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -610,6 +612,77 @@ char* M_strcpy(char* destination, const char* source)
         return destination;
     }
     return std::strcpy(destination, source);
+}
+
+namespace {
+const char* gLocaleChoice = "";
+
+// The length of the character at text (at most bytes long): 1 for a byte
+// that starts none, or for a NUL.
+long lIsy_CharLength(const char* text, long bytes, std::mbstate_t* state)
+{
+    const std::size_t length = std::mbrlen(text, static_cast<std::size_t>(bytes), state);
+    if (length == static_cast<std::size_t>(-1) || length == static_cast<std::size_t>(-2)) {
+        *state = std::mbstate_t{};
+        return 1;
+    }
+    return length == 0 ? 1 : static_cast<long>(length);
+}
+}  // namespace
+
+const char* Isy_SetLocale()
+{
+    if (std::setlocale(LC_ALL, "") == nullptr) {
+        // A locale the system does not have: the categories that could be
+        // set keep their values, the others stay "C".
+        gLocaleChoice = "the environment names a locale this system does not have; the missing categories stay C";
+    } else {
+        gLocaleChoice = "locale from the environment";
+    }
+    if (MB_CUR_MAX > 1) {
+        (void)std::setlocale(LC_CTYPE, "C");
+        gLocaleChoice = "the environment's character type is multibyte: LC_CTYPE set to C, text is held in the "
+                        "single-byte set announced to the server";
+    }
+    return gLocaleChoice;
+}
+
+const char* Isy_LocaleChoice()
+{
+    return gLocaleChoice;
+}
+
+long M_mbcount(const char* text, long bytes)
+{
+    if (text == nullptr || bytes <= 0) return 0;
+    if (MB_CUR_MAX == 1) return bytes;
+    std::mbstate_t state{};
+    long count = 0;
+    for (long at = 0; at < bytes; ++count) at += lIsy_CharLength(text + at, bytes - at, &state);
+    return count;
+}
+
+long M_mboffset(const char* text, long bytes, long chars)
+{
+    if (text == nullptr || bytes <= 0 || chars <= 0) return 0;
+    if (MB_CUR_MAX == 1) return chars < bytes ? chars : bytes;
+    std::mbstate_t state{};
+    long at = 0;
+    for (long count = 0; count < chars && at < bytes; ++count) at += lIsy_CharLength(text + at, bytes - at, &state);
+    return at;
+}
+
+std::vector<long> M_mbstarts(const char* text, long bytes)
+{
+    std::vector<long> starts;
+    if (text == nullptr || bytes < 0) bytes = 0;
+    std::mbstate_t state{};
+    for (long at = 0; at < bytes;) {
+        starts.push_back(at);
+        at += MB_CUR_MAX == 1 ? 1 : lIsy_CharLength(text + at, bytes - at, &state);
+    }
+    starts.push_back(bytes);
+    return starts;
 }
 
 int M_strlen(const char* text)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <vector>
 
 // Every path buffer handed to these functions holds at least this many bytes;
 // longer names are cut there.
@@ -73,6 +74,28 @@ time_t Isy_GetDate();
 void Isy_StringToInt(int* out, const char* text, int maxCount);
 time_t lIsy_Time(time_t* out);
 struct tm* lIsy_LocalTime(const time_t* when);
+
+// The locale of start-up: every category from the environment, then, when
+// the environment's character type is multibyte (UTF-8), the character type
+// alone set back to "C". Text is held, shown, edited and sent in the
+// single-byte set announced to the server (ISO 8859-1 by default): Xlib reads
+// and writes the C locale's bytes as ISO 8859-1, while a multibyte character
+// type would make the text widgets drop every byte that is not a character
+// of it. The message catalogue and help files still follow LC_MESSAGES and
+// LANG. Returns what was done, for the trace (static text).
+const char* Isy_SetLocale();
+// What Isy_SetLocale did last ("" before it ran).
+const char* Isy_LocaleChoice();
+
+// Characters of the current character type: how many the first bytes bytes
+// of text hold, and at which byte character number chars starts (bytes when
+// text has fewer). A byte that starts no character counts as one character.
+// Both accept NULL (no characters).
+long M_mbcount(const char* text, long bytes);
+long M_mboffset(const char* text, long bytes, long chars);
+// The byte at which each character of the first bytes bytes of text starts,
+// then bytes: one more entry than there are characters.
+std::vector<long> M_mbstarts(const char* text, long bytes);
 
 char* M_strcpy(char* destination, const char* source);
 int M_strlen(const char* text);

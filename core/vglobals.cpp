@@ -7,6 +7,7 @@
 #include "vdrag.h"
 #include "xmwrap.h"
 
+#include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
 #include <algorithm>
@@ -76,6 +77,39 @@ void lWgl_CallBack(XtPointer clientData, XtIntervalId*)
 }
 
 // ---- Bell ----
+
+bool Wgl_KeysymOutsideCharSet(unsigned long keysym)
+{
+    // Unicode keysyms carry their character above 0x1000000; the legacy
+    // character sets sit between ISO 8859-1 (below 0x100) and the dead keys,
+    // function keys and keypad (0xFE00 and above).
+    constexpr unsigned long UNICODE_KEYSYMS = 0x1000000;
+    if (keysym >= UNICODE_KEYSYMS) return keysym >= UNICODE_KEYSYMS + 0x100 && keysym <= UNICODE_KEYSYMS + 0x10FFFF;
+    return keysym >= 0x100 && keysym < 0xFE00;
+}
+
+namespace {
+
+void lWgl_CheckTypedCharacter(Widget w, XtPointer, String action, XEvent* event, String*, Cardinal*)
+{
+    if (event == nullptr || event->type != KeyPress || action == nullptr || std::strcmp(action, "self-insert") != 0)
+        return;
+    if (!XmIsText(w) && !XmIsTextField(w)) return;
+    KeySym keysym = NoSymbol;
+    char bytes[16];
+    (void)XLookupString(&event->xkey, bytes, sizeof bytes, &keysym, nullptr);
+    if (!Wgl_KeysymOutsideCharSet(keysym)) return;
+    Boolean editable = False;
+    XtVaGetValues(w, XmNeditable, &editable, nullptr);
+    if (editable) Wgl_Bell(w);
+}
+
+}  // namespace
+
+void Wgl_InstallTypedCharacterCheck(XtAppContext context)
+{
+    (void)XtAppAddActionHook(context, lWgl_CheckTypedCharacter, nullptr);
+}
 
 void Wgl_Bell(Widget w)
 {

@@ -3,6 +3,7 @@
 
 #include "errrec.h"
 #include "ilinked.h"
+#include "isystem.h"
 #include "scontrl.h"
 #include "sconfig.h"
 #include "serror.h"
@@ -23,6 +24,7 @@ void Sst_Startup()
 {
     Utr_InitTrace();
     UTR_FUNC("Sst_Startup");
+    Utr_Msgf("locale: %s", Isy_LocaleChoice());
     // First, so that the core modules can show what goes wrong from here on.
     Ser_InstallSessionServices();
 

@@ -119,7 +119,9 @@ __attribute__((noreturn)) void lWst_XtFatalError(String message)
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "");
+    // The environment's locale, but text in the single-byte set that the
+    // server is told (see Isy_SetLocale); traced once the trace is open.
+    (void)Isy_SetLocale();
 
     XtToolkitInitialize();
     mg_prog_name = lWst_ProgramName(argc > 0 ? argv[0] : nullptr);
@@ -148,6 +150,7 @@ int main(int argc, char** argv)
     GlobalCurrentWindow = UxTopLevel;
 
     XtAppAddActions(mg_app_context, gActions, XtNumber(gActions));
+    Wgl_InstallTypedCharacterCheck(mg_app_context);
     // A drag takes the message window's selection and hands its drop to the
     // drop check of the mail views.
     Vdd_SetSelectionSource(Wms_GetCurrentSelections);

@@ -109,7 +109,7 @@ void Sas_UserAttributesOK(const char* title)
     UTR_FUNC("Sas_UserAttributesOK");
     if (gptCurrentWin == nullptr) return;
     std::string name = title != nullptr ? title : "";
-    if (name.size() > static_cast<std::size_t>(TITLEMAX)) name.resize(TITLEMAX);
+    name.resize(static_cast<std::size_t>(M_mboffset(name.data(), static_cast<long>(name.size()), TITLEMAX)));
 
     if (gptChild == nullptr) {
         const char* own = gptCurrentWin->Attr.Title != nullptr ? gptCurrentWin->Attr.Title : "";

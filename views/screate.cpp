@@ -62,7 +62,7 @@ int lScr_BuiltInTypes(int types[3])
 std::string lScr_Title(const char* title)
 {
     std::string out = title != nullptr ? title : "";
-    if (out.size() > static_cast<std::size_t>(SCR_TITLEMAX)) out.resize(SCR_TITLEMAX);
+    out.resize(static_cast<std::size_t>(M_mboffset(out.data(), static_cast<long>(out.size()), SCR_TITLEMAX)));
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The message window's logic and its incremental reading.
 #include "smesage.h"
 
+#include "isystem.h"
 #include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
@@ -167,7 +168,7 @@ int lSms_StartItem(WindowRecord* win)
     char heading[600];
     Cat_Format(heading, sizeof heading, CAT_SET_UI, TXT_HEADING, gRead.item, part->Attr.Title,
                Sco_GetTypeText(part->Attr.Type));
-    if (!lSms_Count(win, static_cast<long>(std::strlen(heading)))) {
+    if (!lSms_Count(win, M_mbcount(heading, static_cast<long>(std::strlen(heading))))) {
         return lSms_ReadError(WARN_TOOLARGE, true);
     }
     if (Wms_AddContentsToMesage(win->Handle, heading, gRead.item) != 0) {
@@ -204,7 +205,7 @@ int lSms_ReadChunk(WindowRecord* win)
     }
     if (result == 1) gReadRef = -1;  // the text has ended: released
     const char* chunk = text != nullptr ? text : "";
-    if (!lSms_Count(win, static_cast<long>(std::strlen(chunk)))) {
+    if (!lSms_Count(win, M_mbcount(chunk, static_cast<long>(std::strlen(chunk))))) {
         std::free(text);
         return lSms_ReadError(WARN_TOOLARGE, true);
     }

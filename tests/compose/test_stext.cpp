@@ -3,6 +3,7 @@
 
 #include "fakewsend.h"
 
+#include <clocale>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,28 @@ TEST(TextWrap, LongestLineIsMeasuredUpTo80)
         {std::string(80, 'y'), 80},
     };
     for (const auto& c : cases) EXPECT_EQ(c.longest, lStx_LongestLine(c.text.c_str())) << c.text;
+}
+
+TEST(TextWrap, WidthsCountCharactersInAMultibyteCharacterType)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, "C.UTF-8"));
+    const std::string e = "\xC3\xA9";  // é: two bytes, one character
+    std::string line;  // 46 characters, 92 bytes, no blank
+    for (int i = 0; i < 46; ++i) line += e;
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += e;
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += e;
+    // Cut after 20 characters, never inside one.
+    EXPECT_EQ(twenty + "\n" + twenty + "\n" + six, lStx_WrapText(line.c_str(), 20));
+    // 46 characters fit in 72 columns, whatever their bytes.
+    EXPECT_EQ(line, lStx_WrapText(line.c_str(), 72));
+    // A break at the last blank within the width in characters.
+    const std::string words = "caf" + e + " cr" + e + "me br" + e + "l" + e + "e";  // café crème brûlée
+    EXPECT_EQ("caf" + e + " cr" + e + "me\nbr" + e + "l" + e + "e", lStx_WrapText(words.c_str(), 10));
+    EXPECT_EQ(46, lStx_LongestLine((line + "\nx").c_str()));
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(TextQuote, QuotesEveryLineWithTheIndentString)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "dtxtsrch_text.h"
+#include "isystem.h"
 #include "vtxtsrc2.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -51,6 +53,10 @@ TEST(TextSearch, FindsTheNextPlaceFromWhereItStarts)
         {"case off, bytes above 127", "caf\xE9 CAF\xE9 \xE9T\xE9", "\xE9t\xE9", at(0), 0, 1, 10, 0},
         {"case on, bytes above 127", "caf\xE9 CAF\xC9", "\xC9", at(0), 1, 1, 8, 0},
         {"byte 255 is not the end of the text", "a\xFF" "b", "\xFF" "B", at(0), 0, 1, 1, 0},
+        {"case off, ISO 8859-1 capital and small letter", "Caf\xE9 CAF\xC9", "\xE9", at(5), 0, 1, 8, 0},
+        {"case off, thorn", "x\xFEx", "\xDE", at(0), 0, 1, 1, 0},
+        {"case off, the multiplication sign is no capital", "\xF7", "\xD7", at(0), 0, 1, -1, 1},
+        {"case off, y diaeresis is not sharp s", "\xDF", "\xFF", at(0), 0, 1, -1, 1},
         {"no match rings", "abc", "x", at(0), 1, 1, -1, 1},
         {"no match without the bell flag", "abc", "x", at(1), 1, 0, -1, 0},
         {"beyond the last fit, no match, no bell: ends", "abc", "x", at(3), 1, 0, -1, 0},
@@ -120,6 +126,8 @@ TEST(TextSearch, ASelectionIsReplacedWhenItAgreesWithTheFindText)
         {"HEL", "hello", 1, false},
         {"caf\xE9", "CAF\xE9!", 0, true},
         {"caf\xE9", "caf\xC9", 1, false},
+        {"caf\xE9", "CAF\xC9", 0, true},
+        {"\xD7", "\xF7", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.selection) + " / " + c.find);
@@ -127,12 +135,14 @@ TEST(TextSearch, ASelectionIsReplacedWhenItAgreesWithTheFindText)
     }
 }
 
-// The text after the plan's replacements, made in order as the dialog makes
-// them in the text widget.
-std::string applied(std::string text, const DtsReplaceAll& plan, size_t findLength, const std::string& replace)
+// The whole text after Replace All: the replacement in the place of the
+// range it covers.
+std::string applied(const std::string& text, const DtsReplaceAll& plan)
 {
-    for (const long at : plan.at) text.replace(static_cast<size_t>(at), findLength, replace);
-    return text;
+    const long bytes = static_cast<long>(text.size());
+    const long first = M_mboffset(text.data(), bytes, plan.first);
+    const long last = M_mboffset(text.data(), bytes, plan.last);
+    return text.substr(0, static_cast<size_t>(first)) + plan.replacement + text.substr(static_cast<size_t>(last));
 }
 
 TEST(TextSearch, ReplaceAllKeepsTheInsertionPointBesideTheSameCharacters)
@@ -161,15 +171,85 @@ TEST(TextSearch, ReplaceAllKeepsTheInsertionPointBesideTheSameCharacters)
         {"no match rings once and keeps the place", "abc", "z", "q", 1, 2, "abc", 2, 1},
         {"the empty Find text rings", "abc", "", "q", 1, 1, "abc", 1, 1},
         {"bytes above 127", "\xE9t\xE9 \xC9T\xC9", "\xE9t\xE9", "x", 1, 7, "x \xC9T\xC9", 5, 0},
+        {"ISO 8859-1 capitals, case off", "\xE9t\xE9 \xC9T\xC9 ete", "\xE9t\xE9", "x", 0, 11, "x x ete", 7, 0},
+        {"text before the first and after the last stays", "<< a >> a ..", "a", "bc", 1, 0, "<< bc >> bc ..", 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const DtsReplaceAll plan =
-            Dts_PlanReplaceAll(c.text, c.find, static_cast<long>(c.replace.size()), c.caseSensitive, c.insertion);
-        EXPECT_EQ(c.result, applied(c.text, plan, c.find.size(), c.replace));
+        const DtsReplaceAll plan = Dts_ReplaceAll(c.text, c.find, c.replace, c.caseSensitive, c.insertion);
+        EXPECT_EQ(c.result, applied(c.text, plan));
+        EXPECT_EQ(static_cast<long>(c.result.size()), plan.length);
         EXPECT_EQ(c.newInsertion, plan.insertion);
         EXPECT_EQ(c.ring, plan.ring);
     }
+}
+
+TEST(TextSearch, ReplaceAllOfAManyMatchesOnOneLineIsLinear)
+{
+    // 1 MB without a line end, a match every ten characters: one pass that
+    // builds the new text once.
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "cat-\xE9\xE9\xE9\xE9 ";
+    const DtsReplaceAll plan = Dts_ReplaceAll(text, "cat", "dog!", 1, static_cast<long>(text.size()));
+    EXPECT_EQ(100000, plan.count);
+    EXPECT_EQ(0, plan.first);
+    EXPECT_EQ(static_cast<long>(text.size()) - 6, plan.last);
+    EXPECT_EQ(static_cast<long>(text.size()) + 100000, plan.length);
+    EXPECT_EQ(plan.length, plan.insertion);
+    EXPECT_EQ(std::string("dog!-\xE9\xE9\xE9\xE9 dog!"), plan.replacement.substr(0, 14));
+}
+
+// The character type for the length of a test; restored afterwards.
+class CharacterType {
+public:
+    explicit CharacterType(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr))
+    {
+        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    bool ok() const { return ok_; }
+
+private:
+    std::string saved_;
+    bool ok_ = false;
+};
+
+TEST(TextSearch, InAMultibyteCharacterTypePositionsCountCharacters)
+{
+    // The widget's positions count characters: after accented letters a
+    // byte offset would name a later word.
+    CharacterType utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.ok());
+    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e caf\xC3\xA9 the cat sat, the dog ran";  // Grüße café ...
+    const DtsFound found = Dts_SearchText(text, "cat", DtsFrom{0, 0, 0, 0}, 1, 1);
+    EXPECT_EQ(15, found.position);  // "Grüße café the " is 15 characters
+    EXPECT_EQ(11, Dts_SearchText(text, "the", DtsFrom{0, 1, 5, 5}, 1, 1).position);
+    EXPECT_EQ(6, Dts_SearchText(text, "CAF\xC3\x89", DtsFrom{0, 0, 0, 0}, 0, 1).position);  // CAFÉ, case off
+    EXPECT_TRUE(Dts_SelectionMatches("\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89!", 0));  // été / ÉTÉ!
+    EXPECT_FALSE(Dts_SelectionMatches("\xC3\xA9t\xC3\xA9x", "\xC3\x89T\xC3\x89!", 0));
+
+    const DtsReplaceAll plan = Dts_ReplaceAll(text, "cat", "c\xC3\xA4t", 1, 19);  // cät; insertion after "cat "
+    EXPECT_EQ(1, plan.count);
+    EXPECT_EQ(15, plan.first);
+    EXPECT_EQ(18, plan.last);
+    EXPECT_EQ(std::string("c\xC3\xA4t"), plan.replacement);
+    EXPECT_EQ(19, plan.insertion);
+    EXPECT_EQ(M_mbcount(text.data(), static_cast<long>(text.size())), plan.length);
+}
+
+TEST(TextSearch, CharacterCountsFollowTheCharacterType)
+{
+    const std::string text = "caf\xC3\xA9 \xE9!";  // café, then a byte that starts no UTF-8 character
+    const long bytes = static_cast<long>(text.size());
+    EXPECT_EQ(bytes, M_mbcount(text.data(), bytes));  // single-byte: each byte is one
+    EXPECT_EQ(4, M_mboffset(text.data(), bytes, 4));
+    CharacterType utf8("C.UTF-8");
+    ASSERT_TRUE(utf8.ok());
+    EXPECT_EQ(7, M_mbcount(text.data(), bytes));
+    EXPECT_EQ(3, M_mboffset(text.data(), bytes, 3));
+    EXPECT_EQ(5, M_mboffset(text.data(), bytes, 4));  // past the two bytes of the é
+    EXPECT_EQ(bytes, M_mboffset(text.data(), bytes, 100));
+    EXPECT_EQ((std::vector<long>{0, 1, 2, 3, 5, 6, 7, 8}), M_mbstarts(text.data(), bytes));
 }
 
 // ---- The circular list ----

@@ -3,6 +3,7 @@
 // fields and buttons as a user would.
 #include <gtest/gtest.h>
 
+#include "bellwatch.h"
 #include "emulator.h"
 #include "xtoolkit.h"
 
@@ -148,10 +149,14 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
         EXPECT_EQ(step, selectionAfterTimer(text, before));
     }
 
-    // Case Sensitive: "gamma" is not found and the selection stays; off, it is.
+    // Case Sensitive: "gamma" is not found (the bell) and the selection
+    // stays; off, it is.
     setField(find, "gamma");
     XmToggleButtonSetState(caseToggle, True, True);
+    testsupport::BellWatch bells;
+    ASSERT_TRUE(bells.ok());
     testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
     // Long enough for a highlight timer to have fired.
     bool later = false;
     testsupport::runFromTimer([&] { later = true; }, 3 * DTS_HIGHLIGHT_DELAY);
@@ -160,6 +165,7 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     XmToggleButtonSetState(caseToggle, False, True);
     testsupport::pressButton(child(dialog, "buttonFind"));
     EXPECT_EQ(std::make_pair(17L, 22L), selectionAfterTimer(text, {0, 5}));
+    EXPECT_EQ(0, bells.rung(XtDisplay(UxTopLevel)));
 
     // Replace the selected "Gamma", then Replace Then Find on "alpha".
     type(replace, "delta");
@@ -182,12 +188,22 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     EXPECT_EQ("ALPHA! beta omega\ndelta ALPHA!\n", textOf(text));
     EXPECT_EQ(9, XmTextGetInsertionPosition(text));
     EXPECT_EQ(std::make_pair(-1L, -1L), selectionOf(text));
-    // Case sensitive, nothing is left to replace: the text and the
-    // insertion point stay.
+    EXPECT_EQ(0, bells.rung(XtDisplay(UxTopLevel)));
+    // Case sensitive, nothing is left to replace: the bell, once; the text
+    // and the insertion point stay.
     XmToggleButtonSetState(caseToggle, True, True);
     testsupport::pressButton(child(dialog, "buttonRepAll"));
     EXPECT_EQ("ALPHA! beta omega\ndelta ALPHA!\n", textOf(text));
     EXPECT_EQ(9, XmTextGetInsertionPosition(text));
+    EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
+    // An empty Find text rings, for Find Next as for Replace All.
+    setField(find, "");
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
+    EXPECT_EQ("ALPHA! beta omega\ndelta ALPHA!\n", textOf(text));
+    setField(find, "alpha");
 
     // Close hides it; opened again it is the same dialog, placed again, with
     // its Find text selected and what was typed kept.
@@ -237,12 +253,15 @@ TEST_F(SearchDialog, ReplaceTakesOnlyASelectionThatAgreesWithTheFindText)
         const char* name;
         long left, right;
         const char* result;
+        int bells;  // a refused Replace rings
     } cases[] = {
-        {"the first part of the Find text", 0, 2, "Jllo there\n"},
-        {"longer than the Find text", 0, 7, "hello there\n"},
-        {"other text", 6, 8, "hello there\n"},
-        {"no selection", 0, 0, "hello there\n"},
+        {"the first part of the Find text", 0, 2, "Jllo there\n", 0},
+        {"longer than the Find text", 0, 7, "hello there\n", 1},
+        {"other text", 6, 8, "hello there\n", 1},
+        {"no selection", 0, 0, "hello there\n", 1},
     };
+    testsupport::BellWatch bells;
+    ASSERT_TRUE(bells.ok());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         XmTextSetString(text, "hello there\n");
@@ -253,6 +272,7 @@ TEST_F(SearchDialog, ReplaceTakesOnlyASelectionThatAgreesWithTheFindText)
         }
         testsupport::pressButton(child(dialog, "buttonReplace"));
         EXPECT_EQ(c.result, textOf(text));
+        EXPECT_EQ(c.bells, bells.rung(XtDisplay(UxTopLevel)));
     }
     gAnswers = {2};
 }
@@ -306,6 +326,70 @@ TEST_F(SearchDialog, EachWindowHasItsOwnDialogAndItsCloseHidesOnlyThatOne)
     sendDeleteWindow(XtParent(two));
     testsupport::processPending();
     EXPECT_TRUE(isMapped(XtParent(two)));
+}
+
+TEST_F(SearchDialog, AccentedLettersDoNotShiftWhatIsFoundAndReplaced)
+{
+    // ISO 8859-1 text, as the server sends it: every position after the
+    // accented letters is the one the search means.
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    const std::string original = "Gr\xFC\xDF" "e caf\xE9 Stra\xDF" "e: the cat sat, the dog ran\n";
+    XmTextSetString(text, const_cast<char*>(original.c_str()));
+    ASSERT_EQ(original, textOf(text)) << "the text widget did not keep the text";
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    setField(child(dialog, "textFind"), "cat");
+    XmTextSetInsertionPosition(text, 0);
+    testsupport::pressButton(child(dialog, "buttonFind"));
+    EXPECT_EQ(std::make_pair(23L, 26L), selectionAfterTimer(text, {-1, -1}));
+    setField(child(dialog, "textReplace"), "c\xE4t");
+    testsupport::pressButton(child(dialog, "buttonReplace"));
+    EXPECT_EQ("Gr\xFC\xDF" "e caf\xE9 Stra\xDF" "e: the c\xE4t sat, the dog ran\n", textOf(text));
+    // Case off: "STRASSE" is no match, "CAF\xC9" is.
+    setField(child(dialog, "textFind"), "CAF\xC9");
+    setField(child(dialog, "textReplace"), "Bistro");
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ("Gr\xFC\xDF" "e Bistro Stra\xDF" "e: the c\xE4t sat, the dog ran\n", textOf(text));
+    gAnswers = {2};
+}
+
+TEST_F(SearchDialog, ReplaceAllNeverTakesTheTextPastWhatTheWindowHolds)
+{
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    int limit = 0;
+    XtVaGetValues(text, XmNmaxLength, &limit, nullptr);
+    ASSERT_EQ(1000000, limit);
+    // 30 "cat" after lines of filler: "tiger" adds 60 characters.
+    std::string full;
+    const size_t fill = static_cast<size_t>(limit) - 30 * 4 - 59;
+    while (full.size() + 80 <= fill) full += std::string(79, 'x') + "\n";
+    full += std::string(fill - full.size(), 'y');
+    for (int i = 0; i < 30; ++i) full += " cat";
+    XmTextSetString(text, const_cast<char*>(full.c_str()));
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    setField(child(dialog, "textFind"), "cat");
+    setField(child(dialog, "textReplace"), "tiger");
+    testsupport::BellWatch bells;
+    ASSERT_TRUE(bells.ok());
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
+    ASSERT_EQ(1u, gErrorTitles.size()) << "no warning";
+    EXPECT_EQ(full, textOf(text)) << "the text changed";
+    gErrorTitles.clear();
+    // One character less: exactly the limit, replaced.
+    full.erase(0, 1);
+    XmTextSetString(text, const_cast<char*>(full.c_str()));
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    EXPECT_EQ(0, bells.rung(XtDisplay(UxTopLevel)));
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ(limit, XmTextGetLastPosition(text));
+    EXPECT_EQ(" tiger", textOf(text).substr(static_cast<size_t>(limit) - 6));
+    gAnswers = {2};
 }
 
 TEST_F(SearchDialog, HelpShowsTheDialogsTopic)

@@ -140,12 +140,19 @@ std::string Program::describe() const {
   return "program stdout:\n" + out() + "\nprogram stderr:\n" + err();
 }
 
+std::string testLanguage() {
+  const char* lang = std::getenv("AMBERLIN_TEST_LANG");
+  return lang != nullptr ? lang : "";
+}
+
 RunOptions programOptions(const std::string& home) {
   RunOptions options;
   options.env = {{"HOME", home},
                  {"NLSPATH", std::string(AMBERLIN_CATALOGUE_DIR) + "/%N"},
-                 {"LANG", ""},
+                 {"LANG", testLanguage()},
                  {"LC_ALL", ""},
+                 {"LC_CTYPE", ""},
+                 {"LC_MESSAGES", ""},
                  {"XAPPLRESDIR", std::string(AMBERLIN_SOURCE_DIR) + "/data/"}};
   return options;
 }

@@ -5,6 +5,7 @@
 // question's "No" leaves everything as it was.
 #include <gtest/gtest.h>
 
+#include "bellwatch.h"
 #include "emulator.h"
 #include "panelfixture.h"
 #include "xenv.h"
@@ -27,8 +28,6 @@
 #include "wcontrl.h"
 #include "wlogin.h"
 #include "xmwrap.h"
-
-#include <X11/XKBlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -279,42 +278,7 @@ TEST_F(ControlPanelTest, IconifyingThePanelHidesTheRegisteredWindowsAndDeiconify
 
 namespace {
 
-// Bell notifications of the X server, seen by a second connection.
-class BellWatch {
- public:
-  BellWatch() {
-    display_ = XOpenDisplay(nullptr);
-    if (display_ == nullptr) return;
-    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
-    ok_ = XkbQueryExtension(display_, &opcode, &event_, &error, &major, &minor) &&
-          XkbSelectEvents(display_, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
-    XSync(display_, False);
-  }
-  ~BellWatch() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-  }
-  bool ok() const { return ok_; }
-  // The bells rung since the last call, waiting up to a second for the first.
-  int rung() {
-    int n = 0;
-    for (int i = 0; i < 20; ++i) {
-      XSync(display_, False);
-      while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type == event_) ++n;
-      }
-      if (n > 0) break;
-      usleep(50 * 1000);
-    }
-    return n;
-  }
-
- private:
-  Display* display_ = nullptr;
-  int event_ = 0;
-  bool ok_ = false;
-};
+using testsupport::BellWatch;
 
 TEST_F(ControlPanelTest, MailDeliveredWhileRunningIsCountedByTheNextPollWhichRingsTheBellOnce) {
   MailboxCopy mailbox(0);
