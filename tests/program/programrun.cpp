@@ -4,6 +4,7 @@
 
 #include "process.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -248,6 +249,41 @@ void doubleClickIn(unsigned long window, int x, int y) {
                              std::to_string(x), std::to_string(y), "click", "--repeat", "2",
                              "--delay", "80", "1"});
   EXPECT_TRUE(r.ok()) << "xdotool double click ended with " << testsupport::describeStatus(r.status);
+}
+
+std::string primarySelection() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "<no display>";
+  const Window window =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(display, "AMBERLIN_TEST_SELECTION", False);
+  XConvertSelection(display, XA_PRIMARY, XA_STRING, property, window, CurrentTime);
+  XFlush(display);
+  std::string out = "<no answer>";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    XEvent event;
+    if (!XCheckTypedWindowEvent(display, window, SelectionNotify, &event)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    out = "<no selection>";
+    if (event.xselection.property == None) break;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1L << 22, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 8 && data != nullptr) {
+      out.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    break;
+  }
+  XDestroyWindow(display, window);
+  XCloseDisplay(display);
+  return out;
 }
 
 void typeInto(unsigned long window, const std::string& text) {

@@ -102,6 +102,10 @@ void doubleClickIn(unsigned long window, int x, int y);
 // keys.
 void typeInto(unsigned long window, const std::string& text);
 void keyInto(unsigned long window, const std::string& keys);
+// The text of the PRIMARY selection as the owner gives it in the type
+// STRING (ISO 8859-1); "<no selection>" when nobody owns it or it cannot be
+// had so.
+std::string primarySelection();
 // What the window manager's Close sends: WM_DELETE_WINDOW.
 void sendDeleteWindow(unsigned long window);
 
