@@ -1,0 +1,171 @@
+// Replace All in the Search / Replace dialog of a real text widget on an X
+// server: a text of one line without line ends (the window has word wrap
+// off, as for any text above 4,000 characters) with a match every ten
+// characters, 250 KB and 1 MB (100,000 matches), and as a reference
+// beside each, putting the finished text into the widget in one call
+// (XmTextSetString). Prints the median of the runs in milliseconds for
+// both and checks the text afterwards.
+//
+//   bench_replaceall [--runs N]
+//
+// Uses $DISPLAY when set, else starts its own Xvfb.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "dtxtsrch.h"
+#include "isystem.h"
+#include "uxruntime.h"
+#include "vglobals.h"
+#include "xmwrap.h"
+
+#include <X11/Shell.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+pid_t gXvfb = -1;
+
+bool startXvfb()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    gXvfb = fork();
+    if (gXvfb == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(fds[0]);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void settle(XtAppContext app)
+{
+    XSync(XtDisplay(UxTopLevel), False);
+    while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string textOf(Widget text)
+{
+    char* value = XmTextGetString(text);
+    std::string out = value != nullptr ? value : "";
+    XtFree(value);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    std::setbuf(stdout, nullptr);
+    if (!startXvfb()) {
+        std::fprintf(stderr, "bench_replaceall: no X server\n");
+        return 2;
+    }
+    (void)Isy_SetLocale();
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    static char name[] = "xamberlin";
+    static char* args[] = {name, nullptr};
+    int count = 1;
+    Display* display = XtOpenDisplay(app, nullptr, name, "XAmberlinGUI", nullptr, 0, &count, args);
+    if (display == nullptr) return 2;
+    UxTopLevel = XtAppCreateShell(name, "XAmberlinGUI", applicationShellWidgetClass, display, nullptr, 0);
+    GlobalCurrentWindow = UxTopLevel;
+    Widget shell = XtCreatePopupShell("text", topLevelShellWidgetClass, UxTopLevel, nullptr, 0);
+    Arg a[8];
+    Cardinal n = 0;
+    XtSetArg(a[n], XmNeditMode, XmMULTI_LINE_EDIT); n++;
+    XtSetArg(a[n], XmNmaxLength, 1000000); n++;
+    XtSetArg(a[n], XmNcolumns, 80); n++;
+    XtSetArg(a[n], XmNrows, 24); n++;
+    XtSetArg(a[n], XmNwordWrap, False); n++;
+    Widget text = XmCreateScrolledText(shell, "text", a, n);
+    XtManageChild(text);
+    XtRealizeWidget(shell);
+    XtPopup(shell, XtGrabNone);
+    settle(app);
+
+    Widget dialog = OpenSearchDialog(shell, text);
+    if (dialog == nullptr) return 2;
+    XmTextFieldSetString(XtNameToWidget(dialog, "textFind"), const_cast<char*>("cat"));
+    XmTextFieldSetString(XtNameToWidget(dialog, "textReplace"), const_cast<char*>("dog"));
+    Widget replaceAll = XtNameToWidget(dialog, "*buttonRepAll");
+    settle(app);
+
+    int failed = 0;
+    for (const int matches : {25000, 100000}) {
+        std::string original;
+        std::string expected;
+        for (int i = 0; i < matches; ++i) {
+            original += "the cat \xE9 ";  // ten characters
+            expected += "the dog \xE9 ";
+        }
+        std::vector<double> replace, reference;
+        for (int r = 0; r < runs; ++r) {
+            XmTextSetString(text, original.data());
+            XmTextSetInsertionPosition(text, 0);
+            settle(app);
+            auto start = Clock::now();
+            XtCallCallbacks(replaceAll, XmNactivateCallback, nullptr);
+            settle(app);
+            replace.push_back(msSince(start));
+            if (textOf(text) != expected) {
+                std::printf("FAILED: the text after Replace All is not the expected one\n");
+                failed = 1;
+            }
+            XmTextSetString(text, original.data());
+            settle(app);
+            start = Clock::now();
+            XmTextSetString(text, expected.data());
+            settle(app);
+            reference.push_back(msSince(start));
+        }
+        std::printf("replace all, one line of %zu characters, %d matches: %.1f ms (putting the finished text "
+                    "in at once: %.1f ms)\n",
+                    original.size(), matches, median(replace), median(reference));
+    }
+    if (gXvfb > 0) {
+        kill(gXvfb, SIGTERM);
+        waitpid(gXvfb, nullptr, 0);
+    }
+    return failed;
+}
