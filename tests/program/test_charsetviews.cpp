@@ -182,6 +182,44 @@ TEST_P(CharsetViewsUnderX, AMessageWithAccentedHeadingAndBodyIsShownWhole)
     exitProgram(program, panel);
 }
 
+TEST_P(CharsetViewsUnderX, AReplyQuotesTheAccentedTextWhole)
+{
+    testsupport::EmulatorOptions simOptions;
+    simOptions.mailbox = mailbox_.path();
+    testsupport::Emulator sim(simOptions);
+    ASSERT_TRUE(sim.ok());
+    Program program(options());
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
+    programtest::clickIn(panel, 50, 54);
+    const unsigned long intray = programtest::waitForWindow("^In Tray$");
+    ASSERT_NE(intray, 0u) << program.describe();
+    programtest::clickIn(intray, 60, 76);
+    programtest::keyInto(intray, "ctrl+r");
+    const unsigned long options = programtest::waitForWindow("^Reply Options$");
+    ASSERT_NE(options, 0u) << program.describe();
+    programtest::clickIn(options, 300, 146);  // "Include original text in reply": Yes
+    programtest::keyInto(options, "Return");
+    ASSERT_TRUE(waitForGone("^Reply Options$")) << program.describe();
+    const unsigned long reply = programtest::waitForWindow("^Reply$");
+    ASSERT_NE(reply, 0u) << program.describe();
+    EXPECT_TRUE(programtest::xdotool({"windowsize", "--sync", std::to_string(reply), "700", "600"}).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The sash under "Message Text" dragged down opens the text pane.
+    const std::string window = std::to_string(reply);
+    for (const std::vector<std::string>& step :
+         {std::vector<std::string>{"mousemove", "--sync", "--window", window, "605", "212"},
+          {"mousedown", "1"}, {"mousemove_relative", "--sync", "0", "250"}, {"mouseup", "1"}})
+        EXPECT_TRUE(programtest::xdotool(step).ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    programtest::clickIn(reply, 300, 300);
+    programtest::keyInto(reply, "ctrl+slash");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(programtest::primarySelection(), "> Liebe Gr\xFC\xDF" "e aus K\xF6ln, \xC9milie\n> end of text\n> \n");
+    EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+    // (The program is stopped with the reply unsent.)
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, CharsetViewsUnderX, ::testing::Values("C", "C.UTF-8"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "C" ? std::string("C") : std::string("Utf8");
