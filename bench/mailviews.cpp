@@ -1,44 +1,52 @@
 // The mail views with their real windows against the emulator over loopback:
 //  (a) opening an In Tray of 1000 entries until its list is shown, beside
 //      the listing alone (Imi_PrepareList + Imi_ListChildren);
-//  (b) reading a long message (one text part of 80-character window
-//      lines, the window total just at or below the 1,000,000-character
-//      limit) and
-//  (c) a message of 500 one-line parts,
-// with the read steps driven here one after the other instead of by the
-// window's 50 ms timer, timing each step (wall and the client's own CPU).
-// Prints its figures, peak memory after each scenario and one "summary"
-// line per scenario. For the reads it also says where a step's CPU goes:
-// the server exchange of the step's lines measured alone, and appending one
-// step's lines to the full text as the window does.
+//  (b) reading long messages (one text part of 80-character window lines,
+//      the window total just at or below the 1,000,000-character limit) as
+//      the program reads them: the window's 50 ms timer in the event loop,
+//      the busy cursor (with a cursor theme, Adwaita when installed and
+//      XCURSOR_THEME is not set) on every registered window at each step,
+//      once with one message window open and once with ten (the eight in
+//      between are filled with the steps driven back to back); then the
+//      memory the ten windows took, per window, beside what the text widget
+//      keeps of its text (one byte a character, or a wchar_t in a locale of
+//      multibyte characters);
+//  (c) a message of 500 one-line parts, steps driven back to back.
+// Each read step is timed (wall and the client's own CPU), and the client's
+// share of a CPU over a whole read is printed. Prints peak memory after each
+// scenario and one "summary" line per scenario. For the first long read it
+// also says where a step's CPU goes: the server exchange of the step's lines
+// measured alone, and appending one step's lines to the full text as the
+// window does.
 //
-// Where it goes (long message, 60 lines of 81 characters a step): the
+// Locales: each run sets the locale as the program does (LC_ALL from the
+// environment, then LC_CTYPE "C" when the characters are multibyte, so that
+// the widgets keep single-byte text). Without --locale the bench runs itself
+// three times: in C, in C.UTF-8, and, labelled C.UTF-8-kept for comparison,
+// in C.UTF-8 with the multibyte LC_CTYPE left in force.
+//
+// Where a step goes (long message, 60 lines of 81 characters a step): the
 // exchange is one request and 60 replies, each asked for with its own "52",
 // and the client makes exactly one send and one recv per reply (the bench
 // counts them through the library's socket seam and prints them): a reply
 // of one block arrives in one recv, and the server sends nothing before it
 // is asked, so there is nothing more to read ahead. Almost all of the
-// exchange's CPU (0.65-1.1 ms a step on this shared virtual machine; the
-// client's own code about 2,800 instructions a reply, 0.05 ms a step, by
-// callgrind) is the kernel's side of those two calls: the
-// loopback send, and the sleep in recv and the wake-up when the reply
-// comes. A bare send/recv round trip of the same sizes costs the same
-// here (16-20 us), so a step stays near 60 round trips' worth; it falls to
-// 0.6-0.8 ms only when the client and the emulator share one CPU, which is
-// the scheduler's choice, not the client's. Appending used to cost 0.5 ms a
-// step near a million characters and grew with the text: not the insertion
-// itself but putting the (hidden) insertion cursor and the top line back
-// after it; the window now does that only when the text goes in at or
-// before them, and an append costs about 0.04 ms at any length.
+// exchange's CPU is the kernel's side of those two calls: the loopback
+// send, and the sleep in recv and the wake-up when the reply comes. A bare
+// send/recv round trip of the same sizes costs the same here (16-20 us), so
+// a step stays near 60 round trips' worth. Appending costs about 0.04 ms at
+// any length. The busy cursor used to be made anew for every registered
+// window at every step (with a cursor theme, reading the theme's file and
+// sending its images to the X server each time); it is now made once.
 //
 // Exits 1 when a scenario fails: an error, warning or
 // question box that was not expected, or a read that does not end with the
 // window holding the characters worked out beforehand.
 //
-//   bench_mailviews [--big-lines N] [--runs N]
+//   bench_mailviews [--big-lines N] [--runs N] [--locale C|C.UTF-8|C.UTF-8-kept]
 //
-// --big-lines sets the long message's number of text lines (default: as
-// many as fit). With more than fit, the read is expected to stop at the
+// --big-lines sets the long messages' number of text lines (default: as
+// many as fit). With more than fit, each read is expected to stop at the
 // limit with the one too-large warning and a window just below the limit.
 //
 // Uses $DISPLAY when set, else starts its own Xvfb. The emulator listens on
@@ -51,11 +59,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <clocale>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -101,6 +111,9 @@ using Clock = std::chrono::steady_clock;
 
 pid_t gServer = -1;
 pid_t gXvfb = -1;
+pid_t gWm = -1;
+// The locale configuration of this run, at the head of every summary line.
+const char* gConfigLabel = "";
 
 // ---- processes ----------------------------------------------------------
 
@@ -130,6 +143,43 @@ bool startXvfb()
     if (number.empty()) return false;
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return true;
+}
+
+// On its own X server the bench runs mwm, as the program runs under a
+// window manager; false when there is none to run.
+bool startWindowManager()
+{
+    if (gXvfb <= 0 || access("/usr/bin/mwm", X_OK) != 0) return false;
+    gWm = fork();
+    if (gWm == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        execl("/usr/bin/mwm", "mwm", nullptr);
+        _exit(127);
+    }
+    return gWm > 0;
+}
+
+// Waits (up to 5 s) until mwm manages the screen: it then marks the root
+// window with _MOTIF_WM_INFO.
+bool waitForWindowManager(Display* display)
+{
+    const Atom info = XInternAtom(display, "_MOTIF_WM_INFO", False);
+    for (int i = 0; i < 250; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, DefaultRootWindow(display), info, 0, 2, False, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success && data != nullptr) {
+            XFree(data);
+            if (type != 0) return true;
+        }
+        usleep(20000);
+    }
+    return false;
 }
 
 bool startEmulator(const std::string& mailbox)
@@ -163,7 +213,10 @@ void stop(pid_t& pid)
 
 // ---- the mailbox ----------------------------------------------------------
 
-const char* const kBigTitle = "Long message";
+// The long messages: one read in a window of its own, eight more filled, and
+// the tenth read with all ten message windows open.
+constexpr int kLongMessages = SMS_MAXWINDOWS;
+std::string longTitle(int k) { return "Long message " + std::to_string(k); }
 const char* const kPartsTitle = "Five hundred parts";
 constexpr int kTrayEntries = 1000;
 constexpr int kParts = 500;
@@ -217,16 +270,18 @@ bool writeMailbox(const std::string& dir, int bigLines)
     if (ec) return false;
     std::ofstream s(dir + "/store/demo", std::ios::trunc);
     s << "setting\twaste-days\t7\nsetting\tprint-command\tlpr\nsetting\tread-size\t100\n\n";
-    // The two measured messages are the newest, so that they sort first.
-    for (int i = 0; i < kTrayEntries - 2; ++i) {
+    // The measured messages are the newest, so that they sort first.
+    for (int i = 0; i < kTrayEntries - kLongMessages - 1; ++i) {
         s << "message\tIn Tray\tStatus report " << i + 1 << "\ncreator\t" << kSender << "\ncreated\t" << kBase + i * 60
           << "\nstatus\t" << (i % 3 == 0 ? 131072 : 0) << "\npart\tdl\tDistribution\nfrom\t" << kSender
           << "\nto\t" << kRecipient << "\npart\ttext\tMessage text\n| Report " << i + 1 << ": nothing new.\n";
     }
-    s << "message\tIn Tray\t" << kBigTitle << "\ncreator\t" << kSender << "\ncreated\t" << kBigCreated
-      << "\nstatus\t131072\npart\tdl\tDistribution\nfrom\t" << kSender << "\nto\t" << kRecipient
-      << "\npart\ttext\tMessage text\n";
-    for (int i = 1; i <= bigLines; ++i) s << "| " << bigLine(i) << "\n";
+    for (int k = 1; k <= kLongMessages; ++k) {
+        s << "message\tIn Tray\t" << longTitle(k) << "\ncreator\t" << kSender << "\ncreated\t" << kBigCreated
+          << "\nstatus\t131072\npart\tdl\tDistribution\nfrom\t" << kSender << "\nto\t" << kRecipient
+          << "\npart\ttext\tMessage text\n";
+        for (int i = 1; i <= bigLines; ++i) s << "| " << bigLine(i) << "\n";
+    }
     s << "message\tIn Tray\t" << kPartsTitle << "\ncreator\t" << kSender << "\ncreated\t" << kPartsCreated
       << "\nstatus\t131072\n";
     for (int p = 1; p <= kParts; ++p) s << "part\ttext\tPart " << p << "\n| The one line of part " << p << ".\n";
@@ -440,9 +495,9 @@ bool scenarioIntray(int runs)
     std::printf("  the listing alone takes %.0f%% of the wall time of a median open\n", 100.0 * median(listWall) / median(wall));
     std::printf("  peak memory: %ld KiB\n", peakKiB());
     const size_t boxes = printBoxes("(a)");
-    std::printf("summary (a) %s: In Tray of %d entries: first open %.1f ms, later opens median %.1f ms wall"
+    std::printf("summary %s (a) %s: In Tray of %d entries: first open %.1f ms, later opens median %.1f ms wall"
                 " (client CPU %.1f ms), listing alone median %.1f ms\n",
-                boxes == 0 ? "ok" : "FAILED (boxes shown)", kTrayEntries, firstWall * 1e3, median(wall) * 1e3,
+                gConfigLabel, boxes == 0 ? "ok" : "FAILED (boxes shown)", kTrayEntries, firstWall * 1e3, median(wall) * 1e3,
                 median(cpu) * 1e3, median(listWall) * 1e3);
     return boxes == 0;
 }
@@ -465,16 +520,71 @@ struct ReadExpectation {
     bool tooLarge;
 };
 
-bool scenarioRead(const char* label, const char* title, ReadExpectation expected)
+// How the read steps are driven: by the window's own 50 ms timer in the
+// event loop, with the busy cursor on every registered window at each step,
+// as the program runs them; or back to back from here (to fill windows fast).
+enum class Drive { Timer, BackToBack };
+
+// The event loop as the program's main loop runs it, until the read of win
+// has ended: each dispatch of a timer (the read step with its busy cursor)
+// is timed apart from the rest; between steps the loop sleeps in poll on the
+// X connection until an event comes or the step's timer is due.
+void runReadLoop(const WindowRecord* win, std::vector<double>& stepWall, std::vector<double>& stepCpu)
 {
-    std::printf("%s reading \"%s\"\n", label, title);
-    const int pos = positionOf(title);
-    if (pos == 0) return false;
+    const int fd = ConnectionNumber(UxDisplay);
+    auto due = Clock::now() + std::chrono::milliseconds(SMS_STEPMS);
+    while (gptCurrentUpdateWin == win) {
+        const XtInputMask mask = XtAppPending(mg_app_context);
+        if ((mask & XtIMTimer) != 0) {
+            const auto t0 = Clock::now();
+            const double c0 = cpuNow();
+            XtAppProcessEvent(mg_app_context, XtIMTimer);
+            stepCpu.push_back(cpuNow() - c0);
+            stepWall.push_back(since(t0));
+            due = Clock::now() + std::chrono::milliseconds(SMS_STEPMS);
+        } else if (mask != 0) {
+            XtAppProcessEvent(mg_app_context, mask);
+        } else {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
+        }
+    }
+}
+
+// Current resident memory in KiB.
+long residentKiB()
+{
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// What one read gave.
+struct ReadFigures {
+    bool ok = false;
+    WindowRecord* win = nullptr;
+    long characters = 0;
+    double stepMedianWall = 0, stepMedianCpu = 0, cpuShare = 0;
+};
+
+ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpectation expected, Drive drive,
+                         bool analyse, bool close)
+{
+    ReadFigures figures;
+    std::printf("%s reading \"%s\" (%s), %d message windows open before it\n", label, title.c_str(),
+                drive == Drive::Timer ? "the window's 50 ms timer in the event loop, busy cursor at each step"
+                                      : "steps driven back to back, no timer",
+                Uwl_CountOpenChildren(gptIntrayWin));
+    const int pos = positionOf(title.c_str());
+    if (pos == 0) return figures;
     const std::uint32_t itemRef = Uwl_FindChildByNo(gptIntrayWin, pos)->Attr.ItemRef;
 
     std::vector<double> stepCpu, stepWall;
     const double e0 = emulatorCpu();
     const auto start = Clock::now();
+    const double cpuStart = cpuNow();
     double c0 = cpuNow();
     auto t0 = Clock::now();
     // The open lists the parts, shows the window and runs the first step.
@@ -484,22 +594,28 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
     WindowRecord* win = Uwl_FindOpenWindow(gptIntrayWin, itemRef);
     if (failed != 0 || win == nullptr) {
         std::printf("  open failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
-        return false;
+        return figures;
     }
     int result = gptCurrentUpdateWin == win ? 0 : 1;
-    while (result == 0) {
-        t0 = Clock::now();
-        c0 = cpuNow();
-        result = Sms_ReadChildren(0, -1);
-        const double c = cpuNow() - c0;
-        settle();
-        stepWall.push_back(since(t0));
-        stepCpu.push_back(c);
+    if (drive == Drive::Timer) {
+        runReadLoop(win, stepWall, stepCpu);
+        // The read ended (1) or stopped at the limit with the warning (-1).
+        result = gBoxes.empty() ? 1 : -1;
+    } else {
+        while (result == 0) {
+            t0 = Clock::now();
+            c0 = cpuNow();
+            result = Sms_ReadChildren(0, -1);
+            const double c = cpuNow() - c0;
+            settle();
+            stepWall.push_back(since(t0));
+            stepCpu.push_back(c);
+        }
     }
     const double total = since(start);
-    double work = 0, cpuSum = openCpu;
+    const double cpuSum = cpuNow() - cpuStart;
+    double work = openWall;
     for (double w : stepWall) work += w;
-    for (double c : stepCpu) cpuSum += c;
     const int steps = static_cast<int>(stepWall.size()) + 1;
 
     Widget text = Wms_GetText(win->Handle);
@@ -510,66 +626,72 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
                 expected.tooLarge ? SMS_MAXCHARS - SMS_READLINES * (kLineChars + 3) : expected.total);
     std::printf("  steps %d (the first inside the open: %.1f ms wall, %.1f ms CPU)\n", steps, openWall * 1e3,
                 openCpu * 1e3);
-    std::printf("  total wall %.1f ms, total client CPU %.1f ms, emulator CPU %.0f ms\n", total * 1e3, cpuSum * 1e3,
-                (emulatorCpu() - e0) * 1e3);
+    std::printf("  total wall %.1f ms, client CPU %.1f ms (%.1f%% of a CPU over the read), emulator CPU %.0f ms\n",
+                total * 1e3, cpuSum * 1e3, 100.0 * cpuSum / total, (emulatorCpu() - e0) * 1e3);
     if (!stepCpu.empty()) {
-        std::printf("  later steps: client CPU max %.2f ms, median %.2f ms; wall max %.2f ms, median %.2f ms\n",
-                    *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3, median(stepCpu) * 1e3,
-                    *std::max_element(stepWall.begin(), stepWall.end()) * 1e3, median(stepWall) * 1e3);
+        std::printf("  later steps: wall median %.2f ms, max %.2f ms; client CPU median %.2f ms, max %.2f ms\n",
+                    median(stepWall) * 1e3, *std::max_element(stepWall.begin(), stepWall.end()) * 1e3,
+                    median(stepCpu) * 1e3, *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3);
     }
     if (stepCpu.size() >= 20) {
         // Does a step cost more as the text grows?
         const size_t tenth = stepCpu.size() / 10;
-        std::printf("  step client CPU median over the first tenth of the read %.2f ms, over the last tenth %.2f ms\n",
-                    median(std::vector<double>(stepCpu.begin(), stepCpu.begin() + static_cast<long>(tenth))) * 1e3,
-                    median(std::vector<double>(stepCpu.end() - static_cast<long>(tenth), stepCpu.end())) * 1e3);
+        std::printf("  step wall median over the first tenth of the read %.2f ms, over the last tenth %.2f ms\n",
+                    median(std::vector<double>(stepWall.begin(), stepWall.begin() + static_cast<long>(tenth))) * 1e3,
+                    median(std::vector<double>(stepWall.end() - static_cast<long>(tenth), stepWall.end())) * 1e3);
     }
-    // Where a step's CPU goes: the server exchange of the parts' lines read
-    // again without the window, then appending one step's lines to the full
-    // text as the window does.
-    std::vector<double> exchangeCpu;
-    gRecvCalls = gSendCalls = 0;
-    ual_raw_setcalls(&kCountedCalls);
-    for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
-        const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
-        if (ref == -1) break;
-        for (int more = 0; more == 0;) {
-            char* lines = nullptr;
-            c0 = cpuNow();
-            more = Imi_ReadLines(ref, SMS_READLINES, &lines);
-            exchangeCpu.push_back(cpuNow() - c0);
-            std::free(lines);
+    if (analyse) {
+        // Where a step's CPU goes: the server exchange of the parts' lines
+        // read again without the window, then appending one step's lines to
+        // the full text as the window does.
+        std::vector<double> exchangeCpu;
+        gRecvCalls = gSendCalls = 0;
+        ual_raw_setcalls(&kCountedCalls);
+        for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
+            const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
+            if (ref == -1) break;
+            for (int more = 0; more == 0;) {
+                char* lines = nullptr;
+                c0 = cpuNow();
+                more = Imi_ReadLines(ref, SMS_READLINES, &lines);
+                exchangeCpu.push_back(cpuNow() - c0);
+                std::free(lines);
+            }
+        }
+        ual_raw_setcalls(nullptr);
+        std::vector<double> appendCpu;
+        const int lastItem = Wms_GetItemCount(win->Handle) - 1;
+        if (lastItem >= 0) {
+            std::string chunk;
+            for (int i = 0; i < SMS_READLINES; ++i) chunk += "  " + bigLine(i) + "\n";
+            for (int i = 0; i < 20; ++i) {
+                c0 = cpuNow();
+                Wms_AddContentsToMesage(win->Handle, chunk.c_str(), lastItem);
+                appendCpu.push_back(cpuNow() - c0);
+            }
+            settle();
+        }
+        if (!exchangeCpu.empty() && !appendCpu.empty()) {
+            std::printf("  where a step goes: the server exchange of %d lines alone, client CPU median %.2f ms;"
+                        " appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
+                        SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
+                        median(appendCpu) * 1e3);
+            const double n = static_cast<double>(exchangeCpu.size());
+            std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
+                        " %.1f recv, %.1f send\n",
+                        static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n);
         }
     }
-    ual_raw_setcalls(nullptr);
-    std::vector<double> appendCpu;
-    const int lastItem = Wms_GetItemCount(win->Handle) - 1;
-    if (lastItem >= 0) {
-        std::string chunk;
-        for (int i = 0; i < SMS_READLINES; ++i) chunk += "  " + bigLine(i) + "\n";
-        for (int i = 0; i < 20; ++i) {
-            c0 = cpuNow();
-            Wms_AddContentsToMesage(win->Handle, chunk.c_str(), lastItem);
-            appendCpu.push_back(cpuNow() - c0);
-        }
-        settle();
+    if (drive == Drive::BackToBack) {
+        std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
+                    work + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS, work * 1e3);
     }
-    if (!exchangeCpu.empty() && !appendCpu.empty()) {
-        std::printf("  where a step goes: the server exchange of %d lines alone, client CPU median %.2f ms;"
-                    " appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
-                    SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
-                    median(appendCpu) * 1e3);
-        const double n = static_cast<double>(exchangeCpu.size());
-        std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
-                    " %.1f recv, %.1f send\n",
-                    static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n);
+    bool closed = true;
+    if (close) {
+        closed = Ucc_CloseObject(win, 0) == 0;
+        drain();
     }
-    std::printf("  with the %d ms timer: about %.1f s (%d waits x %d ms + %.1f ms work)\n", SMS_STEPMS,
-                (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, steps - 1, SMS_STEPMS,
-                (openWall + work) * 1e3);
-    const bool closed = Ucc_CloseObject(win, 0) == 0;
-    drain();
-    std::printf("  peak memory: %ld KiB\n", peakKiB());
+    std::printf("  peak memory: %ld KiB, now %ld KiB\n", peakKiB(), residentKiB());
     const size_t boxes = printBoxes(label);
 
     // A read that fits ends (1) with no box and exactly the characters
@@ -586,13 +708,19 @@ bool scenarioRead(const char* label, const char* title, ReadExpectation expected
         else if (boxes != 0) problem = "a box was shown";
         else if (counted != expected.total || shown != expected.total) problem = "the character count differs";
     }
-    std::printf("summary %s %s: \"%s\": %ld characters, %d steps, wall %.1f ms, client CPU %.1f ms"
-                " (step median %.2f, max %.2f ms), with the timer about %.1f s, peak %ld KiB\n",
-                label, problem.empty() ? "ok" : ("FAILED (" + problem + ")").c_str(), title, counted, steps,
-                total * 1e3, cpuSum * 1e3, median(stepCpu) * 1e3,
-                stepCpu.empty() ? 0.0 : *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3,
-                (openWall + work) + (steps - 1) * SMS_STEPMS / 1e3, peakKiB());
-    return problem.empty();
+    std::printf("summary %s %s %s: \"%s\": %ld characters, %d steps, wall %.1f ms, client CPU %.1f ms (%.1f%% of a"
+                " CPU), step wall median %.2f ms, CPU median %.2f ms, max %.2f ms, peak %ld KiB\n",
+                gConfigLabel, label, problem.empty() ? "ok" : ("FAILED (" + problem + ")").c_str(), title.c_str(),
+                counted, steps, total * 1e3, cpuSum * 1e3, 100.0 * cpuSum / total, median(stepWall) * 1e3,
+                median(stepCpu) * 1e3, stepCpu.empty() ? 0.0 : *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3,
+                peakKiB());
+    figures.ok = problem.empty();
+    figures.win = close ? nullptr : win;
+    figures.characters = shown;
+    figures.stepMedianWall = median(stepWall);
+    figures.stepMedianCpu = median(stepCpu);
+    figures.cpuShare = cpuSum / total;
+    return figures;
 }
 
 // The characters of a message's heading block (the whole-message read):
@@ -620,16 +748,140 @@ long headingLength(int item, const char* title, int type)
     return static_cast<long>(std::strlen(heading));
 }
 
+// (b): the long messages. The first is read in a window of its own as the
+// program reads it; eight more are filled fast; the tenth is read as the
+// program reads it with all ten message windows open. Then the memory the
+// ten windows took, per window, beside what the text widgets keep of their
+// text.
+template <typename ExpectedOf>
+bool readLongMessages(ExpectedOf expectedOf)
+{
+    const long before = residentKiB();
+    std::vector<WindowRecord*> open;
+    bool ok = true;
+    ReadFigures one, ten;
+    long characters = 0;
+    for (int k = 1; k <= kLongMessages && ok; ++k) {
+        const bool timed = k == 1 || k == kLongMessages;
+        const std::string label = "(b" + std::to_string(k) + ")";
+        ReadFigures f = scenarioRead(label.c_str(), longTitle(k), expectedOf(k),
+                                     timed ? Drive::Timer : Drive::BackToBack, k == 1, false);
+        ok = f.ok;
+        if (f.win != nullptr) open.push_back(f.win);
+        characters += f.characters;
+        if (k == 1) one = f;
+        if (k == kLongMessages) ten = f;
+    }
+    const long after = residentKiB();
+    const int windows = static_cast<int>(open.size());
+    const long bytesPerChar = MB_CUR_MAX > 1 ? static_cast<long>(sizeof(wchar_t)) : 1;
+    if (windows > 0) {
+        std::printf("memory of %d message windows of about %ld characters: %ld KiB resident more than before them,"
+                    " %ld KiB a window; the text widgets keep %ld bytes a character here (MB_CUR_MAX %d):"
+                    " %ld KiB a window of text; peak %ld KiB\n",
+                    windows, characters / windows, after - before, (after - before) / windows, bytesPerChar,
+                    static_cast<int>(MB_CUR_MAX), characters / windows * bytesPerChar / 1024, peakKiB());
+    }
+    if (ok) {
+        std::printf("summary %s (b) read steps as the program runs them: 1 message window: step wall median %.2f ms"
+                    " (CPU %.2f ms), %.1f%% of a CPU over the read; %d message windows: step wall median %.2f ms"
+                    " (CPU %.2f ms), %.1f%% of a CPU; memory %ld KiB a window (text storage %ld KiB)\n",
+                    gConfigLabel, one.stepMedianWall * 1e3, one.stepMedianCpu * 1e3, one.cpuShare * 100.0, windows,
+                    ten.stepMedianWall * 1e3, ten.stepMedianCpu * 1e3, ten.cpuShare * 100.0,
+                    windows > 0 ? (after - before) / windows : 0,
+                    windows > 0 ? characters / windows * bytesPerChar / 1024 : 0);
+    }
+    for (WindowRecord* win : open) {
+        if (Ucc_CloseObject(win, 0) != 0) ok = false;
+        drain();
+    }
+    printBoxes("closing the long messages");
+    return ok;
+}
+
+// The locale configurations, each run in a process of its own (the locale
+// is set once, before the toolkit starts).
+struct LocaleRun {
+    const char* label;
+    const char* environment;  // LC_ALL
+    bool keepMultibyte;       // leave a multibyte LC_CTYPE as it is
+};
+const LocaleRun kLocaleRuns[] = {
+    {"C", "C", false},
+    {"C.UTF-8", "C.UTF-8", false},
+    {"C.UTF-8-kept", "C.UTF-8", true},
+};
+
+const LocaleRun* findLocaleRun(const char* label)
+{
+    for (const LocaleRun& run : kLocaleRuns)
+        if (std::strcmp(run.label, label) == 0) return &run;
+    return nullptr;
+}
+
+// Runs this program once for each configuration, one after the other;
+// non-zero when any run failed.
+int runEveryLocale(int argc, char** argv)
+{
+    int worst = 0;
+    for (const LocaleRun& run : kLocaleRuns) {
+        std::vector<char*> args(argv, argv + argc);
+        std::string option = "--locale", value = run.label;
+        args.push_back(option.data());
+        args.push_back(value.data());
+        args.push_back(nullptr);
+        std::printf("==== %s%s\n", run.label,
+                    run.keepMultibyte ? " (for comparison only: the UTF-8 LC_CTYPE kept)"
+                                      : "");
+        const pid_t child = fork();
+        if (child == 0) {
+            execv("/proc/self/exe", args.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+            worst = std::max(worst, 2);
+        } else {
+            worst = std::max(worst, WEXITSTATUS(status));
+        }
+    }
+    return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int bigLines = -1, runs = 5;
+    const char* only = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--big-lines") == 0) bigLines = std::atoi(argv[i + 1]);
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+        if (std::strcmp(argv[i], "--locale") == 0) only = argv[i + 1];
     }
     std::setbuf(stdout, nullptr);
+    if (only == nullptr) return runEveryLocale(argc, argv);
+    const LocaleRun* config = findLocaleRun(only);
+    if (config == nullptr) {
+        std::fprintf(stderr, "bench_mailviews: --locale takes one of C, C.UTF-8, C.UTF-8-kept\n");
+        return 2;
+    }
+    gConfigLabel = config->label;
+    // The locale as the program sets it: everything from the environment,
+    // then, in a locale of multibyte characters, LC_CTYPE "C" so that the
+    // text stays single-byte ISO 8859-1 in the widgets. The kept run leaves
+    // the multibyte LC_CTYPE, for comparison.
+    setenv("LC_ALL", config->environment, 1);
+    std::setlocale(LC_ALL, "");
+    const int mbFromEnvironment = static_cast<int>(MB_CUR_MAX);
+    if (!config->keepMultibyte && MB_CUR_MAX > 1) std::setlocale(LC_CTYPE, "C");
+    // The busy cursor with the cursor theme a usual desktop has.
+    if (std::getenv("XCURSOR_THEME") == nullptr && access("/usr/share/icons/Adwaita/cursors", R_OK) == 0)
+        setenv("XCURSOR_THEME", "Adwaita", 1);
+    const char* theme = std::getenv("XCURSOR_THEME");
+    std::printf("[%s] LC_ALL=%s (MB_CUR_MAX %d there), LC_CTYPE in use %s (MB_CUR_MAX %d); cursor theme %s\n",
+                gConfigLabel, config->environment, mbFromEnvironment, std::setlocale(LC_CTYPE, nullptr),
+                static_cast<int>(MB_CUR_MAX), theme != nullptr ? theme : "(none)");
 
     tGlobalConfig = Sco_DefaultConfiguration();
 
@@ -638,14 +890,21 @@ int main(int argc, char** argv)
     // each part under its heading: the list's two names, then the text.
     // Every line comes as two blanks, the line and a newline.
     const long perLine = 2 + kLineChars + 1;
-    const long bigHead = headingBlockLength(kBigTitle, kBigCreated, true);
     const long dlPart = headingLength(1, "Distribution", OBJ_DISTLIST) +
                         static_cast<long>(("  From: " + shownName(kSenderFields) + "\n").size()) +
                         static_cast<long>(("  To: " + shownName(kRecipientFields) + "\n").size());
     const long textHeading = headingLength(2, "Message text", OBJ_TEXT);
-    const long bigFixed = bigHead + dlPart + textHeading;
+    auto fixedOf = [&](int k) {
+        return headingBlockLength(longTitle(k).c_str(), kBigCreated, true) + dlPart + textHeading;
+    };
+    // As many lines as fit with the longest title.
+    const long bigFixed = fixedOf(kLongMessages);
     if (bigLines < 0) bigLines = static_cast<int>((SMS_MAXCHARS - bigFixed) / perLine);
     const long bigExpected = bigFixed + perLine * bigLines;
+    auto expectedOf = [&](int k) {
+        const long total = fixedOf(k) + perLine * bigLines;
+        return ReadExpectation{total, total > SMS_MAXCHARS};
+    };
     // The one of many parts: its heading block (no distribution list, so no
     // TO line), then each part's heading and its one line.
     long partsExpected = headingBlockLength(kPartsTitle, kPartsCreated, false);
@@ -661,9 +920,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_mailviews: cannot write the mailbox\n");
         return 2;
     }
-    std::printf("long message: %d lines of %d characters (%ld with the blanks and newline) = %ld characters in"
+    std::printf("long messages (%d): %d lines of %d characters (%ld with the blanks and newline) = %ld characters in"
                 " the window + %ld of heading block and part headings = %ld of at most %ld%s\n",
-                bigLines, kLineChars, perLine, perLine * bigLines, bigFixed, bigExpected, SMS_MAXCHARS,
+                kLongMessages, bigLines, kLineChars, perLine, perLine * bigLines, bigFixed, bigExpected, SMS_MAXCHARS,
                 bigExpected > SMS_MAXCHARS ? " (too large: the read should stop with the warning)" : "");
     std::printf("500 parts: the window should hold %ld characters\n", partsExpected);
     if (!startXvfb() || !startEmulator(mailbox)) {
@@ -683,6 +942,9 @@ int main(int argc, char** argv)
         stop(gXvfb);
         return 2;
     }
+    const bool managed = startWindowManager() && waitForWindowManager(UxDisplay);
+    std::printf("[%s] window manager: %s\n", gConfigLabel,
+                managed ? "mwm" : gXvfb > 0 ? "none (mwm not found)" : "whatever runs on $DISPLAY");
     UxScreen = DefaultScreen(UxDisplay);
     UxTopLevel = XtVaAppCreateShell(mg_prog_name, "XAmberlinGUI", applicationShellWidgetClass, UxDisplay, XtNwidth,
                                     DisplayWidth(UxDisplay, UxScreen), XtNheight, DisplayHeight(UxDisplay, UxScreen),
@@ -721,12 +983,16 @@ int main(int argc, char** argv)
             // The In Tray stays shown while the messages are read.
             ok = Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY) == 0;
             settle();
-            ok = ok && scenarioRead("(b)", kBigTitle, {bigExpected, bigExpected > SMS_MAXCHARS});
-            ok = scenarioRead("(c)", kPartsTitle, {partsExpected, false}) && ok;
+            drain();
+            ok = ok && readLongMessages(expectedOf);
+            ok = scenarioRead("(c)", kPartsTitle, {partsExpected, false}, Drive::BackToBack, false, true).ok && ok;
         }
     }
     Imi_Disconnect();
     stop(gServer);
+    // mwm does not end on SIGTERM.
+    if (gWm > 0) kill(gWm, SIGKILL);
+    stop(gWm);
     stop(gXvfb);
     std::error_code ec;
     fs::remove_all(dir, ec);

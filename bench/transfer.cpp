@@ -150,20 +150,32 @@ bool sendMessage(const unsigned char* msg, size_t len)
     return true;
 }
 
+// Reads a block as the client does: one recv of up to a whole block (the
+// server sends nothing past a block before it is acknowledged or the next
+// message is asked for), and more only when the block has not all come.
 size_t recvMessage(unsigned char* msg)
 {
     size_t len = 0;
     for (;;) {
-        unsigned char h[8];
-        if (!recvAll(h, 8)) return 0;
-        const unsigned length = h[0] << 8 | h[1], left = h[4] << 8 | h[5];
-        if (!recvAll(msg + len, length - 8)) return 0;
+        unsigned char block[4104];
+        const ssize_t r = recv(gFd, block, gBlock, 0);
+        if (r <= 0) return 0;
+        size_t got = static_cast<size_t>(r);
+        if (got < 8 && !recvAll(block + got, 8 - got)) return 0;
+        got = std::max(got, static_cast<size_t>(8));
+        const unsigned length = block[0] << 8 | block[1], left = block[4] << 8 | block[5];
+        if (length < 8 || length > gBlock || got > length) return 0;
+        if (!recvAll(block + got, length - got)) return 0;
+        std::memcpy(msg + len, block + 8, length - 8);
         len += length - 8;
         if (left == 0) return len;
         const unsigned char ack[8] = {0, 8, 0, 0, 0, 0, 0, 1};
         if (!sendAll(ack, 8)) return 0;
     }
 }
+
+// The client's lowest share of the reference's speed that passes.
+constexpr double kLeastRatio = 0.9;
 
 const unsigned char kMarker[6] = {0x02, 0x1C, 0x35, 0x31, 0x1C, 0x03};
 
@@ -327,12 +339,12 @@ int main(int argc, char** argv)
         UalStatus st{};
         ual_disconnect(&st);
     }
-    std::printf("lowest median ratio: %.2f (must be at least 0.80)\n", worst);
+    std::printf("lowest median ratio: %.2f (must be at least %.2f)\n", worst, kLeastRatio);
     stopEmulator();
     std::system((std::string("rm -rf ") + dir).c_str());
     if (!ok) {
         std::fprintf(stderr, "bench_transfer: a transfer failed\n");
         return 1;
     }
-    return worst >= 0.8 ? 0 : 1;
+    return worst >= kLeastRatio ? 0 : 1;
 }

@@ -539,25 +539,11 @@ int Ucc_UpdateWinNewItems(WindowRecord* win)
         return 1;
     }
 
-    ChildRecord* added = last != nullptr ? last->Next : win->FirstChild;
-    if (added == nullptr) return 0;
-    if (last != nullptr) {
-        last->Next = nullptr;
-    } else {
-        win->FirstChild = nullptr;
-    }
-    added->Prev = nullptr;
+    ChildRecord* added = Uwl_DetachChildrenAfter(win, last);
     while (added != nullptr) {
         ChildRecord* next = added->Next;
-        ChildRecord* tail = Uwl_FindLastChildNo(win);
-        added->Prev = tail;
-        added->Next = nullptr;
-        if (tail != nullptr) {
-            tail->Next = added;
-        } else {
-            win->FirstChild = added;
-        }
         if (next != nullptr) next->Prev = nullptr;
+        Uwl_AppendChild(win, added);
         lUcc_UpdateAWindow(win, added, 0, UCC_UPDATE_ADDED);
         added = next;
     }

@@ -140,7 +140,24 @@ void lUwl_UnlinkChild(WindowRecord* win, ChildRecord* child)
     } else if (win->FirstChild == child) {
         win->FirstChild = child->Next;
     }
-    if (child->Next != nullptr) child->Next->Prev = child->Prev;
+    if (child->Next != nullptr) {
+        child->Next->Prev = child->Prev;
+    } else if (win->LastChild == child) {
+        win->LastChild = child->Prev;
+    }
+}
+
+// Links a child that is in no list at the end of the record's children.
+void lUwl_LinkAtEnd(WindowRecord* win, ChildRecord* child)
+{
+    child->Next = nullptr;
+    child->Prev = win->LastChild;
+    if (win->LastChild == nullptr) {
+        win->FirstChild = child;
+    } else {
+        win->LastChild->Next = child;
+    }
+    win->LastChild = child;
 }
 
 }  // namespace
@@ -243,14 +260,7 @@ ChildRecord* Uwl_AddChildToWin(WindowRecord* win, const char* title, const char*
     ChildRecord* child = static_cast<ChildRecord*>(block);
     *child = ChildRecord{};
     lUwl_PlaceTexts(reinterpret_cast<char*>(child + 1), texts, child->Attr);
-
-    ChildRecord* last = Uwl_FindLastChildNo(win);
-    if (last == nullptr) {
-        win->FirstChild = child;
-    } else {
-        last->Next = child;
-        child->Prev = last;
-    }
+    lUwl_LinkAtEnd(win, child);
     return child;
 }
 
@@ -278,7 +288,11 @@ ChildRecord* Uwl_ModifyChild(WindowRecord* win, ChildRecord* child, const char* 
     } else if (win->FirstChild == child) {
         win->FirstChild = fresh;
     }
-    if (fresh->Next != nullptr) fresh->Next->Prev = fresh;
+    if (fresh->Next != nullptr) {
+        fresh->Next->Prev = fresh;
+    } else if (win->LastChild == child) {
+        win->LastChild = fresh;
+    }
     std::free(child);
     return fresh;
 }
@@ -302,6 +316,30 @@ void Uwl_DeleteAllChildren(WindowRecord* win)
         child = next;
     }
     win->FirstChild = nullptr;
+    win->LastChild = nullptr;
+}
+
+ChildRecord* Uwl_DetachChildrenAfter(WindowRecord* win, ChildRecord* child)
+{
+    UTR_FUNC("Uwl_DetachChildrenAfter");
+    if (win == nullptr) return nullptr;
+    ChildRecord* cut = child != nullptr ? child->Next : win->FirstChild;
+    if (cut == nullptr) return nullptr;
+    if (child != nullptr) {
+        child->Next = nullptr;
+    } else {
+        win->FirstChild = nullptr;
+    }
+    win->LastChild = child;
+    cut->Prev = nullptr;
+    return cut;
+}
+
+void Uwl_AppendChild(WindowRecord* win, ChildRecord* child)
+{
+    UTR_FUNC("Uwl_AppendChild");
+    if (win == nullptr || child == nullptr) return;
+    lUwl_LinkAtEnd(win, child);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,10 +424,8 @@ ChildRecord* Uwl_FindLastChildRef(const WindowRecord* win)
 ChildRecord* Uwl_FindLastChildNo(const WindowRecord* win)
 {
     UTR_FUNC("Uwl_FindLastChildNo");
-    if (win == nullptr || win->FirstChild == nullptr) return nullptr;
-    ChildRecord* c = win->FirstChild;
-    while (c->Next != nullptr) c = c->Next;
-    return c;
+    if (win == nullptr) return nullptr;
+    return win->LastChild;
 }
 
 WindowRecord* Uwl_FindOpenWindow(const WindowRecord* parent, std::uint32_t itemRef)
@@ -514,6 +550,7 @@ int Uwl_SortList(WindowRecord* win)
         array[i]->Prev = array[i - 1];
     }
     array[count - 1]->Next = nullptr;
+    win->LastChild = array[count - 1];
     std::free(array);
     return 0;
 }
@@ -533,7 +570,6 @@ int Uwl_InsertInSortedList(WindowRecord* win, ChildRecord* child)
     if (lUwl_KeyKind(key) == SORT_ITEMREF && key != -SORT_ITEMREF) key = SORT_ITEMREF;
 
     int position = 1;
-    ChildRecord* last = nullptr;
     for (ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++position) {
         int order = lUwl_ChildCompare(c, child, key);
         bool stop = key >= 0 ? order > 0 : order <= 0;
@@ -548,13 +584,7 @@ int Uwl_InsertInSortedList(WindowRecord* win, ChildRecord* child)
             c->Prev = child;
             return position;
         }
-        last = c;
     }
-    if (last == nullptr) {
-        win->FirstChild = child;
-    } else {
-        last->Next = child;
-        child->Prev = last;
-    }
+    lUwl_LinkAtEnd(win, child);
     return 0;
 }

@@ -111,6 +111,9 @@ struct WindowRecord {
     // ListRef names nothing, and the container is listed anew before it is
     // used again.
     int ListLost;
+    // The last ChildRecord (NULL when none), kept by every function here that
+    // links or unlinks a child, so that appending does not walk the list.
+    ChildRecord* LastChild;
 };
 
 // Head of the global list (NULL at start) and its length.
@@ -144,6 +147,13 @@ ChildRecord* Uwl_ModifyChild(WindowRecord* win, ChildRecord* child, const char* 
                              const char* creator);
 void Uwl_DeleteAChild(WindowRecord* win, ChildRecord* child);
 void Uwl_DeleteAllChildren(WindowRecord* win);
+// Cuts the list after child (all of it when child is NULL) and returns the
+// first child cut off; the cut-off children keep their links among
+// themselves, the first one's Prev is NULL. NULL when nothing follows.
+ChildRecord* Uwl_DetachChildrenAfter(WindowRecord* win, ChildRecord* child);
+// Puts a child that is in no list (one taken from Uwl_DetachChildrenAfter)
+// at the end of the record's children.
+void Uwl_AppendChild(WindowRecord* win, ChildRecord* child);
 
 // ---- Counting and finding ----
 

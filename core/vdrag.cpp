@@ -35,9 +35,7 @@ static void lVdd_Define(Display* display, Window window, unsigned int shape, int
 {
     *flag = 1;
     if (display == nullptr || window == 0) return;
-    Cursor cursor = XCreateFontCursor(display, shape);
-    XDefineCursor(display, window, cursor);
-    XFreeCursor(display, cursor);
+    XDefineCursor(display, window, Wgl_FontCursor(display, shape));
 }
 
 void Vdd_RegisterWin(int windowHandle, Widget form, Widget list)
@@ -228,7 +226,6 @@ static int gLastX = 0;                     // the last move processed (window-re
 static int gLastY = 0;
 static Display* gDragDisplay = nullptr;    // where the hand cursor is defined
 static Window gDragWindow = 0;
-static Cursor gDragCursor = 0;
 
 VddDropHandler Vdd_SetDropHandler(VddDropHandler handler)
 {
@@ -477,10 +474,9 @@ void Vdd_DragStart(Widget w, XEvent* event, String*, Cardinal*)
     gLastX = p.x;
     gLastY = p.y;
 
-    if (gDragCursor == 0) gDragCursor = XCreateFontCursor(p.display, XC_hand1);
     gDragDisplay = p.display;
     gDragWindow = p.window;
-    XDefineCursor(p.display, p.window, gDragCursor);
+    XDefineCursor(p.display, p.window, Wgl_FontCursor(p.display, XC_hand1));
     if (w != nullptr) XmUpdateDisplay(w);
     GlobalCurrentWindow = win.form;
     Utr_Msgf("dragging %d items of window no. %d", count, win.windowHandle);

@@ -18,19 +18,34 @@
 // ---- Busy cursor ----
 
 int gCursorRequestCount = 0;
-static Display* gDisplay = nullptr;
-static Cursor gCursor = 0;
+
+namespace {
+
+struct FontCursor {
+    Display* display;
+    unsigned int shape;
+    Cursor cursor;
+};
+
+std::vector<FontCursor> gFontCursors;  // a few: the watch and the hand a display
+
+}  // namespace
+
+Cursor Wgl_FontCursor(Display* display, unsigned int shape)
+{
+    if (display == nullptr) return 0;
+    for (const FontCursor& made : gFontCursors) {
+        if (made.display == display && made.shape == shape) return made.cursor;
+    }
+    const Cursor cursor = XCreateFontCursor(display, shape);
+    gFontCursors.push_back({display, shape, cursor});
+    return cursor;
+}
 
 void Wgl_cursorWaitOn()
 {
     gCursorRequestCount++;
-    if (gCursorRequestCount == 1) {
-        if (gDisplay == nullptr && UxTopLevel != nullptr) {
-            gDisplay = XtDisplay(UxTopLevel);
-            gCursor = XCreateFontCursor(gDisplay, XC_watch);
-        }
-        Vdd_DefineCursorForRegWins(XC_watch);
-    }
+    if (gCursorRequestCount == 1) Vdd_DefineCursorForRegWins(XC_watch);
     if (UxTopLevel != nullptr) XmUpdateDisplay(UxTopLevel);
 }
 
@@ -50,9 +65,7 @@ void Wgl_WaitOn(Widget w)
     Display* display = XtDisplayOfObject(w);
     Window window = XtWindowOfObject(w);
     if (window == 0) return;
-    Cursor cursor = XCreateFontCursor(display, XC_watch);
-    XDefineCursor(display, window, cursor);
-    XFreeCursor(display, cursor);
+    XDefineCursor(display, window, Wgl_FontCursor(display, XC_watch));
 }
 
 void Wgl_WaitOff(Widget w)

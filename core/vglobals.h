@@ -18,6 +18,12 @@ void Wgl_cursorWaitOff();
 // The watch cursor on one widget's window, not counted.
 void Wgl_WaitOn(Widget w);
 void Wgl_WaitOff(Widget w);
+// The font cursor of that shape on the display, made on its first use and
+// kept as long as the display is open (the program never closes it): making
+// a cursor is not cheap (with a cursor theme installed it reads the theme's
+// file and sends all its images to the X server), and the busy cursor is put
+// on every registered window at every step of a read.
+Cursor Wgl_FontCursor(Display* display, unsigned int shape);
 
 // ---- Deferred call ----
 

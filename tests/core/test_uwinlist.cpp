@@ -356,6 +356,107 @@ TEST_F(Registry, ChildrenAreDeletedFromEveryPlace)
     EXPECT_EQ(Uwl_CountChildren(win), 1);
 }
 
+// Appending finds the end without walking the list, so every change to the
+// list must leave its end right: after each change below the last child is
+// the one the links end with, and a new child goes after it.
+TEST_F(Registry, AppendingAfterEveryChangeGoesToTheEnd)
+{
+    struct Case {
+        const char* what;
+        vector<std::uint32_t> start;
+        std::function<void(WindowRecord*)> change;
+        vector<std::uint32_t> after;
+    };
+    auto byRef = [](WindowRecord* win, std::uint32_t ref) { return Uwl_FindChildByItem(win, ref); };
+    const Case cases[] = {
+        {"the last child deleted", {1, 2, 3},
+         [&](WindowRecord* w) { Uwl_DeleteAChild(w, byRef(w, 3)); }, {1, 2}},
+        {"the last two deleted from the end", {1, 2, 3},
+         [&](WindowRecord* w) {
+             Uwl_DeleteAChild(w, byRef(w, 3));
+             Uwl_DeleteAChild(w, byRef(w, 2));
+         },
+         {1}},
+        {"the only child deleted", {1},
+         [&](WindowRecord* w) { Uwl_DeleteAChild(w, byRef(w, 1)); }, {}},
+        {"a middle child deleted", {1, 2, 3},
+         [&](WindowRecord* w) { Uwl_DeleteAChild(w, byRef(w, 2)); }, {1, 3}},
+        {"all children deleted", {1, 2, 3}, [](WindowRecord* w) { Uwl_DeleteAllChildren(w); }, {}},
+        {"the last child deleted, one added and deleted again", {1, 2, 3},
+         [&](WindowRecord* w) {
+             Uwl_DeleteAChild(w, byRef(w, 3));
+             addEntry(w, {4, "t", 0, "c", 0, 0, 0, 0});
+             Uwl_DeleteAChild(w, byRef(w, 4));
+         },
+         {1, 2}},
+        {"the last child given new texts (a new address)", {1, 2, 3},
+         [&](WindowRecord* w) {
+             ASSERT_NE(Uwl_ModifyChild(w, byRef(w, 3), "a longer title", "", "", "", ""), nullptr);
+         },
+         {1, 2, 3}},
+        {"sorted so that the last child comes first", {3, 1, 2},
+         [](WindowRecord* w) {
+             w->SortOrder = SORT_ITEMREF;
+             ASSERT_EQ(Uwl_SortList(w), 0);
+         },
+         {1, 2, 3}},
+        {"the last child moved to the front", {2, 3, 1},
+         [&](WindowRecord* w) {
+             w->SortOrder = SORT_ITEMREF;
+             Uwl_InsertInSortedList(w, byRef(w, 1));
+         },
+         {1, 2, 3}},
+        {"a first child moved to the end", {3, 1, 2},
+         [&](WindowRecord* w) {
+             w->SortOrder = -SORT_ITEMREF;
+             Uwl_InsertInSortedList(w, byRef(w, 3));
+             w->SortOrder = SORT_ITEMREF;
+             Uwl_InsertInSortedList(w, byRef(w, 3));
+         },
+         {1, 2, 3}},
+        {"the only child put in place", {1},
+         [&](WindowRecord* w) { Uwl_InsertInSortedList(w, byRef(w, 1)); }, {1}},
+        {"cut after the first child", {1, 2, 3},
+         [&](WindowRecord* w) {
+             ChildRecord* cut = Uwl_DetachChildrenAfter(w, byRef(w, 1));
+             while (cut != nullptr) {
+                 ChildRecord* next = cut->Next;
+                 std::free(cut);
+                 cut = next;
+             }
+         },
+         {1}},
+        {"cut whole and put back in reverse", {1, 2, 3},
+         [](WindowRecord* w) {
+             vector<ChildRecord*> cut;
+             for (ChildRecord* c = Uwl_DetachChildrenAfter(w, nullptr); c != nullptr; c = c->Next)
+                 cut.push_back(c);
+             EXPECT_EQ(w->FirstChild, nullptr);
+             EXPECT_EQ(Uwl_FindLastChildNo(w), nullptr);
+             for (auto c = cut.rbegin(); c != cut.rend(); ++c) Uwl_AppendChild(w, *c);
+         },
+         {3, 2, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WindowRecord* win = containerOfRefs(k.start);
+        k.change(win);
+        ASSERT_EQ(refs(win), k.after);
+        const ChildRecord* end = win->FirstChild;
+        while (end != nullptr && end->Next != nullptr) end = end->Next;
+        EXPECT_EQ(Uwl_FindLastChildNo(win), end);
+
+        ChildRecord* added = addEntry(win, {99, "t", 0, "c", 0, 0, 0, 0});
+        ASSERT_NE(added, nullptr);
+        vector<std::uint32_t> expected = k.after;
+        expected.push_back(99);
+        EXPECT_EQ(refs(win), expected);
+        EXPECT_EQ(Uwl_FindLastChildNo(win), added);
+        EXPECT_EQ(Uwl_CountChildren(win), static_cast<int>(expected.size()));
+        Uwl_DeleteWin(win);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Open objects
 

@@ -153,6 +153,49 @@ TEST_F(Registry, BusyCursorIsCountedAndOnlyTheOutermostPairChangesIt) {
   }
 }
 
+// The busy cursor goes on and off all windows at every step of a read: the
+// cursors it uses are made once per display and reused, so that steps after
+// the first make no X resource at all (each new cursor would take a fresh
+// resource id from the display).
+TEST_F(Registry, BusyCursorStepsReuseTheCursorsOfTheDisplay) {
+  const TestWindow& a = window("a");
+  const TestWindow& b = window("b");
+  const TestWindow& panel = window("panel");
+  Vdd_RegisterWin(1, a.form, a.list);
+  Vdd_RegisterWin(2, b.form, nullptr);
+  Vdd_RegisterSimpleWin(panel.shell);
+  auto step = [&] {
+    Wgl_cursorWaitOn();
+    Wgl_cursorWaitOn();
+    Wgl_cursorWaitOff();
+    Wgl_cursorWaitOff();
+    Wgl_WaitOn(b.form);
+    Wgl_WaitOff(b.form);
+  };
+  step();  // the first use may make them
+  testsupport::processPending();
+  Display* display = XtDisplay(UxTopLevel);
+  // The next id: Xlib fetches a new one after the next request.
+  auto takeId = [display] {
+    const XID id = XAllocID(display);
+    XNoOp(display);
+    return id;
+  };
+  const XID before = takeId();
+  const XID stride = takeId() - before;  // between two ids taken one after the other
+  const XID start = takeId();
+  for (int i = 0; i < 5; i++) step();
+  EXPECT_EQ(takeId() - start, stride) << "the steps took new resource ids";
+  testsupport::processPending();  // no X error from the cursor requests
+  EXPECT_EQ(gCursorRequestCount, 0);
+  for (int i = 0; i < gWinCount; i++) EXPECT_EQ(gWinInfoList[i].cursorDefined, 0);
+  EXPECT_EQ(gSimpleWinList[0].cursorDefined, 0);
+  // The same cursor object each time, one per shape.
+  EXPECT_EQ(Wgl_FontCursor(display, XC_watch), Wgl_FontCursor(display, XC_watch));
+  EXPECT_NE(Wgl_FontCursor(display, XC_watch), Wgl_FontCursor(display, XC_hand1));
+  EXPECT_NE(Wgl_FontCursor(display, XC_watch), static_cast<Cursor>(0));
+}
+
 TEST_F(Registry, UnregisteringAWindowUnderTheBusyCursorForgetsIt) {
   const TestWindow& w = window("w");
   Vdd_RegisterWin(1, w.form, nullptr);
