@@ -215,7 +215,12 @@ void Vdd_HideRegisteredWins()
     Widget shells[VDD_MAXSHELLS];
     const int n = lVdd_ProgramShells(shells);
     for (int k = 0; k < n; k++) {
-        if (!lVdd_OnScreen(shells[k])) continue;
+        // A dialog or transient window that is popped up but off the
+        // screen now has been taken away by the window manager with the
+        // window it belongs to (the panel's group); it comes back with the
+        // others all the same.
+        const bool taken = XtIsTransientShell(shells[k]) && XtIsRealized(shells[k]) && lVdd_PoppedUp(shells[k]);
+        if (!lVdd_OnScreen(shells[k]) && !taken) continue;
         bool known = false;
         for (int h = 0; h < gHiddenCount; h++) known = known || gHiddenShells[h] == shells[k];
         if (!known && gHiddenCount < VDD_MAXSHELLS) gHiddenShells[gHiddenCount++] = shells[k];

@@ -50,7 +50,9 @@ constexpr int VDD_MAXSHELLS = 4 * VDD_MAXWINS;
 // window and dialog of the program (every popup shell below UxTopLevel but
 // menus), modal or not. Only shells that are on the screen are hidden, so a
 // window the user has iconified stays an icon and the iconified control
-// panel itself is left alone.
+// panel itself is left alone; a popped-up dialog or transient window that
+// the window manager took away with the panel's group counts as hidden too,
+// so that it comes back.
 void Vdd_HideRegisteredWins();
 // Maps again the shells that the last hide took off the screen, that still
 // exist and that are still popped up (a dialog that ended meanwhile stays
