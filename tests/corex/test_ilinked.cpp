@@ -840,10 +840,17 @@ TEST_F(LinkedApps, EndOfTheSessionHandlesTheEndedProgramsAndLeavesTheRunningOnes
     const int endedSlot = slotOf(ended);
     const int runningSlot = slotOf(running);
     const std::string runningPath = tLinkedAppProcesses[runningSlot].path;
-    // Doc 7's program has ended: its file says so.
+    // Doc 7's program has ended (a zombie not reaped yet: no event was
+    // processed since).
+    const std::string stat = "/proc/" + std::to_string(tLinkedAppProcesses[endedSlot].pid) + "/stat";
+    auto zombie = [&stat] {
+        const std::string line = readFile(stat);
+        const std::size_t close = line.rfind(')');
+        return close != std::string::npos && line.compare(close, 3, ") Z") == 0;
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (readFile(tLinkedAppProcesses[endedSlot].path) != "saved at exit\n" && std::chrono::steady_clock::now() < until)
-        usleep(10 * 1000);
+    while (!zombie() && std::chrono::steady_clock::now() < until) usleep(10 * 1000);
+    ASSERT_TRUE(zombie());
     ASSERT_EQ("saved at exit\n", readFile(tLinkedAppProcesses[endedSlot].path));
 
     GlobalInCallbackLoop = 1;
