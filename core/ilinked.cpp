@@ -43,6 +43,7 @@ constexpr int TXT_OPENQUESTION = 2606;
 constexpr int TXT_OPENYES = 2607;
 constexpr int TXT_OPENNO = 2608;
 constexpr int TXT_NOTSAVED = 2609;
+constexpr int TXT_FILEGONE = 2610;
 
 constexpr int ROWS_STEP = 3;
 // How long the handling of ended programs waits while a command runs or a
@@ -209,7 +210,11 @@ void lIla_EndOne(int slot)
     char text[2400];
 
     if (!now.present) {
+        // Deleted or moved by the program: whatever it did to the item
+        // cannot be saved, and the user is told so.
         Utr_Msgf("the file %s of linked app %d is gone", p.path, slot);
+        Cat_Format(text, sizeof text, CAT_SET_UI, TXT_FILEGONE, title, p.path);
+        (void)lIla_Ask(text, TXT_OK, 0);
     } else if (lIla_SameStamp(now, p.modified)) {
         lIla_DeleteFile(p.path);
     } else if (p.readOnly != 0 || record == nullptr) {
@@ -488,23 +493,45 @@ int lIla_GetDeadLinkedAppNum()
     return -1;
 }
 
-void lIla_LinkedAppDiedHandler()
+namespace {
+
+// Handles every ended program, one after the other, holding the busy guard
+// for the questions, so that no command changes the records while one is up.
+void lIla_HandleEnded()
 {
-    UTR_FUNC("lIla_LinkedAppDiedHandler");
-    // Never while a command runs, a message is read or a modal loop is open
-    // (the handling talks to the server and asks questions): later.
-    if (gHandling || GlobalInCallbackLoop != 0 || Wgl_ModalLoopsOpen() > 0) {
-        lIla_RetryLater();
-        return;
-    }
     gHandling = true;
-    // Held for the questions below, so that no command changes the records
-    // while one is up.
+    const int guard = GlobalInCallbackLoop;
     GlobalInCallbackLoop = 1;
     for (int slot = lIla_GetDeadLinkedAppNum(); slot >= 0; slot = lIla_GetDeadLinkedAppNum()) {
         Utr_Msgf("Linked App %d has died", slot);
         lIla_EndOne(slot);
     }
-    if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = 0;
+    if (GlobalInCallbackLoop == 1) GlobalInCallbackLoop = guard;
     gHandling = false;
+}
+
+}  // namespace
+
+void lIla_LinkedAppDiedHandler()
+{
+    UTR_FUNC("lIla_LinkedAppDiedHandler");
+    // Never while a command runs, a message is read or a modal loop is open
+    // (the handling talks to the server and asks questions): later. The
+    // ended children are reaped at once all the same, so that none stays a
+    // zombie while the user answers a box.
+    if (gHandling || GlobalInCallbackLoop != 0 || Wgl_ModalLoopsOpen() > 0) {
+        (void)lIla_GetDeadLinkedAppNum();
+        lIla_RetryLater();
+        return;
+    }
+    lIla_HandleEnded();
+}
+
+void Ila_HandleEndedApps()
+{
+    UTR_FUNC("Ila_HandleEndedApps");
+    // Inside the handling already (the session is ended from a box of it):
+    // the running handling finishes what is left.
+    if (gHandling) return;
+    lIla_HandleEnded();
 }

@@ -82,8 +82,14 @@ int Ila_StartLinkedApp(WindowRecord* record, int listRef, unsigned long itemRef,
 
 // The SIGCHLD handler: notes the event, nothing else.
 void Ila_LinkedAppDiedTrap(int signalNumber);
-// Handles every ended program, from the event loop.
+// Handles every ended program, from the event loop. While a command runs
+// or a modal loop is open it only reaps the ended children and looks again a
+// little later.
 void lIla_LinkedAppDiedHandler();
+// The end of the session, before it logs off: handles every program that has
+// ended now (the save question, the upload), whatever command runs; those
+// still running are left running.
+void Ila_HandleEndedApps();
 
 // The first row's command for the type with every "%F" replaced by path; a
 // "%" before any other character is kept with it. At most ILA_COMMANDMAX

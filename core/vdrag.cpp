@@ -7,6 +7,8 @@
 #include "vglobals.h"
 #include "xmwrap.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <X11/cursorfont.h>
 
 #include <cstdlib>
@@ -132,10 +134,14 @@ void Vdd_UnDefineCursorForRegWins()
 // The windows register their popup shells, the panes inside them (the send
 // window) or their dialogs as their forms. Hiding a window means hiding its
 // shell: unmanaging a pane would leave the window on the screen without it,
-// and a popup shell is no managed child of its parent at all.
+// and a popup shell is no managed child of its parent at all. Besides the
+// registered windows every other shell of the program goes too: a dialog
+// (modal or not, a question or a file chooser) left on the screen beside an
+// icon, or taken away and never brought back, would leave its loop running
+// where nobody can answer it.
 namespace {
 
-Widget gHiddenShells[2 * VDD_MAXWINS];
+Widget gHiddenShells[VDD_MAXSHELLS];
 int gHiddenCount = 0;
 
 Widget lVdd_ShellOf(Widget w)
@@ -144,20 +150,42 @@ Widget lVdd_ShellOf(Widget w)
     return w;
 }
 
+void lVdd_AddShell(Widget* shells, int* n, Widget shell)
+{
+    if (shell == nullptr || *n >= VDD_MAXSHELLS) return;
+    for (int k = 0; k < *n; k++)
+        if (shells[k] == shell) return;
+    shells[(*n)++] = shell;
+}
+
+// Every popup shell below w, parents before their popups. Menus and other
+// override-redirect shells are no windows of their own.
+void lVdd_AddPopupShells(Widget w, Widget* shells, int* n)
+{
+    if (w == nullptr || w->core.being_destroyed) return;
+    if (XtIsWidget(w)) {
+        for (Cardinal i = 0; i < w->core.num_popups; i++) {
+            Widget popup = w->core.popup_list[i];
+            if (!XtIsOverrideShell(popup)) lVdd_AddShell(shells, n, popup);
+            lVdd_AddPopupShells(popup, shells, n);
+        }
+    }
+    if (XtIsComposite(w)) {
+        const CompositeWidget composite = reinterpret_cast<CompositeWidget>(w);
+        for (Cardinal i = 0; i < composite->composite.num_children; i++)
+            lVdd_AddPopupShells(composite->composite.children[i], shells, n);
+    }
+}
+
 // The distinct shells of every registered window, in registration order
-// (list and pane windows first, then the simple ones).
-int lVdd_RegisteredShells(Widget* shells)
+// (list and pane windows first, then the simple ones), then those of the
+// program's other windows and dialogs.
+int lVdd_ProgramShells(Widget* shells)
 {
     int n = 0;
-    auto add = [&](Widget w) {
-        Widget shell = lVdd_ShellOf(w);
-        if (shell == nullptr) return;
-        for (int k = 0; k < n; k++)
-            if (shells[k] == shell) return;
-        shells[n++] = shell;
-    };
-    for (int i = 0; i < gWinCount; i++) add(gWinInfoList[i].form);
-    for (int i = 0; i < gSimpleWinCount; i++) add(gSimpleWinList[i].widget);
+    for (int i = 0; i < gWinCount; i++) lVdd_AddShell(shells, &n, lVdd_ShellOf(gWinInfoList[i].form));
+    for (int i = 0; i < gSimpleWinCount; i++) lVdd_AddShell(shells, &n, lVdd_ShellOf(gSimpleWinList[i].widget));
+    lVdd_AddPopupShells(UxTopLevel, shells, &n);
     return n;
 }
 
@@ -169,18 +197,31 @@ bool lVdd_OnScreen(Widget shell)
     return attributes.map_state != IsUnmapped;
 }
 
+// Whether the shell still wants to be on the screen: a dialog popped down
+// (its loop over) while it was hidden stays away.
+bool lVdd_PoppedUp(Widget shell)
+{
+    return reinterpret_cast<ShellWidget>(shell)->shell.popped_up ||
+           (XtIsSubclass(shell, applicationShellWidgetClass) && XtIsRealized(shell));
+}
+
 }  // namespace
 
 void Vdd_HideRegisteredWins()
 {
     UTR_FUNC("Vdd_HideRegisteredWins");
-    Widget shells[2 * VDD_MAXWINS];
-    const int n = lVdd_RegisteredShells(shells);
+    Widget shells[VDD_MAXSHELLS];
+    const int n = lVdd_ProgramShells(shells);
     for (int k = 0; k < n; k++) {
-        if (!lVdd_OnScreen(shells[k])) continue;
+        // A dialog or transient window that is popped up but off the
+        // screen now has been taken away by the window manager with the
+        // window it belongs to (the panel's group); it comes back with the
+        // others all the same.
+        const bool taken = XtIsTransientShell(shells[k]) && XtIsRealized(shells[k]) && lVdd_PoppedUp(shells[k]);
+        if (!lVdd_OnScreen(shells[k]) && !taken) continue;
         bool known = false;
         for (int h = 0; h < gHiddenCount; h++) known = known || gHiddenShells[h] == shells[k];
-        if (!known && gHiddenCount < 2 * VDD_MAXWINS) gHiddenShells[gHiddenCount++] = shells[k];
+        if (!known && gHiddenCount < VDD_MAXSHELLS) gHiddenShells[gHiddenCount++] = shells[k];
         XtUnmapWidget(shells[k]);
     }
 }
@@ -188,13 +229,14 @@ void Vdd_HideRegisteredWins()
 void Vdd_RestoreRegisteredWins()
 {
     UTR_FUNC("Vdd_RestoreRegisteredWins");
-    Widget shells[2 * VDD_MAXWINS];
-    const int n = lVdd_RegisteredShells(shells);
-    // In registration order, so that a window comes back before its dialog.
+    Widget shells[VDD_MAXSHELLS];
+    const int n = lVdd_ProgramShells(shells);
+    // In registration and tree order, so that a window comes back before
+    // its dialog.
     for (int k = 0; k < n; k++) {
         for (int h = 0; h < gHiddenCount; h++) {
             if (gHiddenShells[h] != shells[k]) continue;
-            if (XtIsRealized(shells[k])) XtMapWidget(shells[k]);
+            if (XtIsRealized(shells[k]) && lVdd_PoppedUp(shells[k])) XtMapWidget(shells[k]);
             break;
         }
     }

@@ -42,14 +42,21 @@ void Vdd_UnRegisterSimpleWin(Widget w);
 // Defines the font cursor of that shape on every registered window.
 void Vdd_DefineCursorForRegWins(unsigned int shape);
 void Vdd_UnDefineCursorForRegWins();
+// The most shells that hiding keeps track of.
+constexpr int VDD_MAXSHELLS = 4 * VDD_MAXWINS;
 // Hides every window that holds a registered form or simple window, whole:
 // its shell is unmapped (a window registered by the panes inside it goes
-// with all of them, a dialog with its frame). Only shells that are on the
-// screen are hidden, so a window the user has iconified stays an icon and
-// the iconified control panel itself is left alone.
+// with all of them, a dialog with its frame), and with them every other
+// window and dialog of the program (every popup shell below UxTopLevel but
+// menus), modal or not. Only shells that are on the screen are hidden, so a
+// window the user has iconified stays an icon and the iconified control
+// panel itself is left alone; a popped-up dialog or transient window that
+// the window manager took away with the panel's group counts as hidden too,
+// so that it comes back.
 void Vdd_HideRegisteredWins();
-// Maps again the shells that the last hide took off the screen and that
-// still hold a registered window.
+// Maps again the shells that the last hide took off the screen, that still
+// exist and that are still popped up (a dialog that ended meanwhile stays
+// away).
 void Vdd_RestoreRegisteredWins();
 
 // ---- Dragging ----

@@ -94,12 +94,17 @@ say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
 
 # ---- The sample user's home ----
 mkdir -p "$demo/home"
-# The In Tray, the Out Tray and the Filing Cabinet wide enough for their
-# columns, the first message window beside them; the send window tall enough
-# for its recipients, text and parts, and distribution-list windows large
-# enough to show their names.
+# The In Tray, the Out Tray, the Filing Cabinet and every folder window wide
+# enough for their columns, below the control panel (each folder slot a
+# little lower and to the right of the one before); the send window tall
+# enough for its recipients, text and parts, and distribution-list windows
+# large enough to show their names.
+folders=()
+for slot in 0 1 2 3 4 5 6 7 8 9; do
+  folders+=(FolderPos "$slot $((60 + 20 * slot)) $((350 + 30 * slot)) 940 300")
+done
 printf '%s:\t\t%s\n' UserName DEMO/ORG ServerName 127.0.0.1 IntrayPos '20 250 940 320' \
-  OutrayPos '40 300 940 300' FolderPos '0 60 350 940 300' FolderPos '1 80 400 940 300' \
+  OutrayPos '40 300 940 300' "${folders[@]}" \
   SendWinPos '300 20 640 720' DLPos '0 60 60 480 320' DLPos '1 100 80 480 320' \
   DLPos '2 140 100 480 320' DLPos '3 180 120 480 320' \
   >"$demo/home/.amlinsave"
@@ -230,8 +235,7 @@ control panel ends the client.
 Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel),
                  $demo/intray.png (the In Tray), $demo/message.png (the message read),
                  $demo/outtray.png (the Out Tray), $demo/cabinet.png (the Filing Cabinet)
-Another one:     DISPLAY=$DISPLAY xwd -root -out $demo/shot.xwd
-Watch it live:   x11vnc -display $DISPLAY   (then connect a VNC viewer to port 5900)
+Another one:     DISPLAY=$DISPLAY import -window root $demo/another.png
 Client output:   $demo/client.out
 Stop the demo:   bash scripts/demo.sh --stop
 EOT

@@ -162,6 +162,10 @@ void Scw_EndSession()
 {
     {
         UTR_FUNC("Scw_EndSession");
+        // A linked program that has ended is handled before the session
+        // goes (its save question, the upload); one still running is left
+        // running.
+        if (NumLinkedAppsRunning > 0) Ila_HandleEndedApps();
         if (gptRootWin != nullptr) {
             WindowPos& at = tGlobalConfig.ControlPos;
             Wcw_CloseContrlWindow(&at.x, &at.y, &at.width, &at.height);

@@ -13,6 +13,8 @@
 
 #include <Xm/Protocols.h>
 
+#include <climits>
+
 static Widget wcontrl;
 static Widget cmMainWindo;
 static Widget menu1;
@@ -41,7 +43,7 @@ UX_DEFINITION(&wcontrl, &cmMainWindo, &menu1, &menu1_p2, &menu1_p2_b1, &menu1_p2
 
 namespace {
 
-int glPollTimerInterval = 0;
+unsigned long glPollTimerInterval = 0;
 XtIntervalId gCurrentTimerId = 0;
 int gDoBeep = 0;
 int gOldNewMessages = 0;
@@ -246,10 +248,17 @@ Widget create_wcontrl(Widget parent)
     return UxCreateInstance(&mgDefinition, [&] { return _create_wcontrl(parent); });
 }
 
+unsigned long Wcw_PollMilliseconds(int seconds)
+{
+    if (seconds <= 0) return 0;
+    const unsigned long long ms = static_cast<unsigned long long>(seconds) * 1000ULL;
+    return ms > ULONG_MAX ? ULONG_MAX : static_cast<unsigned long>(ms);
+}
+
 WindowHandle Wcw_ShowContrlWindow(int x, int y, int width, int height, int pollSeconds, int beep)
 {
     UTR_FUNC("Wcw_ShowContrlWindow");
-    glPollTimerInterval = pollSeconds * 1000;
+    glPollTimerInterval = Wcw_PollMilliseconds(pollSeconds);
     gNormalClose = 0;
     gDoBeep = 0;
     gOldNewMessages = 0;
@@ -346,6 +355,6 @@ void lWcw_CallPoll(XtPointer, XtIntervalId* id)
     }
     gOldNewMessages = count;
     gCurrentTimerId = XtAppAddTimeOut(XtWidgetToApplicationContext(gShownPanel),
-                                      static_cast<unsigned long>(glPollTimerInterval),
+                                      glPollTimerInterval,
                                       lWcw_CallPoll, nullptr);
 }

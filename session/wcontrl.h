@@ -10,6 +10,11 @@
 // The WindowHandle of the control panel.
 constexpr WindowHandle WCW_HANDLE = 1;
 
+// The poll timer's interval: the seconds in milliseconds, for every int
+// (0 for none or fewer; the widest interval the timer takes for more than
+// it holds).
+unsigned long Wcw_PollMilliseconds(int seconds);
+
 // Builds and pops up the panel (the geometry when width and height are both
 // non-zero), runs the first poll, arms the next one after pollSeconds and
 // keeps the bell setting (0: no bell, otherwise the XBell volume). Returns

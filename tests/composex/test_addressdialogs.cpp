@@ -3,7 +3,8 @@
 // marked and shown in place of the heading while the field has the focus,
 // Cancel of the X.400 dialog, OK writing the display form back into the
 // entry field; the window manager's Close of the list while the dialog is
-// up is dropped, and that of a dialog does nothing.
+// up is dropped, and that of a dialog does nothing; each dialog is hidden
+// and brought back with the program's windows when the panel is iconified.
 #include <gtest/gtest.h>
 
 #include "emulator.h"
@@ -15,6 +16,7 @@
 #include "dextadr.h"
 #include "sdistl.h"
 #include "uparse.h"
+#include "vdrag.h"
 #include "wdistl.h"
 #include "xmwrap.h"
 
@@ -258,6 +260,60 @@ TEST_F(AddressDialogs, ForeignAddressAndCancel)
     testsupport::pressButton(child(shell, "dlMoreButton"));
     EXPECT_EQ(shown, fieldText(entry));
     EXPECT_TRUE(gErrorTitles.empty());
+}
+
+// Iconifying the control panel hides the program's windows; the address
+// dialogs go with them and come back with them, and answer: their loops
+// never run where nobody can see them.
+void iconifyAndBack(Widget shell, Widget dialogShell)
+{
+    Vdd_HideRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return !mapped(shell) && !mapped(dialogShell); }))
+        << "hidden with the panel";
+    Vdd_RestoreRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return mapped(shell) && mapped(dialogShell); }))
+        << "back with the panel";
+}
+
+TEST_F(AddressDialogs, EachDialogIsHiddenAndBroughtBackWithThePanelAndAnswers)
+{
+    WindowRecord* win = openItem("Team", UCC_MODE_EDIT, Wdl_GetShell);
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget entry = Wdl_GetEditText(win->Handle);
+    XmTextFieldSetString(entry, const_cast<char*>("Gateway"));
+    bool x400 = false;
+    bool foreign = false;
+    bool full = false;
+    when([] { return up(kFull); }, [&] {
+        when([] { return up(kX400); }, [&] {
+            iconifyAndBack(shell, XtParent(Wex_GetDialog(kX400)));
+            EXPECT_TRUE(up(kX400));
+            EXPECT_TRUE(up(kFull));
+            x400 = true;
+            testsupport::pressButton(Wex_GetButton(kX400, 2));
+        });
+        testsupport::pressButton(Wex_GetButton(kFull, 4));
+        when([] { return up(kForeign); }, [&] {
+            iconifyAndBack(shell, XtParent(Wex_GetDialog(kForeign)));
+            EXPECT_TRUE(up(kForeign));
+            XmTextSetString(Wex_GetField(kForeign, 1), const_cast<char*>("a@b"));
+            foreign = true;
+            testsupport::pressButton(Wex_GetButton(kForeign, 1));
+        });
+        testsupport::pressButton(Wex_GetButton(kFull, 5));
+        iconifyAndBack(shell, XtParent(Wex_GetDialog(kFull)));
+        EXPECT_TRUE(up(kFull));
+        full = true;
+        testsupport::pressButton(Wex_GetButton(kFull, 1));
+    });
+    testsupport::pressButton(child(shell, "dlMoreButton"));
+    EXPECT_TRUE(x400);
+    EXPECT_TRUE(foreign);
+    EXPECT_TRUE(full);
+    EXPECT_FALSE(up(kFull));
+    EXPECT_NE(std::string::npos, fieldText(entry).find("(a@b)"));
+    EXPECT_TRUE(mapped(shell));
 }
 
 }  // namespace

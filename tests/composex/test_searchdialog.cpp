@@ -19,6 +19,8 @@
 #include "wtext.h"
 #include "xmwrap.h"
 
+#include <X11/IntrinsicP.h>
+
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -48,6 +50,27 @@ std::pair<long, long> fieldSelectionOf(Widget field)
     return {left, right};
 }
 
+// Where the shell's window stands on the screen as it was placed: the place
+// of the window manager's frame around it when one manages the display
+// (its position is that of the frame), else the window's own.
+std::pair<int, int> placed(Widget shell)
+{
+    Display* display = XtDisplay(shell);
+    Window top = XtWindow(shell);
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) break;
+        top = parent;
+    }
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, top, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
 // Types into a text field at its insertion point, as the keyboard does.
 void type(Widget field, const char* text)
 {
@@ -66,7 +89,24 @@ protected:
         prepare("/tmp/amberlin-searchx-XXXXXX", kStore);
         Stx_RegisterText();
         for (int& slot : gTextsInUse) slot = 0;
+        clearKeptDialogs();
         logOn();
+    }
+
+    // The text windows, and with them their Search / Replace dialogs, live
+    // on from the earlier tests of the process (a closed window is reused):
+    // each test starts with empty fields and case-insensitive search, as in
+    // a process of its own.
+    static void clearKeptDialogs()
+    {
+        Widget top = testsupport::toolkit().topLevel;
+        for (Cardinal i = 0; i < top->core.num_popups; ++i) {
+            Widget dialog = XtNameToWidget(top->core.popup_list[i], "*dtxtsrch");
+            if (dialog == nullptr) continue;
+            setField(child(dialog, "textFind"), "");
+            setField(child(dialog, "textReplace"), "");
+            XmToggleButtonSetState(child(dialog, "toggleCase"), False, True);
+        }
     }
 
     void TearDown() override { finish(OBJ_TEXT, Stx_HideTextWindow); }
@@ -130,11 +170,13 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     EXPECT_EQ(child(dialog, "buttonFind"), defaultButton);
     EXPECT_EQ(child(dialog, "buttonClose"), cancelButton);
     EXPECT_EQ(find, XmGetFocusWidget(dialog));
-    Position sx = 0, sy = 0, dx = 0, dy = 0;
+    // Placed 20 pixels right of the window and 130 above it (with a window
+    // manager, its frame is).
+    Position sx = 0, sy = 0;
     XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
-    XtVaGetValues(XtParent(dialog), XmNx, &dx, XmNy, &dy, nullptr);
-    EXPECT_EQ(sx + 20, dx);
-    EXPECT_EQ(sy - 130, dy);
+    std::pair<int, int> wanted(sx + 20, sy - 130);
+    testsupport::processUntil([&] { return placed(XtParent(dialog)) == wanted; }, 50);
+    EXPECT_EQ(wanted, placed(XtParent(dialog)));
 
     // Find Next: the match is selected by the timer, after the press.
     type(find, "alpha");
@@ -213,9 +255,9 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     testsupport::processPending();
     EXPECT_EQ(dialog, search(win));
     XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
-    XtVaGetValues(XtParent(dialog), XmNx, &dx, XmNy, &dy, nullptr);
-    EXPECT_EQ(sx + 20, dx);
-    EXPECT_EQ(sy - 130, dy);
+    wanted = {sx + 20, sy - 130};
+    testsupport::processUntil([&] { return placed(XtParent(dialog)) == wanted; }, 50);
+    EXPECT_EQ(wanted, placed(XtParent(dialog)));
     EXPECT_EQ("alpha", textOf(find));
     EXPECT_EQ("ALPHA!", textOf(replace));
     EXPECT_EQ(std::make_pair(0L, 5L), fieldSelectionOf(find));

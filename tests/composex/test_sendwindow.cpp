@@ -63,6 +63,35 @@ const char* kStore =
 
 class SendWindow : public ::testing::Test {
 protected:
+    // The send window is built once per process, by the first test that
+    // shows it, and keeps the resources and actions it was built with: this
+    // tree's resource file is merged before any of them runs. The display's
+    // database already holds the installed copy of the file (app-defaults)
+    // when one is there, which may be another version: its binding of the
+    // parts list is put out of play first, so that only the lines of this
+    // tree's file can make the list a drag source.
+    static void SetUpTestSuite()
+    {
+        builtBeforeResources_ = Wsd_GetShell() != nullptr;
+        XrmDatabase database = XtDatabase(XtDisplay(testsupport::toolkit().topLevel));
+        const std::string resources = std::string(AMBERLIN_SOURCE_DIR) + "/data/XAmberlinGUI";
+        resourcesMerged_ = std::filesystem::exists(resources);
+        if (!resourcesMerged_) return;
+        XrmPutStringResource(&database, "*wsend*PartsList.translations", "#override <Key>F35: DragStop()");
+        XrmCombineFileDatabase(resources.c_str(), &database, True);
+        // The actions the file binds, known before the window is realized
+        // (its translations are bound to them then), as the program's start
+        // registers them.
+        static XtActionsRec actions[] = {
+            {const_cast<char*>("DragStart"), Vdd_DragStart},
+            {const_cast<char*>("DragMove"), Vdd_DragMove},
+            {const_cast<char*>("DragStop"), Vdd_DragStop},
+        };
+        XtAppAddActions(testsupport::toolkit().app, actions, XtNumber(actions));
+    }
+    static inline bool builtBeforeResources_ = false;
+    static inline bool resourcesMerged_ = false;
+
     void SetUp() override
     {
         UxTopLevel = testsupport::toolkit().topLevel;
@@ -457,29 +486,16 @@ void sendButton(Widget list, int type, int x, int y, unsigned int state)
 // The list of parts is a drag source as the folder windows' lists are: the
 // site's resource file binds the middle button to the drag actions, so a
 // press and release on a part drops that part (on itself here), with Ctrl
-// as a copy. The window is built with the resources merged first.
+// as a copy. The window is built with the resources merged first (before
+// the suite's first test).
 TEST_F(SendWindow, ThePartsListIsADragSourceThroughTheResourceFile)
 {
     Display* display = XtDisplay(UxTopLevel);
-    XrmDatabase database = XtDatabase(display);
-    const std::string resources = std::string(AMBERLIN_SOURCE_DIR) + "/data/XAmberlinGUI";
-    ASSERT_TRUE(std::filesystem::exists(resources));
-    // The display's database already holds the installed copy of the file
-    // (app-defaults) when one is there, which may be another version: its
-    // binding of the list is put out of play first, so that only the lines
-    // of this tree's file can make the list a drag source.
-    XrmPutStringResource(&database, "*wsend*PartsList.translations", "#override <Key>F35: DragStop()");
-    XrmCombineFileDatabase(resources.c_str(), &database, True);
-    static XtActionsRec actions[] = {
-        {const_cast<char*>("DragStart"), Vdd_DragStart},
-        {const_cast<char*>("DragMove"), Vdd_DragMove},
-        {const_cast<char*>("DragStop"), Vdd_DragStop},
-    };
-    XtAppAddActions(testsupport::toolkit().app, actions, XtNumber(actions));
+    ASSERT_TRUE(resourcesMerged_) << "the resource file is missing";
     const VddDropHandler previous = Vdd_SetDropHandler(recordPartsDrop);
     gPartsDrops.clear();
 
-    ASSERT_EQ(nullptr, Wsd_GetShell()) << "the window must be built with the resources merged";
+    ASSERT_FALSE(builtBeforeResources_) << "the window must be built with the resources merged";
     Widget shell = sendAMessage();
     ASSERT_NE(nullptr, shell);
     static const char kLines[] = "Report\tText\0Budget\tText";
@@ -520,6 +536,9 @@ TEST_F(SendWindow, ThePartsListIsADragSourceThroughTheResourceFile)
         EXPECT_EQ(c.copy, d.copy);
     }
     Vdd_SetDropHandler(previous);
+    // The window lives on for the next tests: its parts list is left empty,
+    // nothing selected, as a new message's is.
+    EXPECT_EQ(0, Wsd_ClearFolderChildren());
 }
 
 TEST_F(SendWindow, ReplyOptionsDialog)

@@ -252,8 +252,10 @@ TEST_F(TextWindow, TheKeptPlaceOfASlotIsUsedAndWrittenBack)
     (void)Wtx_GetText(win->Handle, &columns);
     Stx_HideTextWindow(win);
     const WindowPos& kept = tGlobalConfig.TextPos[0];
-    EXPECT_EQ(40 + GlobalOffX, kept.x);
-    EXPECT_EQ(50 + GlobalOffY, kept.y);
+    // The place given is the place kept, with or without a window manager
+    // (whose frame offsets the close takes back).
+    EXPECT_EQ(40, kept.x);
+    EXPECT_EQ(50, kept.y);
     EXPECT_EQ(columns, kept.width);
     EXPECT_EQ(260, kept.height);
 }

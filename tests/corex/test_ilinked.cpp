@@ -3,10 +3,12 @@
 // event loop runs until the client has handled the programs' ends. Covers
 // the command expansion, the table, opening (the question, the download,
 // the read-only file), the end of a program (unchanged, changed and saved,
-// changed and not saved, read-only, a failed upload, a save after the
-// folder lost its list at the server), eleven programs,
-// several programs ending together and the handler's waiting while a
-// command runs.
+// changed and not saved, rewritten to the same size at once, file removed
+// or moved, read-only, a failed upload, a save after the folder lost its
+// list at the server), eleven programs, several programs ending together,
+// the handler's waiting while a command runs or a modal loop is open (the
+// child reaped at once all the same) and the end of the session handling
+// the programs that have ended.
 #include <gtest/gtest.h>
 
 #include "xtoolkit.h"
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,7 @@
 #include "ucontain.h"
 #include "uwinlist.h"
 #include "uxruntime.h"
+#include "vglobals.h"
 
 namespace {
 
@@ -386,18 +390,27 @@ TEST_F(LinkedApps, AFileNameThatIsNoPlainWordStartsNothing)
 
 TEST_F(LinkedApps, EndOfAProgramByWhatItDidToTheFile)
 {
+    const std::string saveQuestion = "This item has been modified. Save changes to the mail server?";
+    const std::string gone = "Item Doc 1 was not saved to the server:\nits linked application has deleted or moved the "
+                             "file :\n\n   ";
     struct Case {
         const char* name;
-        const char* body;     // the program's action on "$1"
-        int answer;           // to the save question
-        bool saveAsked;
+        const char* body;      // the program's action on "$1"
+        int answer;            // to the save question
+        std::string question;  // what is asked or said ("" nothing; the file's name follows a notice)
         bool uploaded;
         const char* serverAfter;
     };
     const Case cases[] = {
-        {"unchanged", "exit 0", 1, false, false, "version 1 of Doc 1\n"},
-        {"saved", "printf 'edited by the program\\n' > \"$1\"", 1, true, true, "edited by the program\n"},
-        {"notsaved", "printf 'thrown away\\n' > \"$1\"", 2, true, false, "version 1 of Doc 1\n"},
+        {"unchanged", "exit 0", 1, "", false, "version 1 of Doc 1\n"},
+        {"saved", "printf 'edited by the program\\n' > \"$1\"", 1, saveQuestion, true, "edited by the program\n"},
+        {"notsaved", "printf 'thrown away\\n' > \"$1\"", 2, saveQuestion, false, "version 1 of Doc 1\n"},
+        // Rewritten in place at once, to the same size: a change all the same.
+        {"samesize", "printf 'version 2 of Doc 1\\n' > \"$1\"", 1, saveQuestion, true, "version 2 of Doc 1\n"},
+        // The program took its file away: nothing can be saved, and the user
+        // is told so.
+        {"removed", "rm -f \"$1\"", 1, gone, false, "version 1 of Doc 1\n"},
+        {"moved", "mv \"$1\" \"$1.elsewhere\"", 1, gone, false, "version 1 of Doc 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,12 +440,17 @@ TEST_F(LinkedApps, EndOfAProgramByWhatItDidToTheFile)
         runUntil([] { return NumLinkedAppsRunning == 0; });
         EXPECT_EQ(path, seen(c.name));  // %F was the item's file
         EXPECT_FALSE(exists(path));
+        unlink((path + ".elsewhere").c_str());
         EXPECT_EQ(nullptr, Uwl_FindOpenWindow(docs_, refOf(docs_, "Doc 1")));
-        ASSERT_EQ(c.saveAsked ? 1u : 0u, gQuestions.size());
-        if (c.saveAsked) {
-            EXPECT_EQ("This item has been modified. Save changes to the mail server?", gQuestions[0].text);
+        ASSERT_EQ(c.question.empty() ? 0u : 1u, gQuestions.size());
+        if (c.question == saveQuestion) {
+            EXPECT_EQ(saveQuestion, gQuestions[0].text);
             EXPECT_EQ("Yes", gQuestions[0].first);
             EXPECT_EQ("No", gQuestions[0].second);
+        } else if (!c.question.empty()) {
+            EXPECT_EQ(c.question + path, gQuestions[0].text);
+            EXPECT_EQ("OK", gQuestions[0].first);
+            EXPECT_EQ("", gQuestions[0].second);
         }
         const auto replaced = commands(sim, "164");
         ASSERT_EQ(c.uploaded ? 1u : 0u, replaced.size());
@@ -747,6 +765,107 @@ TEST_F(LinkedApps, PrintOfAnOpenItemAsksFirst)
         EXPECT_EQ("Cancel", gQuestions[0].second);
         EXPECT_EQ(before + c.printed, commands(sim, "132").size());
     }
+}
+
+// A program that ends while a modal loop is open is reaped at once, but its
+// end is handled (question, upload) only once the loop is over.
+TEST_F(LinkedApps, EndWaitsWhileAModalLoopIsOpenButTheChildIsReapedAtOnce)
+{
+    Mailbox box(store());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    configure(script("modal", "printf 'new\\n' > \"$1\"", true));
+    start();
+    gAnswers = {1};
+    WindowRecord* doc = openDoc("Doc 3");
+    ASSERT_NE(nullptr, doc);
+    const int slot = slotOf(doc);
+    ASSERT_GE(slot, 0);
+
+    // A box's loop: the program ends while it runs; the loop ends once the
+    // client has reaped the child (or after five seconds).
+    struct Watch {
+        std::function<void()> release;
+        ModalLoop loop{};
+        int slot = -1;
+        int rounds = 0;
+        bool reapedInLoop = false;
+        std::size_t questionsInLoop = 0;
+        std::size_t uploadsInLoop = 0;
+        const Emulator* sim = nullptr;
+    } watch;
+    watch.release = [this] { release(); };
+    watch.slot = slot;
+    watch.sim = &sim;
+    static XtTimerCallbackProc tick = [](XtPointer data, XtIntervalId*) {
+        auto* w = static_cast<Watch*>(data);
+        if (w->rounds++ == 0) w->release();
+        if (tLinkedAppProcesses[w->slot].ended == 1 || w->rounds > 100) {
+            w->reapedInLoop = tLinkedAppProcesses[w->slot].ended == 1;
+            w->questionsInLoop = gQuestions.size();
+            w->uploadsInLoop = commands(*w->sim, "164").size();
+            Wgl_EndModalLoop(&w->loop, 1);
+            return;
+        }
+        XtAppAddTimeOut(toolkit().app, 50, tick, w);
+    };
+    XtAppAddTimeOut(toolkit().app, 0, tick, &watch);
+    Wgl_RunModalLoop(UxTopLevel, &watch.loop);
+    EXPECT_TRUE(watch.reapedInLoop) << "the ended child stayed a zombie while the loop ran";
+    EXPECT_EQ(0u, watch.questionsInLoop);
+    EXPECT_EQ(0u, watch.uploadsInLoop);
+
+    runUntil([] { return NumLinkedAppsRunning == 0; });
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(1u, commands(sim, "164").size());
+    EXPECT_EQ("new\n", serverContent(docs_, refOf(docs_, "Doc 3")));
+}
+
+// The end of the session (Exit confirmed: its command still holds the busy
+// guard) handles every program that has ended, and leaves the running ones.
+TEST_F(LinkedApps, EndOfTheSessionHandlesTheEndedProgramsAndLeavesTheRunningOnes)
+{
+    Mailbox box(store());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    // Doc 7's program ends at once; Doc 8's waits at the gate.
+    openGate();
+    configure(script("edits", "if [ \"$(cat \"$1\")\" = 'version 1 of Doc 7' ]; then printf 'saved at exit\\n' > \"$1\"; "
+                              "else cat <&" + std::to_string(gate_[0]) + " >/dev/null; fi"));
+    start();
+    WindowRecord* ended = openDoc("Doc 7");
+    WindowRecord* running = openDoc("Doc 8");
+    ASSERT_NE(nullptr, ended);
+    ASSERT_NE(nullptr, running);
+    const int endedSlot = slotOf(ended);
+    const int runningSlot = slotOf(running);
+    const std::string runningPath = tLinkedAppProcesses[runningSlot].path;
+    // Doc 7's program has ended (a zombie not reaped yet: no event was
+    // processed since).
+    const std::string stat = "/proc/" + std::to_string(tLinkedAppProcesses[endedSlot].pid) + "/stat";
+    auto zombie = [&stat] {
+        const std::string line = readFile(stat);
+        const std::size_t close = line.rfind(')');
+        return close != std::string::npos && line.compare(close, 3, ") Z") == 0;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!zombie() && std::chrono::steady_clock::now() < until) usleep(10 * 1000);
+    ASSERT_TRUE(zombie());
+    ASSERT_EQ("saved at exit\n", readFile(tLinkedAppProcesses[endedSlot].path));
+
+    GlobalInCallbackLoop = 1;
+    gAnswers = {1};
+    Ila_HandleEndedApps();
+    EXPECT_EQ(1, GlobalInCallbackLoop) << "the guard of the command is kept";
+    GlobalInCallbackLoop = 0;
+    ASSERT_EQ(1u, gQuestions.size());
+    EXPECT_EQ("This item has been modified. Save changes to the mail server?", gQuestions[0].text);
+    ASSERT_EQ(1u, commands(sim, "164").size());
+    EXPECT_EQ("saved at exit\n", serverContent(docs_, refOf(docs_, "Doc 7")));
+    EXPECT_EQ(1, tLinkedAppProcesses[endedSlot].free);
+    EXPECT_EQ(0, tLinkedAppProcesses[runningSlot].free);
+    EXPECT_EQ(1, NumLinkedAppsRunning);
+    EXPECT_TRUE(exists(runningPath));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "xtoolkit.h"
 
 #include "uxruntime.h"
+#include "vdrag.h"
 #include "verror.h"
 #include "vglobals.h"
 #include "vstandrd.h"
@@ -303,6 +304,47 @@ TEST_F(ModalBoxes, DeferredCallRunsFromTheLoopAfterTheCaller) {
   EXPECT_EQ(W_Standard("deferred", "Yes", "No", ""), 2);
   EXPECT_EQ(gDeferredRuns, 1);
   EXPECT_EQ(gLoopsOpenAtDeferred, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Iconifying the control panel hides the program's windows: a question or
+// an error box goes with them and comes back with them, and answers.
+TEST_F(ModalBoxes, BoxesAreHiddenAndBroughtBackWithThePanelAndAnswer) {
+  auto onScreen = [](Widget shell) {
+    XWindowAttributes attributes{};
+    XSync(XtDisplay(shell), False);
+    return XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) &&
+           attributes.map_state != IsUnmapped;
+  };
+  auto iconifyAndBack = [&](Widget box) {
+    Widget shell = XtParent(box);
+    ASSERT_TRUE(testsupport::processUntil([&] { return onScreen(shell); }));
+    Vdd_HideRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return !onScreen(shell); })) << "hidden";
+    Vdd_RestoreRegisteredWins();
+    EXPECT_TRUE(testsupport::processUntil([&] { return onScreen(shell); })) << "back";
+  };
+  bool questionSeen = false;
+  runFromTimer([&] {
+    iconifyAndBack(W_GetStandardBox());
+    questionSeen = true;
+    pressButton(button(W_GetStandardBox(), 2));
+  });
+  EXPECT_EQ(2, W_Standard("Exit?", "Yes", "No", ""));
+  EXPECT_TRUE(questionSeen);
+
+  bool errorSeen = false;
+  runFromTimer([&] {
+    iconifyAndBack(Wer_GetErrorBox());
+    errorSeen = true;
+    pressButton(button(Wer_GetErrorBox(), 1));
+  });
+  Wer_ShowErrorBox("The disk is full.", "Error No. 7-9", 1);
+  EXPECT_TRUE(errorSeen);
+  EXPECT_FALSE(XtIsManaged(Wer_GetErrorBox()));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // plan" (type 1168) opens in the program that the user configuration links
 // to its type (a small shell script here), the script changes the file, the
 // save question is answered "Yes" and the server holds the new content; and
-// Exit while a linked program still runs asks first and leaves it running.
+// Exit while a linked program still runs asks first and leaves it running;
+// a program that ends while the Exit question is up is reaped at once and,
+// once Exit is confirmed, offered for saving before the session ends.
 #include <gtest/gtest.h>
 
 #include "composeviews.h"
@@ -11,6 +13,8 @@
 #include "programrun.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -87,6 +91,45 @@ bool waitForFile(const TempDir& dir, const std::string& name)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// The children of the process that have ended and not been reaped.
+int zombieChildren(pid_t parent)
+{
+    int zombies = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return -1;
+    while (const dirent* entry = readdir(proc)) {
+        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+        if (!status) continue;
+        bool zombie = false;
+        pid_t ppid = -1;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("State:", 0) == 0) zombie = line.find('Z') != std::string::npos;
+            if (line.rfind("PPid:", 0) == 0) ppid = static_cast<pid_t>(std::atoi(line.c_str() + 5));
+        }
+        if (zombie && ppid == parent) ++zombies;
+    }
+    closedir(proc);
+    return zombies;
+}
+
+// A visible window named like the pattern other than `old`, waiting at most
+// twenty seconds; 0 when none came.
+unsigned long waitForAnotherWindow(const std::string& pattern, unsigned long old)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+        const programtest::CommandResult found =
+            programtest::xdotool({"search", "--onlyvisible", "--name", pattern}, 5);
+        std::istringstream ids(found.out);
+        for (std::string id; std::getline(ids, id);) {
+            const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+            if (window != 0 && window != old) return window;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return 0;
 }
 
 class LinkedViewsUnderX : public programtest::ComposeViewsUnderX {
@@ -180,6 +223,55 @@ TEST_F(LinkedViewsUnderX, ExitWhileAProgramRunsAsksAndLeavesItRunning)
     if (gate >= 0) close(gate);
     unlink(file.c_str());
     EXPECT_TRUE(commandsOf(sim, "164").empty());
+}
+
+TEST_F(LinkedViewsUnderX, AProgramThatEndsWhileTheExitQuestionIsUpIsSavedBeforeTheSessionEnds)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", programtest::kDemoSaveFile);
+    ASSERT_EQ(mkfifo(home.file("gate").c_str(), 0600), 0);
+    // The program waits at the gate, then rewrites the document (as a user
+    // who saves and quits the editor) and says so.
+    home.write("late.sh", "touch " + home.file("started") + "\ncat " + home.file("gate") +
+                              " >/dev/null\nprintf 'Plan, saved at the last minute\\n' > \"$1\"\ntouch " +
+                              home.file("edited") + "\n");
+    home.write(".amlinconfig", configuration(home.file("late.sh")));
+    Program program(programtest::programOptions(home.path()));
+    openProjectPlan(program);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForFile(home, "started")) << program.describe();
+
+    programtest::sendDeleteWindow(panel_);
+    const unsigned long exitQuestion = programtest::waitForWindow("^Amberlin Client$");
+    ASSERT_NE(exitQuestion, 0u) << program.describe();
+    // The program ends while the question is up: it is reaped at once.
+    const int gate = open(home.file("gate").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(gate, 0);
+    close(gate);
+    ASSERT_TRUE(waitForFile(home, "edited")) << program.describe();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (zombieChildren(program.pid()) != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(zombieChildren(program.pid()), 0) << "the ended program was not reaped";
+    EXPECT_TRUE(program.running());
+    EXPECT_TRUE(commandsOf(sim, "164").empty());
+
+    // "Yes" (the second button): the save question comes before the session
+    // ends; Return answers its "Yes", the document is uploaded, then the
+    // program ends.
+    programtest::keyInto(exitQuestion, "Right");
+    programtest::keyInto(exitQuestion, "Return");
+    const unsigned long saveQuestion = waitForAnotherWindow("^Amberlin Client$", exitQuestion);
+    ASSERT_NE(saveQuestion, 0u) << program.describe();
+    EXPECT_TRUE(program.running());
+    programtest::keyInto(saveQuestion, "Return");
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
+    EXPECT_EQ(commandsOf(sim, "164").size(), 1u);
+    EXPECT_EQ(storedProjectPlan(home.file("stored")), "Plan, saved at the last minute\n");
 }
 
 }  // namespace

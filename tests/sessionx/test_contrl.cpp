@@ -29,6 +29,8 @@
 #include "wlogin.h"
 #include "xmwrap.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -343,6 +345,33 @@ TEST_F(ControlPanelTest, TheWindowManagersFrameOffsetsAreKeptAndGivenBackWithThe
   EXPECT_GT(ch, 0);
   GlobalOffX = 0;
   GlobalOffY = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The poll interval in milliseconds holds for every number of seconds,
+// also those whose milliseconds do not fit an int.
+TEST(ControlPanelPollInterval, MillisecondsOfEverySecondCount) {
+  struct Case {
+    int seconds;
+    unsigned long long ms;
+  };
+  const Case cases[] = {
+      {30, 30000ULL},
+      {120, 120000ULL},
+      {1, 1000ULL},
+      {0, 0ULL},
+      {-1, 0ULL},
+      {INT_MIN, 0ULL},
+      {INT_MAX / 1000, (INT_MAX / 1000) * 1000ULL},
+      {INT_MAX / 1000 + 1, (INT_MAX / 1000 + 1) * 1000ULL},
+      {INT_MAX, std::min<unsigned long long>(INT_MAX * 1000ULL, ULONG_MAX)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.ms, static_cast<unsigned long long>(Wcw_PollMilliseconds(c.seconds))) << c.seconds;
+  }
 }
 
 }  // namespace
