@@ -341,6 +341,16 @@ unsigned long openFilingCabinet(const Program& program, unsigned long panel) {
   return cabinet;
 }
 
+unsigned long openInTray(const Program& program, unsigned long panel) {
+  unsigned long intray = 0;
+  [&] {
+    clickIn(panel, 50, 54);
+    intray = waitForWindow("^In Tray$");
+    ASSERT_NE(intray, 0u) << program.describe();
+  }();
+  return intray;
+}
+
 unsigned long openFromProjects(const Program& program, unsigned long panel, int line,
                                const std::string& windowPattern, unsigned long* projects) {
   unsigned long opened = 0;

@@ -128,6 +128,8 @@ constexpr int listLineY(int line) { return 76 + 15 * (line - 1); }
 unsigned long logIn(const Program& program);
 // Clicks the panel's third button: the Filing Cabinet's window.
 unsigned long openFilingCabinet(const Program& program, unsigned long panel);
+// Clicks the panel's first button: the In Tray's window.
+unsigned long openInTray(const Program& program, unsigned long panel);
 // Opens the Filing Cabinet, double-clicks its second line, Projects, then
 // line `line` of Projects: the window named like `windowPattern` that this
 // opens. *projects, when given, gets the Projects window.

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
@@ -54,37 +55,61 @@ protected:
         home_.write(".amlinsave", programtest::kDemoSaveFile);
     }
 
-    // The program in this test's locale.
-    programtest::RunOptions options() const
+    // The emulator with this test's mailbox and the program in this test's
+    // locale, logged in: false (with the failure recorded) when a step failed.
+    bool start()
     {
+        testsupport::EmulatorOptions simOptions;
+        simOptions.mailbox = mailbox_.path();
+        sim_ = std::make_unique<testsupport::Emulator>(simOptions);
+        EXPECT_TRUE(sim_->ok());
+        if (!sim_->ok()) return false;
         programtest::RunOptions options = programtest::programOptions(home_.path());
         for (auto& [name, value] : options.env)
             if (name == "LANG") value = GetParam();
-        return options;
+        program_ = std::make_unique<Program>(options);
+        panel_ = programtest::logIn(*program_);
+        return panel_ != 0;
     }
 
-    void exitProgram(Program& program, unsigned long panel)
+    // The In Tray, its first line (the accented message) selected, and the
+    // read of that message in its window (its two parts read too).
+    unsigned long openMessage(unsigned long* intray)
     {
-        programtest::sendDeleteWindow(panel);
+        *intray = programtest::openInTray(*program_, panel_);
+        if (*intray == 0) return 0;
+        programtest::doubleClickIn(*intray, 60, 76);
+        const unsigned long message = programtest::waitForWindow("^Message - L1 Gr");
+        EXPECT_NE(message, 0u) << program_->describe();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (commandsOf(*sim_, "130").size() < 3 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return message;
+    }
+
+    void exitProgram()
+    {
+        programtest::sendDeleteWindow(panel_);
         int status = -1;
-        ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+        ASSERT_TRUE(program_->waitExit(10, &status)) << program_->describe();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << testsupport::describeStatus(status) << "\n" << program.describe();
+            << testsupport::describeStatus(status) << "\n" << program_->describe();
     }
 
     TempDir mailbox_;
     TempDir home_;
+    std::unique_ptr<testsupport::Emulator> sim_;
+    std::unique_ptr<Program> program_;
+    unsigned long panel_ = 0;
 };
 
 TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
 {
-    testsupport::EmulatorOptions simOptions;
-    simOptions.mailbox = mailbox_.path();
-    testsupport::Emulator sim(simOptions);
-    ASSERT_TRUE(sim.ok());
-    Program program(options());
-    const unsigned long panel = programtest::logIn(program);
-    ASSERT_NE(panel, 0u);
+    ASSERT_TRUE(start());
+    Program& program = *program_;
+    testsupport::Emulator& sim = *sim_;
+    const unsigned long panel = panel_;
     unsigned long projects = 0;
     const unsigned long text = programtest::openFromProjects(program, panel, 1, "^Text - E Gr", &projects);
     ASSERT_NE(text, 0u);
@@ -141,7 +166,7 @@ TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
     ASSERT_TRUE(waitForGone("^Attributes$")) << program.describe();
     EXPECT_EQ(commandsOf(sim, "164").size(), 1u) << "an unchanged OK changed the item";
 
-    exitProgram(program, panel);
+    exitProgram();
     std::string expected = "X\xE9" + kLine + "\n";
     expected.replace(expected.find("the cat"), 7, "the c\xE4t");
     EXPECT_EQ(programtest::storedItem("Projects", kTitle, OBJ_TEXT, home_.path() + "/stored"), expected);
@@ -149,23 +174,10 @@ TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
 
 TEST_P(CharsetViewsUnderX, AMessageWithAccentedHeadingAndBodyIsShownWhole)
 {
-    testsupport::EmulatorOptions simOptions;
-    simOptions.mailbox = mailbox_.path();
-    testsupport::Emulator sim(simOptions);
-    ASSERT_TRUE(sim.ok());
-    Program program(options());
-    const unsigned long panel = programtest::logIn(program);
-    ASSERT_NE(panel, 0u);
-    programtest::clickIn(panel, 50, 54);
-    const unsigned long intray = programtest::waitForWindow("^In Tray$");
-    ASSERT_NE(intray, 0u) << program.describe();
-    programtest::doubleClickIn(intray, 60, 76);
-    const unsigned long message = programtest::waitForWindow("^Message - L1 Gr");
-    ASSERT_NE(message, 0u) << program.describe();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (commandsOf(sim, "130").size() < 3 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(start());
+    unsigned long intray = 0;
+    const unsigned long message = openMessage(&intray);
+    ASSERT_NE(message, 0u);
 
     // The whole window's text, selected with Ctrl+/.
     programtest::keyInto(message, "ctrl+slash");
@@ -176,24 +188,18 @@ TEST_P(CharsetViewsUnderX, AMessageWithAccentedHeadingAndBodyIsShownWhole)
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
 
     programtest::sendDeleteWindow(message);
-    ASSERT_TRUE(waitForGone("^Message - ")) << program.describe();
+    ASSERT_TRUE(waitForGone("^Message - ")) << program_->describe();
     programtest::sendDeleteWindow(intray);
-    ASSERT_TRUE(waitForGone("^In Tray$")) << program.describe();
-    exitProgram(program, panel);
+    ASSERT_TRUE(waitForGone("^In Tray$")) << program_->describe();
+    exitProgram();
 }
 
 TEST_P(CharsetViewsUnderX, AReplyQuotesTheAccentedTextWhole)
 {
-    testsupport::EmulatorOptions simOptions;
-    simOptions.mailbox = mailbox_.path();
-    testsupport::Emulator sim(simOptions);
-    ASSERT_TRUE(sim.ok());
-    Program program(options());
-    const unsigned long panel = programtest::logIn(program);
-    ASSERT_NE(panel, 0u);
-    programtest::clickIn(panel, 50, 54);
-    const unsigned long intray = programtest::waitForWindow("^In Tray$");
-    ASSERT_NE(intray, 0u) << program.describe();
+    ASSERT_TRUE(start());
+    const Program& program = *program_;
+    const unsigned long intray = programtest::openInTray(program, panel_);
+    ASSERT_NE(intray, 0u);
     programtest::clickIn(intray, 60, 76);
     programtest::keyInto(intray, "ctrl+r");
     const unsigned long options = programtest::waitForWindow("^Reply Options$");
