@@ -33,6 +33,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
 #include "errrec.h"
 #include "exuak.h"
 #include "gconfig.h"
@@ -47,35 +48,6 @@ using Clock = std::chrono::steady_clock;
 const int kSizes[] = {1000, 10000, 40000};
 
 pid_t gServer = -1;
-
-bool startEmulator(const std::string& mailbox)
-{
-    int out[2];
-    if (pipe(out) != 0) return false;
-    gServer = fork();
-    if (gServer == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(SIMSERVER_PATH, SIMSERVER_PATH, "--host", "127.0.0.1", "--mailbox", mailbox.c_str(), nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return line.rfind("simserver: listening", 0) == 0;
-}
-
-void stopEmulator()
-{
-    if (gServer > 0) {
-        kill(gServer, SIGTERM);
-        waitpid(gServer, nullptr, 0);
-    }
-    gServer = -1;
-}
 
 double cpuNow()
 {
@@ -360,9 +332,9 @@ int main(int argc, char** argv)
     char dir[] = "/tmp/amllistingXXXXXX";
     if (mkdtemp(dir) == nullptr) return 2;
     const std::string mailbox = std::string(dir) + "/mailbox";
-    if (!writeMailbox(mailbox) || !startEmulator(mailbox)) {
+    if (!writeMailbox(mailbox) || !benchsupport::startEmulator(SIMSERVER_PATH, mailbox, &gServer)) {
         std::fprintf(stderr, "bench_listing: the emulator did not start\n");
-        stopEmulator();
+        benchsupport::stop(gServer);
         return 2;
     }
     std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
@@ -377,7 +349,7 @@ int main(int argc, char** argv)
         ok = listings(quick) && ok;
         Imi_Disconnect();
     }
-    stopEmulator();
+    benchsupport::stop(gServer);
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (!ok) std::fprintf(stderr, "bench_listing: a listing failed\n");

@@ -73,6 +73,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
 #include "catalog.h"
 #include "errrec.h"
 #include "exuak.h"
@@ -117,34 +118,6 @@ const char* gConfigLabel = "";
 
 // ---- processes ----------------------------------------------------------
 
-bool startXvfb()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') return true;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    gXvfb = fork();
-    if (gXvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
 // On its own X server the bench runs mwm, as the program runs under a
 // window manager; false when there is none to run.
 bool startWindowManager()
@@ -180,35 +153,6 @@ bool waitForWindowManager(Display* display)
         usleep(20000);
     }
     return false;
-}
-
-bool startEmulator(const std::string& mailbox)
-{
-    int out[2];
-    if (pipe(out) != 0) return false;
-    gServer = fork();
-    if (gServer == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(SIMSERVER_PATH, SIMSERVER_PATH, "--host", "127.0.0.1", "--mailbox", mailbox.c_str(), nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return line.rfind("simserver: listening", 0) == 0;
-}
-
-void stop(pid_t& pid)
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
 }
 
 // ---- the mailbox ----------------------------------------------------------
@@ -925,10 +869,10 @@ int main(int argc, char** argv)
                 kLongMessages, bigLines, kLineChars, perLine, perLine * bigLines, bigFixed, bigExpected, SMS_MAXCHARS,
                 bigExpected > SMS_MAXCHARS ? " (too large: the read should stop with the warning)" : "");
     std::printf("500 parts: the window should hold %ld characters\n", partsExpected);
-    if (!startXvfb() || !startEmulator(mailbox)) {
+    if (!benchsupport::startXvfb(&gXvfb) || !benchsupport::startEmulator(SIMSERVER_PATH, mailbox, &gServer)) {
         std::fprintf(stderr, "bench_mailviews: the X server or the emulator did not start\n");
-        stop(gServer);
-        stop(gXvfb);
+        benchsupport::stop(gServer);
+        benchsupport::stop(gXvfb);
         return 2;
     }
 
@@ -938,8 +882,8 @@ int main(int argc, char** argv)
     UxDisplay = XtOpenDisplay(mg_app_context, nullptr, mg_prog_name, "XAmberlinGUI", nullptr, 0, &argc, argv);
     if (UxDisplay == nullptr) {
         std::fprintf(stderr, "bench_mailviews: cannot open the display\n");
-        stop(gServer);
-        stop(gXvfb);
+        benchsupport::stop(gServer);
+        benchsupport::stop(gXvfb);
         return 2;
     }
     const bool managed = startWindowManager() && waitForWindowManager(UxDisplay);
@@ -989,11 +933,11 @@ int main(int argc, char** argv)
         }
     }
     Imi_Disconnect();
-    stop(gServer);
+    benchsupport::stop(gServer);
     // mwm does not end on SIGTERM.
     if (gWm > 0) kill(gWm, SIGKILL);
-    stop(gWm);
-    stop(gXvfb);
+    benchsupport::stop(gWm);
+    benchsupport::stop(gXvfb);
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (!ok) std::fprintf(stderr, "bench_mailviews: a scenario failed\n");

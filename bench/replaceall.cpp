@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
 #include "dtxtsrch.h"
 #include "isystem.h"
 #include "uxruntime.h"
@@ -34,34 +35,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 pid_t gXvfb = -1;
-
-bool startXvfb()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') return true;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    gXvfb = fork();
-    if (gXvfb == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
 
 void settle(XtAppContext app)
 {
@@ -96,7 +69,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     std::setbuf(stdout, nullptr);
-    if (!startXvfb()) {
+    if (!benchsupport::startXvfb(&gXvfb)) {
         std::fprintf(stderr, "bench_replaceall: no X server\n");
         return 2;
     }
@@ -163,9 +136,6 @@ int main(int argc, char** argv)
                     "in at once: %.1f ms)\n",
                     original.size(), matches, median(replace), median(reference));
     }
-    if (gXvfb > 0) {
-        kill(gXvfb, SIGTERM);
-        waitpid(gXvfb, nullptr, 0);
-    }
+    benchsupport::stop(gXvfb);
     return failed;
 }

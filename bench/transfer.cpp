@@ -31,39 +31,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
 #include "exuak.h"
 
 namespace {
 
 pid_t gServer = -1;
-
-bool startEmulator()
-{
-    int out[2];
-    if (pipe(out) != 0) return false;
-    gServer = fork();
-    if (gServer == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        dup2(out[1], 1);
-        close(out[0]);
-        execl(SIMSERVER_PATH, SIMSERVER_PATH, "--host", "127.0.0.1", "--mailbox", AMBERLIN_MAILBOX, nullptr);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    return line.rfind("simserver: listening", 0) == 0;
-}
-
-void stopEmulator()
-{
-    if (gServer > 0) {
-        kill(gServer, SIGTERM);
-        waitpid(gServer, nullptr, 0);
-    }
-}
 
 std::string gWorkFile;
 
@@ -260,7 +233,7 @@ double seconds(const std::function<bool()>& run, int repeat, bool* ok)
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    if (!startEmulator()) {
+    if (!benchsupport::startEmulator(SIMSERVER_PATH, AMBERLIN_MAILBOX, &gServer)) {
         std::fprintf(stderr, "bench_transfer: the emulator did not start\n");
         return 2;
     }
@@ -340,7 +313,7 @@ int main(int argc, char** argv)
         ual_disconnect(&st);
     }
     std::printf("lowest median ratio: %.2f (must be at least %.2f)\n", worst, kLeastRatio);
-    stopEmulator();
+    benchsupport::stop(gServer);
     std::system((std::string("rm -rf ") + dir).c_str());
     if (!ok) {
         std::fprintf(stderr, "bench_transfer: a transfer failed\n");
