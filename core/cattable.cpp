@@ -619,6 +619,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3805, "Field is too long."},
     {10, 3806, "You must enter a surname."},
     {10, 3807, "Out of memory."},
+    {10, 3808, "The field \"%s\" cannot be sent as it stands:\nthe character %s at position %d would be changed or lost\nin the mail name. Change the field and press OK again."},
+    {10, 3809, "The name is longer than %d characters.\nShorten the field \"%s\" and press OK again."},
+    {10, 3810, "The field \"%s\" cannot be sent as it stands in a mail name.\nChange the field and press OK again."},
+    {10, 3811, "The name holds the character %s at position %d,\nwhich a mail name cannot carry. Change the name and enter it again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

@@ -48,6 +48,14 @@ constexpr int UPA_FAPIECES = 4;
 // returns its length. A NULL name reads as "".
 int Upa_ParseName(const char* name, char* orName);
 
+// The position of the first byte of a typed name that no ORName can carry
+// as typed, -1 when there is none: a byte from 0x80 up anywhere (ORNames
+// are 7-bit; parsing turns such a byte into a blank that splits the
+// personal name), or a control byte outside the foreign address (it becomes
+// a blank too). A typed name is checked with it before it is parsed for the
+// server.
+int Upa_FindUncarried(const char* name);
+
 // Writes the display form of orName into display (UPA_DISPLAYSIZE bytes). A
 // NULL ORName reads as "".
 void Upa_FormatName(const char* orName, char* display);
