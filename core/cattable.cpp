@@ -11,7 +11,7 @@
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
 // texts): 1003-1046 mail-server interface, 1102-1110 system services,
 // 1201-1264 configuration files, 1701-1759 In Tray, 1901-1970 message
-// window, 2201-2250 object layer, 2850-2854 control panel.
+// window, 2201-2251 object layer, 2850-2854 control panel.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
@@ -549,6 +549,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
     {10, 2223, "Warning: The items of a window could not be listed again.\nClose the window if it is still open, then open it again\nto see its items."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
+    {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
 
     // --- set 10: object registry ---
     {10, 2601, "Out of memory.\nClose an unused application and try again."},

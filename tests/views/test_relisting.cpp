@@ -181,6 +181,80 @@ TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
     EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
 }
 
+// The new message that its listing failed to bring into the Out Tray is
+// deleted only through a listing that holds it: the Out Tray is listed
+// again before the delete (165 names an entry the client has listed). When
+// that listing fails too, nothing is deleted and the user is told that the
+// message stays in the Out Tray.
+TEST_F(Relisting, AnUnlistedNewMessageIsDeletedOnlyThroughAListingThatHoldsIt)
+{
+    // A first run finds the commands: the listing of the new message and
+    // the next listing after it.
+    std::size_t listing = 0;
+    std::size_t relisting = 0;
+    std::size_t relistingNth = 0;  // which listing command it is
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openAll();
+        const std::size_t before = sim.events("command").size();
+        Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0);
+        const auto all = sim.events("command");
+        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
+            if (all[i][1] == "121") listing = i + 1;
+        ASSERT_NE(0u, listing);
+        TearDown();
+        SetUp();
+    }
+    for (const bool relistingFails : {false, true}) {
+        SCOPED_TRACE(relistingFails ? "the second listing fails too" : "the second listing works");
+        std::vector<std::string> faults = {"server-error=" + std::to_string(listing) + ":4002"};
+        // (The emulator counts the commands of a code after the one refused
+        // by server-error, which it does not count.)
+        if (relistingFails) faults.push_back("command-error=121:4002:" + std::to_string(relistingNth - 1));
+        Mailbox box(kStore);
+        Emulator sim({.faults = faults, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openAll();
+        Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0);
+        const auto all = sim.events("command");
+        ASSERT_GE(all.size(), listing);
+        // After the failed listing: a listing of the Out Tray, then (only
+        // when it worked) the delete.
+        std::size_t nextListing = 0;
+        std::size_t deleteAt = 0;
+        for (std::size_t i = listing; i < all.size(); ++i) {
+            if (all[i][1] == "121" && nextListing == 0) nextListing = i + 1;
+            if (all[i][1] == "165" && deleteAt == 0) deleteAt = i + 1;
+        }
+        ASSERT_NE(0u, nextListing);
+        if (!relistingFails) {
+            relisting = nextListing;
+            relistingNth = static_cast<std::size_t>(std::count_if(
+                all.begin(), all.begin() + static_cast<long>(nextListing), [](const auto& c) { return c[1] == "121"; }));
+            ASSERT_NE(0u, deleteAt);
+            EXPECT_LT(nextListing, deleteAt);
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(2208, boxes()[0].low);
+            EXPECT_EQ(std::vector<std::string>{"Held"}, titles(gptOutTrayWin));
+        } else {
+            EXPECT_EQ(relisting, nextListing);
+            EXPECT_EQ(0u, deleteAt);
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(2251, boxes()[0].low);
+            EXPECT_NE(std::string::npos, boxes()[0].text.find("left in the Out Tray")) << boxes()[0].text;
+            // It is there, and listed with the next listing.
+            EXPECT_EQ(0, Ucc_UpdateWinNewItems(gptOutTrayWin)) << tGlobalError.lowText;
+            EXPECT_EQ(2u, titles(gptOutTrayWin).size());
+        }
+        EXPECT_EQ(registryLines(gptOutTrayWin), shownLines(gptOutTrayWin));
+        boxes().clear();
+        TearDown();
+        SetUp();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Paths, ListingFails,
     ::testing::Values(
