@@ -99,4 +99,65 @@ TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
         << testsupport::describeStatus(status) << "\n" << program.describe();
 }
 
+// The whole road of a first organisational unit with parentheses: typed in
+// the full dialog, an organisation in the X.400 dialog, Return in the full
+// dialog (its X.400 Address button still has the focus) is OK, Return in
+// the list enters the name: the server checks the fields as typed.
+TEST_F(AddressViewsUnderX, ReturnAfterTheX400DialogIsOKAndTheUnitArrivesWhole)
+{
+    testsupport::Emulator sim;
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", programtest::kDemoSaveFile);
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
+    const unsigned long list =
+        programtest::openFromProjects(program, panel, 3, "^Distribution List - Project team$");
+    ASSERT_NE(list, 0u);
+
+    programtest::typeInto(list, "Klaus Schmidt");
+    programtest::keyInto(list, "ctrl+x");
+    const unsigned long full = programtest::waitForWindow("^Full Amberlin Address$");
+    ASSERT_NE(full, 0u) << program.describe();
+    // Surname, given name, initials, generation, then the first unit.
+    programtest::typeInto(full, "\t\t\t\tOps (EU)");
+    clickAt(full, 30, 74);
+    const unsigned long x400 = programtest::waitForWindow("^X.400 Address$");
+    ASSERT_NE(x400, 0u) << program.describe();
+    programtest::typeInto(x400, "Acme");
+    clickAt(x400, 20, 22);
+    ASSERT_TRUE(waitForGone("^X.400 Address$")) << program.describe();
+    // Return: OK of the full dialog, not the X.400 dialog again.
+    programtest::keyInto(full, "Return");
+    ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program.describe();
+    EXPECT_FALSE(programtest::windowShown("^X.400 Address$"));
+
+    programtest::keyInto(list, "Return");
+    const std::string composed = "Schmidt\x1dKlaus\x1d\x1d\x1dOps (EU)\x1d\x1d\x1d\x1d" "Acme";
+    std::vector<std::vector<std::string>> checks;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (checks.empty() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        checks = sim.events("name-check");
+    }
+    ASSERT_EQ(checks.size(), 1u) << program.describe();
+    EXPECT_EQ(checks[0].at(1), composed);
+
+    // The server does not know the name: its error box; the list, unchanged,
+    // closes without a question.
+    const unsigned long box = programtest::waitForWindow("^Error No\\.");
+    ASSERT_NE(box, 0u) << program.describe();
+    programtest::keyInto(box, "Return");
+    ASSERT_TRUE(waitForGone("^Error No\\.")) << program.describe();
+    programtest::sendDeleteWindow(list);
+    ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+}
+
 }  // namespace
