@@ -88,6 +88,26 @@ protected:
         ASSERT_NE(nullptr, other_);
         boxes().clear();
     }
+    // Runs act once against a fresh mailbox and sets *listing to the number
+    // of its first listing command (121) in the session (0: none); the
+    // fixture is set up afresh afterwards.
+    void findListing(const std::function<void()>& act, std::size_t* listing)
+    {
+        *listing = 0;
+        {
+            Mailbox box(kStore);
+            Emulator sim({.mailbox = box.dir()});
+            ASSERT_TRUE(sim.ok());
+            openAll();
+            const std::size_t before = sim.events("command").size();
+            act();
+            const auto all = sim.events("command");
+            for (std::size_t i = before; i < all.size() && *listing == 0; ++i)
+                if (all[i][1] == "121") *listing = i + 1;
+        }
+        TearDown();
+        SetUp();
+    }
     WindowRecord* openFolder(const std::string& title)
     {
         const int at = positionOf(cabinet_, title);
@@ -131,20 +151,8 @@ TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
     const Path& p = GetParam();
     // A first run finds which command of the path is the listing (121).
     std::size_t listing = 0;
-    {
-        Mailbox box(kStore);
-        Emulator sim({.mailbox = box.dir()});
-        ASSERT_TRUE(sim.ok());
-        openAll();
-        const std::size_t before = sim.events("command").size();
-        p.act(*this);
-        const auto all = sim.events("command");
-        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
-            if (all[i][1] == "121") listing = i + 1;
-        ASSERT_NE(0u, listing);
-        TearDown();
-        SetUp();
-    }
+    findListing([&] { p.act(*this); }, &listing);
+    ASSERT_NE(0u, listing);
     Mailbox box(kStore);
     Emulator sim({.faults = {"server-error=" + std::to_string(listing) + ":4002"}, .mailbox = box.dir()});
     ASSERT_TRUE(sim.ok());
@@ -193,20 +201,8 @@ TEST_F(Relisting, AnUnlistedNewMessageIsDeletedOnlyThroughAListingThatHoldsIt)
     std::size_t listing = 0;
     std::size_t relisting = 0;
     std::size_t relistingNth = 0;  // which listing command it is
-    {
-        Mailbox box(kStore);
-        Emulator sim({.mailbox = box.dir()});
-        ASSERT_TRUE(sim.ok());
-        openAll();
-        const std::size_t before = sim.events("command").size();
-        Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0);
-        const auto all = sim.events("command");
-        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
-            if (all[i][1] == "121") listing = i + 1;
-        ASSERT_NE(0u, listing);
-        TearDown();
-        SetUp();
-    }
+    findListing([] { Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0); }, &listing);
+    ASSERT_NE(0u, listing);
     for (const bool relistingFails : {false, true}) {
         SCOPED_TRACE(relistingFails ? "the second listing fails too" : "the second listing works");
         std::vector<std::string> faults = {"server-error=" + std::to_string(listing) + ":4002"};
