@@ -70,6 +70,47 @@ protected:
         return programtest::waitForWindow("^Full Amberlin Address$");
     }
 
+    // The full dialog on "Klaus Schmidt", fullKeys typed into it; then the
+    // sub-dialog of the button at buttonPercent of the width (its title),
+    // subText typed into it and OK. Return in the full dialog, whose button
+    // still has the focus, is OK (the sub-dialog does not come again), and
+    // Return in the list has the server check the expected name.
+    void returnAfterSubDialog(const std::string& fullKeys, int buttonPercent, const std::string& title,
+                              const std::string& subText, const std::string& expected)
+    {
+        const unsigned long full = fullDialogOn("Klaus Schmidt");
+        ASSERT_NE(full, 0u) << program_->describe();
+        if (!fullKeys.empty()) programtest::typeInto(full, fullKeys);
+        clickAt(full, buttonPercent, 74);
+        const unsigned long sub = programtest::waitForWindow("^" + title + "$");
+        ASSERT_NE(sub, 0u) << program_->describe();
+        programtest::typeInto(sub, subText);
+        clickAt(sub, 20, 22);
+        ASSERT_TRUE(waitForGone("^" + title + "$")) << program_->describe();
+        programtest::keyInto(full, "Return");
+        ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program_->describe();
+        EXPECT_FALSE(programtest::windowShown("^" + title + "$"));
+
+        programtest::keyInto(list_, "Return");
+        const auto checks = nameChecks();
+        ASSERT_EQ(checks.size(), 1u) << program_->describe();
+        EXPECT_EQ(checks[0].at(1), expected);
+        endAfterUnknownName();
+    }
+
+    // The server did not know the name entered: its error box is answered;
+    // the list, unchanged, closes without a question; the program ends.
+    void endAfterUnknownName()
+    {
+        const unsigned long box = programtest::waitForWindow("^Error No\\.");
+        ASSERT_NE(box, 0u) << program_->describe();
+        programtest::keyInto(box, "Return");
+        ASSERT_TRUE(waitForGone("^Error No\\.")) << program_->describe();
+        programtest::sendDeleteWindow(list_);
+        ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program_->describe();
+        endProgram();
+    }
+
     // The control panel closed: the program ends well.
     void endProgram()
     {
@@ -138,39 +179,17 @@ TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
 // the list enters the name: the server checks the fields as typed.
 TEST_F(AddressViewsUnderX, ReturnAfterTheX400DialogIsOKAndTheUnitArrivesWhole)
 {
-    Program& program = *program_;
-    const unsigned long list = list_;
-
-    const unsigned long full = fullDialogOn("Klaus Schmidt");
-    ASSERT_NE(full, 0u) << program.describe();
     // Surname, given name, initials, generation, then the first unit.
-    programtest::typeInto(full, "\t\t\t\tOps (EU)");
-    clickAt(full, 30, 74);
-    const unsigned long x400 = programtest::waitForWindow("^X.400 Address$");
-    ASSERT_NE(x400, 0u) << program.describe();
-    programtest::typeInto(x400, "Acme");
-    clickAt(x400, 20, 22);
-    ASSERT_TRUE(waitForGone("^X.400 Address$")) << program.describe();
-    // Return: OK of the full dialog, not the X.400 dialog again.
-    programtest::keyInto(full, "Return");
-    ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program.describe();
-    EXPECT_FALSE(programtest::windowShown("^X.400 Address$"));
+    returnAfterSubDialog("\t\t\t\tOps (EU)", 30, "X.400 Address", "Acme",
+                         "Schmidt\x1dKlaus\x1d\x1d\x1dOps (EU)\x1d\x1d\x1d\x1d" "Acme");
+}
 
-    programtest::keyInto(list, "Return");
-    const std::string composed = "Schmidt\x1dKlaus\x1d\x1d\x1dOps (EU)\x1d\x1d\x1d\x1d" "Acme";
-    const auto checks = nameChecks();
-    ASSERT_EQ(checks.size(), 1u) << program.describe();
-    EXPECT_EQ(checks[0].at(1), composed);
-
-    // The server does not know the name: its error box; the list, unchanged,
-    // closes without a question.
-    const unsigned long box = programtest::waitForWindow("^Error No\\.");
-    ASSERT_NE(box, 0u) << program.describe();
-    programtest::keyInto(box, "Return");
-    ASSERT_TRUE(waitForGone("^Error No\\.")) << program.describe();
-    programtest::sendDeleteWindow(list);
-    ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
-    endProgram();
+// Return after the foreign address dialog is OK of the full dialog too; the
+// address reaches the name check as typed.
+TEST_F(AddressViewsUnderX, ReturnAfterTheForeignDialogIsOK)
+{
+    returnAfterSubDialog("", 70, "Foreign Address", "k.schmidt@example.org",
+                         "Schmidt\x1dKlaus" + std::string(14, '\x1d') + "FGNADR1\x1dk.schmidt@example.org");
 }
 
 }  // namespace
