@@ -7,8 +7,10 @@
 // the further fields separated by "/"; a foreign address in parentheses.
 // Inside a field, the characters that the display form uses as punctuation
 // are written as substitutes: blank "_", "(" "{", ")" "}", "," ";", "." "!",
-// "/" "|". In an ORName the wildcard character travels as 0x1F and a line
-// break inside a foreign address as 0x0A.
+// "/" "|" (in the first organisational unit only the last four: its blanks
+// and full stops come back from parsing as they stand, and are written so).
+// In an ORName the wildcard character travels as 0x1F and a line break
+// inside a foreign address as 0x0A.
 //
 // Both functions are pure text functions; they read only
 // tGlobalConfig.WildCardCharacter and tGlobalConfig.NewLineCharacter, and do
