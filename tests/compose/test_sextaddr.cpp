@@ -508,7 +508,9 @@ TEST_F(AddressLogic, NameLengthBoundary)
         } else {
             EXPECT_EQ("Smith", out);
             EXPECT_EQ(1u, gErrors.size());
-            if (!gErrors.empty()) EXPECT_EQ(shownError(3809, 936, c.namedField), gErrors[0].text);
+            if (!gErrors.empty()) {
+                EXPECT_EQ(shownError(3809, 936, c.namedField), gErrors[0].text);
+            }
         }
     }
 }
@@ -716,7 +718,9 @@ TEST_F(AddressLogic, EveryFieldReachesTheServerAsTypedOrIsRefused)
         if (c.named != nullptr) {
             EXPECT_EQ("Smith", out);
             EXPECT_EQ(1u, gErrors.size());
-            if (!gErrors.empty()) EXPECT_EQ(shownError(3808, c.named, c.character, c.position), gErrors[0].text);
+            if (!gErrors.empty()) {
+                EXPECT_EQ(shownError(3808, c.named, c.character, c.position), gErrors[0].text);
+            }
             continue;
         }
         EXPECT_TRUE(gErrors.empty()) << (gErrors.empty() ? "" : gErrors[0].text);
