@@ -67,6 +67,28 @@ void lWex_AmberlinAddrHelp(Widget, XtPointer, XtPointer)
     lWex_Help(&gFull);
 }
 
+// Return (or Enter) while a button of the dialog has the focus: OK, as it
+// is from the fields. Without it the focused button would take it, and the
+// X.400 or Foreign Address button, which keeps the focus after its dialog
+// has closed, would open that dialog again.
+void lWex_AmberlinReturn(Widget, XEvent*, String*, Cardinal*)
+{
+    lWex_OK(&gFull);
+}
+
+void lWex_BindReturn(Widget manager)
+{
+    static XtTranslations keys = nullptr;
+    if (keys == nullptr) {
+        static XtActionsRec actions[] = {{"dextadr1Return", lWex_AmberlinReturn}};
+        XtAppAddActions(XtWidgetToApplicationContext(manager), actions, XtNumber(actions));
+        keys = XtParseTranslationTable("<Key>osfActivate: dextadr1Return()\n"
+                                       "<Key>Return: dextadr1Return()\n"
+                                       "<Key>KP_Enter: dextadr1Return()");
+    }
+    XtOverrideTranslations(manager, keys);
+}
+
 void lWex_OpenSub(int kind)
 {
     if (gFull.result != 0 || gFull.loop == nullptr) return;
@@ -148,6 +170,9 @@ Widget _create_extadr1()
         lWex_BottomButton(dextadr1, frame3, "coCancelButtonGgt1", "Cancel", 40, 60, lWex_AmberlinAddrCancel);
     coHelpButtonGgt1 = lWex_BottomButton(dextadr1, frame3, "coHelpButtonGgt1", "Help", 70, 90, lWex_AmberlinAddrHelp);
     XtVaSetValues(dextadr1, XmNdefaultButton, coOKButtonGgt1, XmNcancelButton, coCancelButtonGgt1, nullptr);
+    // The buttons are gadgets: their keys reach the managers that hold them.
+    lWex_BindReturn(form7);
+    lWex_BindReturn(dextadr1);
     return dextadr1;
 }
 

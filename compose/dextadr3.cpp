@@ -62,8 +62,9 @@ Widget _create_extadr3()
     XtSetArg(args[n], XmNcolumns, 64); n++;
     XtSetArg(args[n], XmNrows, 8); n++;
     XtSetArg(args[n], XmNwordWrap, True); n++;
-    XtSetArg(args[n], XmNborderWidth, 0); n++;
+    XtSetArg(args[n], XmNborderWidth, WEX_MARKWIDTH); n++;
     ForeignText = XmCreateText(form7, "ForeignText", args, n);
+    lWex_Mark(ForeignText, 0);
     lWex_Place(ForeignText, nullptr, 10, HeadingLabel, 4);
     XtVaSetValues(ForeignText, XmNrightAttachment, XmATTACH_FORM, XmNrightOffset, 10, nullptr);
     lWex_HookField(ForeignText, 1, lWex_ForeignFieldEnter, lWex_ForeignFieldChange);

@@ -35,6 +35,12 @@ Widget lWex_Spacer(Widget form7, Widget above);
 Widget lWex_Label(Widget form7, const char* name, const char* text);
 // A one-line text field.
 Widget lWex_TextField(Widget form7, const char* name, int maxLength, int columns);
+// A field's mark is a border of WEX_MARKWIDTH pixels that every field has
+// from its creation: in the colour of the form behind it while the field is
+// valid, in the field's foreground colour while it is in error, so that
+// marking a field never moves the rows below it.
+constexpr Dimension WEX_MARKWIDTH = 2;
+void lWex_Mark(Widget field, int inError);
 // Places w: its left at left pixels (or after the widget after), its top
 // below the widget above (the form's top when NULL).
 void lWex_Place(Widget w, Widget after, int left, Widget above, int topOffset);

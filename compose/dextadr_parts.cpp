@@ -95,14 +95,26 @@ Widget lWex_Label(Widget form7, const char* name, const char* text)
     return label;
 }
 
+void lWex_Mark(Widget field, int inError)
+{
+    Pixel colour = 0;
+    if (inError != 0) {
+        XtVaGetValues(field, XmNforeground, &colour, nullptr);
+    } else {
+        XtVaGetValues(XtParent(field), XmNbackground, &colour, nullptr);
+    }
+    XtVaSetValues(field, XmNborderColor, colour, nullptr);
+}
+
 Widget lWex_TextField(Widget form7, const char* name, int maxLength, int columns)
 {
     Arg args[4];
     Cardinal n = 0;
     XtSetArg(args[n], XmNmaxLength, maxLength); n++;
     XtSetArg(args[n], XmNcolumns, columns); n++;
-    XtSetArg(args[n], XmNborderWidth, 0); n++;
+    XtSetArg(args[n], XmNborderWidth, WEX_MARKWIDTH); n++;
     Widget field = XmCreateTextField(form7, const_cast<char*>(name), args, n);
+    lWex_Mark(field, 0);
     XtManageChild(field);
     return field;
 }
@@ -144,7 +156,7 @@ void lWex_HookField(Widget field, int dialogField, XtCallbackProc enter, XtCallb
 void lWex_ClearFields(const WexDialogState* state)
 {
     for (int k = 0; k < state->fieldCount; ++k) {
-        XtVaSetValues(state->fields[k], XmNborderWidth, 0, nullptr);
+        lWex_Mark(state->fields[k], 0);
         XmTextSetString(state->fields[k], const_cast<char*>(""));
     }
 }
@@ -254,7 +266,7 @@ int lWex_SetField(const WexDialogState* state, int dialogField, const char* text
     if (state->dialog == nullptr || dialogField < 1 || dialogField > state->fieldCount) return 0;
     Widget field = state->fields[dialogField - 1];
     XmTextSetString(field, const_cast<char*>(text != nullptr ? text : ""));
-    XtVaSetValues(field, XmNborderWidth, inError != 0 ? 2 : 0, nullptr);
+    lWex_Mark(field, inError);
     return 0;
 }
 

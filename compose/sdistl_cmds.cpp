@@ -82,6 +82,15 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             info->changed = 1;
             return 0;
         }
+        // Refused before anything is sent or stored: parsed, the name would
+        // be another one.
+        const int uncarried = Upa_FindUncarried(text);
+        if (uncarried >= 0) {
+            char described[40];
+            lSex_DescribeChar(text, uncarried, described, sizeof described);
+            Err_SetLowLevel(EDL_NOTCARRIED, described, uncarried + 1);
+            return EDL_ADD;
+        }
         const int replace = count == 1 ? positions[0] : 0;
         const int failed = tGlobalConfig.AutoCheck != 0 ? lSdl_CheckName(win, text, replace)
                                                         : lSdl_AddAName(win, text, replace);

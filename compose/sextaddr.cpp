@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 const AvaField AvaFields[SEX_FIELDS] = {
@@ -35,6 +36,9 @@ constexpr int ESX_COUNTRY = 3804;
 constexpr int ESX_TOOLONG = 3805;
 constexpr int ESX_SURNAME = 3806;
 constexpr int ESX_MEMORY = 3807;
+constexpr int ESX_NOTCARRIED = 3808;
+constexpr int ESX_NAMETOOLONG = 3809;
+constexpr int ESX_NOTASTYPED = 3810;
 constexpr int TSX_X400PRESENT = 2801;
 constexpr int TSX_OK = 2802;
 constexpr int TSX_REMOVEX400 = 2803;
@@ -45,6 +49,14 @@ constexpr const char* FOREIGN_TYPE = "FGNADR";
 constexpr char ESCAPE = '\x1b';
 
 char gszErrorText[SEX_ERRORSIZE];
+
+// The name of every field in the refusals of OK, as its dialog labels it.
+const char* const kFieldNames[SEX_FIELDS] = {
+    "Surname",           "Given Name",    "Initials",      "Generation",    "Org Unit 1",    "Org Unit 2",
+    "Org Unit 3",        "Org Unit 4",    "Org Name",      "Country",       "Admin Domain",  "Private Domain",
+    "X.121 Address",     "UA Unique Address", "Term Id",   "Type 1",        "Value 1",       "Type 2",
+    "Value 2",           "Type 3",        "Value 3",       "Type 4",        "Value 4",       "Foreign Address",
+};
 
 char lSex_Class(int field)
 {
@@ -130,6 +142,17 @@ bool lSex_CopyComponents(char** copies)
             for (int g = 0; g < f; ++g) std::free(copies[g]);
             return false;
         }
+    }
+    return true;
+}
+
+// Whether every component is as in copies.
+bool lSex_SameComponents(char* const* copies)
+{
+    for (int f = 0; f < SEX_COMPONENTS; ++f) {
+        const char* now = szNameComponents[f] != nullptr ? szNameComponents[f] : "";
+        const char* then = copies[f] != nullptr ? copies[f] : "";
+        if (std::strcmp(now, then) != 0) return false;
     }
     return true;
 }
@@ -374,6 +397,199 @@ void lSex_FitDisplay(char* orName, char* display)
     std::memcpy(display, formatted, std::strlen(formatted) + 1);
 }
 
+void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + at;
+    // A UTF-8 sequence is named whole, any other byte by itself.
+    int n = 1;
+    if (p[0] >= 0xc2 && p[0] <= 0xf4) {
+        const int want = p[0] >= 0xf0 ? 4 : p[0] >= 0xe0 ? 3 : 2;
+        int k = 1;
+        while (k < want && (p[k] & 0xc0) == 0x80) ++k;
+        if (k == want) n = want;
+    }
+    std::size_t len = 0;
+    auto put = [&](const char* piece) {
+        const int written = std::snprintf(out + len, size - len, "%s", piece);
+        if (written > 0) len += static_cast<std::size_t>(written) < size - len ? static_cast<std::size_t>(written) : size - len - 1;
+    };
+    out[0] = '\0';
+    // A control character is named by its code only.
+    if (!(p[0] < 0x20 || p[0] == 0x7f)) {
+        char shown[8] = {'"'};
+        std::memcpy(shown + 1, p, static_cast<std::size_t>(n));
+        shown[n + 1] = '"';
+        shown[n + 2] = ' ';
+        shown[n + 3] = '\0';
+        put(shown);
+    }
+    put("(");
+    for (int k = 0; k < n; ++k) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%s0x%02X", k > 0 ? " " : "", p[k]);
+        put(code);
+    }
+    put(")");
+}
+
+namespace {
+
+// The composed name's fields (with the wildcard as 0x1F), split.
+struct SexFields {
+    std::string field[SEX_COMPONENTS];
+};
+
+SexFields lSex_Split(const char* orName)
+{
+    SexFields out;
+    int index = 0;
+    for (const char* p = orName; *p != '\0'; ++p) {
+        if (*p == UPA_SEPARATOR) {
+            if (++index >= SEX_COMPONENTS) break;
+            continue;
+        }
+        out.field[index] += *p;
+    }
+    return out;
+}
+
+// Whether the name is written as an X.400 address: a field 8 to 14 set or an
+// attribute type that is not a foreign-address type (as the codec decides).
+bool lSex_IsX400(const SexFields& name)
+{
+    for (int f = 8; f <= 14; ++f) {
+        if (!name.field[f].empty()) return true;
+    }
+    for (int f = 15; f <= 21; f += 2) {
+        if (!name.field[f].empty() && name.field[f].compare(0, 6, FOREIGN_TYPE) != 0) return true;
+    }
+    return false;
+}
+
+std::string lSex_JoinValues(const SexFields& name)
+{
+    std::string out;
+    for (int f = 16; f <= 22; f += 2) out += name.field[f];
+    return out;
+}
+
+// Refuses OK: the field's text cannot reach the server as typed; at is the
+// first character that would be changed or lost (-1 for none known).
+int lSex_RefuseField(int field, const std::string& typed, int at)
+{
+    tGlobalError.lowNumber = 0;
+    tGlobalError.lowText[0] = '\0';
+    if (at < 0 || at >= static_cast<int>(typed.size())) {
+        // Nothing typed was lost: the name took another shape, which only a
+        // name without a surname does.
+        if (szNameComponents[0] == nullptr) {
+            Err_SetUserLevel(ESX_SURNAME);
+        } else {
+            Err_SetUserLevel(ESX_NOTASTYPED, kFieldNames[field]);
+        }
+    } else {
+        char described[40];
+        lSex_DescribeChar(typed.c_str(), at, described, sizeof described);
+        Err_SetUserLevel(ESX_NOTCARRIED, kFieldNames[field], described, at + 1);
+    }
+    Ser_DisplayError();
+    return 1;
+}
+
+// The first position where two texts differ, -1 when they are equal.
+int lSex_FirstDifference(const std::string& a, const std::string& b)
+{
+    if (a == b) return -1;
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return static_cast<int>(i);
+}
+
+}  // namespace
+
+int lSex_CheckName()
+{
+    // The components as they will travel: the wildcard as 0x1F.
+    SexFields typed;
+    const char wildCard = tGlobalConfig.WildCardCharacter;
+    int lastSet = -1;
+    for (int f = 0; f < SEX_COMPONENTS; ++f) {
+        std::string text = szNameComponents[f] != nullptr ? szNameComponents[f] : "";
+        for (char& c : text) {
+            if (wildCard != '\0' && c == wildCard) c = UPA_WILDCARD;
+        }
+        typed.field[f] = text;
+        if (!text.empty()) lastSet = f;
+    }
+    const bool isX400 = lSex_IsX400(typed);
+    auto shownField = [&](int f) { return !isX400 && f >= 15 ? SEX_FOREIGN : f; };
+
+    // 1. Characters no ORName carries: bytes from 0x80 up anywhere, control
+    // bytes in the personal name (parsing makes blanks of them).
+    for (int f = 0; f < SEX_COMPONENTS; ++f) {
+        const std::string& text = typed.field[f];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80 || (f <= 3 && c < 0x20 && c != static_cast<unsigned char>(UPA_WILDCARD))) {
+                if (shownField(f) == SEX_FOREIGN) {
+                    const std::string joined = lSex_JoinValues(typed);
+                    int at = static_cast<int>(i);
+                    for (int g = 16; g < f; g += 2) at += static_cast<int>(typed.field[g].size());
+                    return lSex_RefuseField(SEX_FOREIGN, joined, at);
+                }
+                return lSex_RefuseField(f, text, static_cast<int>(i));
+            }
+        }
+    }
+
+    // 2. The length: the composed name and its display form must fit.
+    std::string composed;
+    for (int f = 0; f <= lastSet; ++f) {
+        if (f > 0) composed += UPA_SEPARATOR;
+        composed += typed.field[f];
+        if (composed.size() > static_cast<std::size_t>(SEX_MAXNAME)) {
+            tGlobalError.lowNumber = 0;
+            tGlobalError.lowText[0] = '\0';
+            Err_SetUserLevel(ESX_NAMETOOLONG, SEX_MAXNAME, kFieldNames[shownField(f)]);
+            Ser_DisplayError();
+            return 1;
+        }
+    }
+    char display[UPA_DISPLAYSIZE];
+    Upa_FormatName(composed.c_str(), display);
+    if (std::strlen(display) > static_cast<std::size_t>(SEX_MAXNAME)) {
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        // Only a few characters over (the display form is at most three
+        // longer): the longest field is the one to shorten.
+        int longest = 0;
+        for (int f = 1; f < SEX_COMPONENTS; ++f) {
+            if (typed.field[f].size() > typed.field[longest].size()) longest = f;
+        }
+        Err_SetUserLevel(ESX_NAMETOOLONG, SEX_MAXNAME, kFieldNames[shownField(longest)]);
+        Ser_DisplayError();
+        return 1;
+    }
+
+    // 3. The display form parsed again must give every field back.
+    char again[UPA_NAMESIZE];
+    (void)Upa_ParseName(display, again);
+    const SexFields back = lSex_Split(again);
+    const int personalAndX400 = isX400 ? SEX_COMPONENTS : 15;
+    for (int f = 0; f < personalAndX400; ++f) {
+        const int at = lSex_FirstDifference(typed.field[f], back.field[f]);
+        if (at >= 0) return lSex_RefuseField(f, typed.field[f], at);
+    }
+    if (!isX400) {
+        // A foreign address travels as the values joined, in pieces of 128
+        // characters, whatever pieces it was typed in.
+        const std::string joined = lSex_JoinValues(typed);
+        const int at = lSex_FirstDifference(joined, lSex_JoinValues(back));
+        if (at >= 0) return lSex_RefuseField(SEX_FOREIGN, joined, at);
+    }
+    return 0;
+}
+
 int Sex_OpenAddresWin(char* text, int kind)
 {
     UTR_FUNC("Sex_OpenAddresWin");
@@ -407,18 +623,41 @@ int Sex_OpenAddresWin(char* text, int kind)
         return 1;
     }
 
-    if (Wex_ShowAddressWin(kind) != 1) {
+    // The name as it came: OK without an edit leaves the caller's text as
+    // it is, whatever form it was typed in.
+    char* opened[SEX_COMPONENTS];
+    if (!lSex_CopyComponents(opened)) {
+        lSex_ShowOutOfMemory();
         lSex_FreeComponents();
-        return 0;
+        lWex_FreeErrorTexts();
+        return 1;
     }
-    char composed[SEX_NAMEBUFFER];
-    (void)lSex_ComposeName(composed);
+    int result = 0;
+    for (;;) {
+        if (Wex_ShowAddressWin(kind) != 1) break;
+        if (lSex_SameComponents(opened)) break;
+        // A name that would not reach the server as its fields hold it is
+        // refused (the reason has been shown) and the dialog shown again.
+        if (lSex_CheckName() == 0) {
+            char composed[SEX_NAMEBUFFER];
+            (void)lSex_ComposeName(composed);
+            lSex_ReplaceWildcards(composed, tGlobalConfig.WildCardCharacter, UPA_WILDCARD);
+            char display[SEX_NAMEBUFFER];
+            lSex_FitDisplay(composed, display);
+            std::memcpy(text, display, std::strlen(display) + 1);
+            break;
+        }
+        bool shown = true;
+        for (int f = 0; f < SEX_FIELDS && shown; ++f) shown = lSex_SetField(f) == 0;
+        if (!shown) {
+            result = 1;
+            break;
+        }
+    }
+    for (char* copy : opened) std::free(copy);
     lSex_FreeComponents();
-    lSex_ReplaceWildcards(composed, tGlobalConfig.WildCardCharacter, UPA_WILDCARD);
-    char display[SEX_NAMEBUFFER];
-    lSex_FitDisplay(composed, display);
-    std::memcpy(text, display, std::strlen(display) + 1);
-    return 0;
+    lWex_FreeErrorTexts();
+    return result;
 }
 
 int Sex_OpenSubWindow(int kind)

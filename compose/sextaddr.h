@@ -12,6 +12,8 @@
 // whole foreign address, kept as the four attribute values joined.
 #pragma once
 
+#include <cstddef>
+
 constexpr int SEX_COMPONENTS = 23;
 constexpr int SEX_FIELDS = 24;
 constexpr int SEX_FOREIGN = 23;
@@ -89,5 +91,16 @@ void lSex_FitDisplay(char* orName, char* display);
 // The largest cut at or before cut that splits no UTF-8 sequence and no
 // escape sequence of text (length len).
 int lSex_SafeCut(const char* text, int len, int cut);
+// Checks that the name the components make reaches the server as they hold
+// it: no character that an ORName cannot carry, a composed name and display
+// form of at most SEX_MAXNAME characters, and a display form that parses
+// back into the same fields (a foreign address: the same address). 0 when
+// it does; otherwise the reason, naming the field (and the character), has
+// been shown and the result is 1.
+int lSex_CheckName();
+// Describes the character at text[at] for a message: the character in
+// quotes (a UTF-8 sequence whole; a control character left out) and its
+// byte codes, e.g. "\"_\" (0x5F)".
+void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size);
 // Frees every component.
 void lSex_FreeComponents();

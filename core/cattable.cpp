@@ -11,7 +11,7 @@
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
 // texts): 1003-1046 mail-server interface, 1102-1110 system services,
 // 1201-1264 configuration files, 1701-1759 In Tray, 1901-1970 message
-// window, 2201-2250 object layer, 2850-2854 control panel.
+// window, 2201-2251 object layer, 2850-2854 control panel.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
@@ -551,6 +551,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
     {10, 2223, "Warning: The items of a window could not be listed again.\nClose the window if it is still open, then open it again\nto see its items."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
+    {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
 
     // --- set 10: object registry ---
     {10, 2601, "Out of memory.\nClose an unused application and try again."},
@@ -621,6 +622,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3805, "Field is too long."},
     {10, 3806, "You must enter a surname."},
     {10, 3807, "Out of memory."},
+    {10, 3808, "The field \"%s\" cannot be sent as it stands:\nthe character %s at position %d would be changed or lost\nin the mail name. Change the field and press OK again."},
+    {10, 3809, "The name is longer than %d characters.\nShorten the field \"%s\" and press OK again."},
+    {10, 3810, "The field \"%s\" cannot be sent as it stands in a mail name.\nChange the field and press OK again."},
+    {10, 3811, "The name holds the character %s at position %d,\nwhich a mail name cannot carry. Change the name and enter it again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

@@ -24,6 +24,7 @@ constexpr int ERR_NOTMESSAGE = 2202;
 constexpr int ERR_DELETEOPEN = 2204;
 constexpr int ERR_NOPRINTITEM = 2221;
 constexpr int ERR_NOTINOUTTRAY = 2208;
+constexpr int ERR_LEFTINOUTTRAY = 2251;
 constexpr int TXT_LINKEDPRINT = 1204;
 constexpr int TXT_LINKEDPRINTYES = 1205;
 constexpr int TXT_LINKEDPRINTNO = 1206;
@@ -82,12 +83,21 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
 // Deletes the message just made in the Out Tray when the send window could
 // not show it; the reason of that failure stays in tGlobalError, and a
 // failure here is only traced.
-void lUcc_DropUnshownMessage(unsigned long itemRef)
+// 1 when the message is left in the Out Tray: it is deleted only through a
+// listing of the Out Tray that holds it, and none could be had.
+int lUcc_DropUnshownMessage(unsigned long itemRef)
 {
     const GlobalErrorRecord saved = tGlobalError;
+    int left = 0;
     if (gptOutTrayWin != nullptr) {
         ChildRecord* entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
-        if (Imi_DeleteItem(gptOutTrayWin->ListRef, itemRef) == 0 && entry != nullptr) {
+        // Not listed yet (the listing that should have brought it failed):
+        // the Out Tray is listed again first.
+        if (entry == nullptr && Ucc_UpdateWinNewItems(gptOutTrayWin) == 0)
+            entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
+        if (entry == nullptr) {
+            left = 1;
+        } else if (Imi_DeleteItem(gptOutTrayWin->ListRef, itemRef) == 0) {
             const int position = Uwl_FindChildChildNo(gptOutTrayWin, entry);
             Uwl_DeleteAChild(gptOutTrayWin, entry);
             if (position > 0) lUcc_UpdateAWindow(gptOutTrayWin, nullptr, position, UCC_UPDATE_DELETED);
@@ -104,6 +114,7 @@ void lUcc_DropUnshownMessage(unsigned long itemRef)
     if (tGlobalError.lowNumber != saved.lowNumber)
         Utr_Msgf("unshown message %lu not deleted: %d %s", itemRef, tGlobalError.lowNumber, tGlobalError.lowText);
     tGlobalError = saved;
+    return left;
 }
 
 UccOpenPrintHook gTextPrintHook = nullptr;
@@ -304,12 +315,12 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
         // never wrote.
         Utr_Msgf("Out Tray not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(ERR_NOTINOUTTRAY);
-        lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
+        if (lUcc_DropUnshownMessage(static_cast<unsigned long>(made)) != 0) Err_SetLowLevel(ERR_LEFTINOUTTRAY);
         return 1;
     }
     if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;
     // A message that no window could show is not left behind in the Out
     // Tray as a held message the user never wrote.
-    lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
+    (void)lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
     return 1;
 }

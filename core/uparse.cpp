@@ -237,7 +237,37 @@ void lUpa_PutSubstituted(UpaText& out, const char* field)
     lUpa_translateChars(out.data + start);
 }
 
+// Appends the first organisational unit. Its blanks and full stops come back
+// from parsing as they stand and are written so, as names have always been
+// shown and stored; the separators of the address part (",", "/") and the
+// parentheses of a foreign address are written as their substitutes, as in
+// every other field, so that they cannot cut or shift the name.
+void lUpa_PutFirstUnit(UpaText& out, const char* field)
+{
+    for (const char* p = field; *p != '\0'; ++p) {
+        switch (*p) {
+        case '(': lUpa_Put(out, '{'); break;
+        case ')': lUpa_Put(out, '}'); break;
+        case ',': lUpa_Put(out, ';'); break;
+        case '/': lUpa_Put(out, '|'); break;
+        default: lUpa_Put(out, *p); break;
+        }
+    }
+}
+
 }  // namespace
+
+int Upa_FindUncarried(const char* name)
+{
+    if (name == nullptr) return -1;
+    const char* open = std::strchr(name, '(');
+    for (const char* p = name; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool freeForm = open != nullptr && p >= open;
+        if (c >= 0x80 || (c < 0x20 && !freeForm)) return static_cast<int>(p - name);
+    }
+    return -1;
+}
 
 int Upa_ParseName(const char* name, char* orName)
 {
@@ -348,7 +378,7 @@ void Upa_FormatName(const char* orName, char* display)
             }
         } else if (index == 4) {
             lUpa_Put(out, '/');
-            lUpa_Put(out, f);
+            lUpa_PutFirstUnit(out, f);
         } else if (index <= 7) {
             lUpa_Put(out, ',');
             lUpa_PutSubstituted(out, f);

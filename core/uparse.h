@@ -7,8 +7,10 @@
 // the further fields separated by "/"; a foreign address in parentheses.
 // Inside a field, the characters that the display form uses as punctuation
 // are written as substitutes: blank "_", "(" "{", ")" "}", "," ";", "." "!",
-// "/" "|". In an ORName the wildcard character travels as 0x1F and a line
-// break inside a foreign address as 0x0A.
+// "/" "|" (in the first organisational unit only the last four: its blanks
+// and full stops come back from parsing as they stand, and are written so).
+// In an ORName the wildcard character travels as 0x1F and a line break
+// inside a foreign address as 0x0A.
 //
 // Both functions are pure text functions; they read only
 // tGlobalConfig.WildCardCharacter and tGlobalConfig.NewLineCharacter, and do
@@ -47,6 +49,14 @@ constexpr int UPA_FAPIECES = 4;
 // Turns the typed name into an ORName in orName (UPA_NAMESIZE bytes);
 // returns its length. A NULL name reads as "".
 int Upa_ParseName(const char* name, char* orName);
+
+// The position of the first byte of a typed name that no ORName can carry
+// as typed, -1 when there is none: a byte from 0x80 up anywhere (ORNames
+// are 7-bit; parsing turns such a byte into a blank that splits the
+// personal name), or a control byte outside the foreign address (it becomes
+// a blank too). A typed name is checked with it before it is parsed for the
+// server.
+int Upa_FindUncarried(const char* name);
 
 // Writes the display form of orName into display (UPA_DISPLAYSIZE bytes). A
 // NULL ORName reads as "".

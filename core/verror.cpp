@@ -8,6 +8,8 @@
 
 #include <Xm/Protocols.h>
 
+#include <string>
+
 static ModalBoxKeeper gErrorBoxes;
 static WerUserOKHook gUserOKHook = nullptr;
 
@@ -39,8 +41,10 @@ void Wer_ShowErrorBox(const char* message, const char* title, int modal)
 
     Widget parent = GlobalCurrentWindow != nullptr ? GlobalCurrentWindow : UxTopLevel;
     XmString titleString = XmStringCreateLtoR(title != nullptr ? title : "", XmFONTLIST_DEFAULT_TAG);
-    XmString messageString =
-        XmStringCreateLtoR(message != nullptr ? message : "", XmFONTLIST_DEFAULT_TAG);
+    // A long line (a long name in a message) is broken, so that the box
+    // stays narrower than the screen.
+    const std::string wrapped = Vgl_WrapText(message != nullptr ? message : "", VGL_BOXLINE);
+    XmString messageString = XmStringCreateLtoR(const_cast<char*>(wrapped.c_str()), XmFONTLIST_DEFAULT_TAG);
     Arg args[4];
     Cardinal n = 0;
     XtSetArg(args[n], XmNdialogTitle, titleString); n++;

@@ -5,6 +5,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <string>
 #include <vector>
 
 // ---- Busy cursor ----
@@ -149,3 +150,14 @@ Widget Wgl_NewestBox(const ModalBoxKeeper* keeper);
 // static buffer (206 bytes) that the next call overwrites. Defined in
 // vgltext.cpp; pure text, no X.
 const char* Vgl_FormatString(const char* line, const int* stops);
+
+// ---- Text of boxes ----
+
+// The widest line of a box's text, in characters.
+constexpr int VGL_BOXLINE = 80;
+// The text with every line longer than width characters broken: at its
+// last blank within the width (the blank gives way to the line break), or,
+// in a word longer than that, after width characters (never inside a UTF-8
+// sequence). Lines that fit are kept as they are. Defined in vgltext.cpp;
+// pure text, no X.
+std::string Vgl_WrapText(const char* text, int width);

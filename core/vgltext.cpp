@@ -2,6 +2,9 @@
 // stops as a fixed-column text. Pure text; it does not trace.
 #include "vglobals.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 constexpr int VGL_ROWWIDTH = 200;  // the widest laid-out line
@@ -64,4 +67,47 @@ const char* Vgl_FormatString(const char* line, const int* stops)
     }
     szFormatted[length] = '\0';
     return szFormatted;
+}
+
+std::string Vgl_WrapText(const char* text, int width)
+{
+    std::string out;
+    if (text == nullptr) return out;
+    const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 1;
+    auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
+    const std::string all(text);
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string::npos) end = all.size();
+        std::string_view line(all.data() + start, end - start);
+        for (;;) {
+            // The characters of the line (continuation bytes not counted).
+            std::size_t characters = 0;
+            std::size_t cut = line.size();
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                if (isContinuation(line[i])) continue;
+                if (characters == limit) {
+                    cut = i;
+                    break;
+                }
+                ++characters;
+            }
+            if (cut == line.size()) break;
+            const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
+            if (blank != std::string_view::npos && blank > 0) {
+                out.append(line.substr(0, blank));
+                line.remove_prefix(blank + 1);
+            } else {
+                out.append(line.substr(0, cut));
+                line.remove_prefix(cut);
+            }
+            out += '\n';
+        }
+        out.append(line);
+        if (end == all.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
 }

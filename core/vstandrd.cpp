@@ -105,7 +105,8 @@ int W_StandardEscape(const char* message, const char* okLabel, const char* cance
     XtAddCallback(dstandrd, XmNhelpCallback, dstandrd_helpCallback, &loop);
 
     lWst_SetLabel(dstandrd, XmNdialogTitle, Cat_Text(CAT_SET_UI, 3001));
-    lWst_SetLabel(dstandrd, XmNmessageString, message);
+    // Long lines broken, as in the error box.
+    lWst_SetLabel(dstandrd, XmNmessageString, Vgl_WrapText(message != nullptr ? message : "", VGL_BOXLINE).c_str());
     lWst_SetLabel(dstandrd, XmNokLabelString, okLabel);
     lWst_SetLabel(dstandrd, XmNcancelLabelString, cancelLabel);
     lWst_SetLabel(dstandrd, XmNhelpLabelString, helpLabel);

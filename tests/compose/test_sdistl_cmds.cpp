@@ -198,7 +198,8 @@ TEST_F(DLLogic, FullAddressEditsTheEntryField)
     fakedextadr::gAddr.scripts[1].push_back(fakedextadr::Showing{});
     command(other, SDL_CMD_FULLADDRESS, {}, "Zed");
     EXPECT_TRUE(gBoxes.empty());
-    EXPECT_EQ(display("Zed"), shown(other).edit);
+    // OK without an edit: the entry keeps its text as typed.
+    EXPECT_EQ("Zed", shown(other).edit);
 }
 
 // A command for a window that is no longer shown is dropped, and commands

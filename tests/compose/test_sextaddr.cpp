@@ -61,6 +61,16 @@ std::string display(const std::string& name)
     return out;
 }
 
+// The error box's text of a user-level message (set 10) with no low-level
+// one.
+template <typename... Args>
+std::string shownError(int number, Args... args)
+{
+    char out[600];
+    std::snprintf(out, sizeof out, Cat_Text(CAT_SET_ERRORS, number), args...);
+    return std::string(out) + "\n";
+}
+
 std::string component(int field)
 {
     return szNameComponents[field] != nullptr ? szNameComponents[field] : "";
@@ -415,29 +425,36 @@ TEST_F(AddressLogic, WildcardRoundTrip)
     EXPECT_EQ(2, std::count(out.begin(), out.end(), '%'));
 }
 
-// A name whose composed form passes 936 characters is cut there and loses
-// the later fields.
+// A name whose composed form passes 936 characters: the composition cuts it
+// there, and OK is refused, naming the field where the cut would fall, so
+// that no field is lost; shortened, it is accepted.
 TEST_F(AddressLogic, ComposedNameIsCutAt936)
 {
     Showing full;
-    full.edits = {{1, std::string(500, 'a')}, {5, std::string(500, 'b')}, {6, "Lost"}};
+    full.edits = {{1, std::string(500, 'a')}, {5, std::string(500, 'b')}, {6, "Kept"}};
     full.during = [] {
         char composed[SEX_NAMEBUFFER];
         EXPECT_EQ(936, lSex_ComposeName(composed));
         EXPECT_EQ(std::string(500, 'a') + std::string(4, '\x1d') + std::string(432, 'b'), composed);
     };
-    const std::string out = edit("Smith", {full});
-    EXPECT_EQ(std::string(500, 'a') + " /" + std::string(432, 'b'), out);
-    EXPECT_EQ(std::string::npos, out.find("Lost"));
+    Showing shortened;
+    shortened.edits = {{5, std::string(30, 'b')}};
+    const std::string out = edit("Smith", {full, shortened});
+    ASSERT_EQ(1u, gErrors.size());
+    EXPECT_EQ(shownError(3809, 936, "Org Unit 1"), gErrors[0].text);
+    EXPECT_EQ(2u, gAddr.shown.size());
+    // Shown again as the user left it.
+    EXPECT_EQ(std::string(500, 'b'), gAddr.seen[SEX_FULL][1][4].text);
+    EXPECT_EQ(std::string(500, 'a') + "\x1d\x1d\x1d\x1d" + std::string(30, 'b') + "\x1dKept", orName(out));
 }
 
-// When the display form of the cut name would not fit the caller's buffer,
-// the name is cut back to a field boundary; a single field is cut within,
-// never inside a multi-byte sequence.
+// The display form of the composed name must fit the caller's buffer too;
+// the composition's own safety cut (which never happens after the check of
+// OK) stays within the buffer and never splits a multi-byte sequence.
 TEST_F(AddressLogic, DisplayFormAlwaysFitsTheBuffer)
 {
     struct Case {
-        std::vector<std::pair<int, std::string>> edits;
+        std::vector<std::pair<int, std::string>> components;
         std::string expected;
     };
     const std::string s(400, 's');
@@ -446,17 +463,55 @@ TEST_F(AddressLogic, DisplayFormAlwaysFitsTheBuffer)
     while (wide.size() < 940) wide += "\xc3\xa9";
     const Case cases[] = {
         // Composed 936 with a partial unit; its display form would be 938.
-        {{{1, s}, {3, "J"}, {4, "Jr"}, {5, u}}, display(s + "\x1d\x1dJ\x1dJr")},
+        {{{0, s}, {2, "J"}, {3, "Jr"}, {4, u}}, display(s + "\x1d\x1dJ\x1dJr")},
         // One field only: cut within, leaving room for its blank.
-        {{{1, std::string(940, 'w')}}, std::string(935, 'w') + " "},
-        {{{1, wide}}, wide.substr(0, 934) + " "},
+        {{{0, std::string(940, 'w')}}, std::string(935, 'w') + " "},
+        {{{0, wide}}, wide.substr(0, 934) + " "},
     };
     for (const Case& c : cases) {
-        Showing full;
-        full.edits = c.edits;
-        const std::string out = edit("Smith", {full});
-        EXPECT_LE(out.size(), 936u);
+        lSex_FreeComponents();
+        for (const auto& [field, text] : c.components) ASSERT_EQ(0, lSex_PutStringInPart(field, text.c_str()));
+        char composed[SEX_NAMEBUFFER];
+        (void)lSex_ComposeName(composed);
+        char out[SEX_NAMEBUFFER];
+        lSex_FitDisplay(composed, out);
+        EXPECT_LE(std::strlen(out), 936u);
         EXPECT_EQ(c.expected, out);
+        // OK refuses such a name instead.
+        gErrors.clear();
+        EXPECT_EQ(1, lSex_CheckName());
+        EXPECT_EQ(1u, gErrors.size());
+    }
+}
+
+// The limit is on the name written back: display forms of 935 and 936
+// characters are written back whole, 937 and 1,000 are refused.
+TEST_F(AddressLogic, NameLengthBoundary)
+{
+    struct Case {
+        std::size_t displayLength;
+        const char* namedField;  // nullptr: accepted
+    };
+    for (const Case c : {Case{935, nullptr}, Case{936, nullptr}, Case{937, "Surname"}, Case{1000, "Surname"}}) {
+        SCOPED_TRACE(c.displayLength);
+        fakedextadr::reset();
+        gErrors.clear();
+        // "G " + surname + " ".
+        const std::string surname(c.displayLength - 3, 's');
+        Showing full;
+        full.edits = {{1, surname}, {2, "G"}};
+        const std::string out = edit("Smith", {full});
+        if (c.namedField == nullptr) {
+            EXPECT_TRUE(gErrors.empty());
+            EXPECT_EQ(c.displayLength, out.size());
+            EXPECT_EQ(surname + "\x1dG", orName(out));
+        } else {
+            EXPECT_EQ("Smith", out);
+            EXPECT_EQ(1u, gErrors.size());
+            if (!gErrors.empty()) {
+                EXPECT_EQ(shownError(3809, 936, c.namedField), gErrors[0].text);
+            }
+        }
     }
 }
 
@@ -489,8 +544,9 @@ TEST_F(AddressLogic, CancelOfTheX400DialogRestoresEveryComponent)
         EXPECT_FALSE(seen[1].marked);
         for (std::size_t k = 2; k < seen.size(); ++k) EXPECT_EQ("", seen[k].text) << k;
     };
+    // Nothing changed in the end: the entry keeps its text.
     const std::string out = edit("John J. Smith Jr./Sales/Acme/US", {full});
-    EXPECT_EQ("John J. Smith Jr. /Sales/Acme/US", out);
+    EXPECT_EQ("John J. Smith Jr./Sales/Acme/US", out);
     EXPECT_EQ("Acme", before[8]);
 }
 
@@ -568,4 +624,158 @@ TEST(AddressBridge, DialogFieldNumbers)
     }
     EXPECT_EQ(-2, Wex_SetField(24, "x", nullptr));
     EXPECT_EQ(-2, Wex_SetField(-1, "x", nullptr));
+}
+
+// Every field of the three dialogs with the characters of its class that
+// the one-line form finds hard (its separators and substitutes, the newline
+// character, blanks at the ends, the wildcard, ISO 8859-1 and UTF-8
+// letters): typed, OK, the text written back parsed as the server gets it
+// gives the field exactly as typed; or OK is refused with the field and
+// the character named, and the entry is left as it was.
+TEST_F(AddressLogic, EveryFieldReachesTheServerAsTypedOrIsRefused)
+{
+    struct Case {
+        std::vector<std::pair<int, std::string>> fields;  // field number, text typed
+        // Refused: the field named, the character described, its position.
+        const char* named = nullptr;
+        const char* character = nullptr;
+        int position = 0;
+    };
+    const std::string piece127(127, 'p');
+    const std::string piece128(128, 'q');
+    const std::vector<Case> cases = {
+        // Full dialog.
+        {{{4, "Ops (EU)"}, {8, "Acme"}}},
+        {{{4, "R/D"}, {8, "Acme"}}},
+        {{{4, "Sales,UK"}}},
+        {{{4, "Dept. A"}}},
+        {{{5, "a,b/c(d)"}, {6, "x y.z"}}},
+        {{{1, "Mary Ann"}, {2, "J.K"}, {3, "Jr"}}},
+        {{{0, "Smi*"}, {4, "Sal*"}}},
+        {{{0, "Smith"}, {1, "John "}, {2, "K"}}, "Given Name", "\" \" (0x20)", 5},
+        {{{0, "Smith "}, {4, "Sales"}}, "Surname", "\" \" (0x20)", 6},
+        {{{4, " Sales"}}, "Org Unit 1", "\" \" (0x20)", 1},
+        {{{7, "Dev "}, {8, "Acme"}}, "Org Unit 4", "\" \" (0x20)", 4},
+        {{{0, "M\xfcller"}}, "Surname", "\"\xfc\" (0xFC)", 2},
+        {{{1, "J\xc3\xbcrgen"}}, "Given Name", "\"\xc3\xbc\" (0xC3 0xBC)", 2},
+        {{{5, "Z\xfcrich"}}, "Org Unit 2", "\"\xfc\" (0xFC)", 2},
+        {{{0, "a_b"}}, "Surname", "\"_\" (0x5F)", 2},
+        {{{4, "a|b"}}, "Org Unit 1", "\"|\" (0x7C)", 2},
+        // X.400 dialog.
+        {{{8, "Acme"}, {9, "GB"}, {10, "ADMD"}, {11, "PRMD"}, {12, "123"}, {13, "45"}, {14, "T 1"}}},
+        {{{8, "Acme"}, {9, "826"}}},
+        {{{8, "Acme"}, {9, " "}}, "Country", "\" \" (0x20)", 1},
+        {{{8, "Acme "}, {9, "GB"}}, "Org Name", "\" \" (0x20)", 5},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, "a(b)c/d,e.f g'x"}}},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, "CORP\\jdoe"}}},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, "Sm*th"}}},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, "john_doe@x.org"}}, "Value 1", "\"_\" (0x5F)", 5},
+        {{{8, "Acme"}, {17, "RFC822"}, {18, "a!b;c{d|e}f"}}, "Value 2", "\"!\" (0x21)", 2},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, " x"}}, "Value 1", "\" \" (0x20)", 1},
+        {{{8, "Acme"}, {15, "RFC822"}, {16, "j\xe9@x"}}, "Value 1", "\"\xe9\" (0xE9)", 2},
+        // Attribute values with foreign-address types are the foreign address.
+        {{{16, "x_y@z!a;b{c}|d"}}},
+        {{{16, "CORP\\jdoe@host"}}, "Foreign Address", "\"\\\" (0x5C)", 5},
+        // Foreign dialog.
+        {{{23, "a_b!c;d{e}|f(g)h,i.j/k"}}},
+        {{{23, "line1\nline2\ttab"}}},
+        {{{23, "jo*@host"}}},
+        {{{23, "(a(b)c)"}}},
+        {{{23, piece127 + "x" + piece128}}},
+        {{{23, "CORP\\jdoe@host"}}, "Foreign Address", "\"\\\" (0x5C)", 5},
+        {{{23, " lead@host"}}, "Foreign Address", "\" \" (0x20)", 1},
+        {{{23, " lead@host"}, {0, "Lee"}}, "Foreign Address", "\" \" (0x20)", 1},
+        {{{23, piece127 + " " + piece128}}, "Foreign Address", "\" \" (0x20)", 128},
+        {{{23, piece128 + " x"}}, "Foreign Address", "\" \" (0x20)", 129},
+        {{{23, "j\xe9@host"}}, "Foreign Address", "\"\xe9\" (0xE9)", 2},
+        {{{23, "j\xc3\xa9@host"}}, "Foreign Address", "\"\xc3\xa9\" (0xC3 0xA9)", 2},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const auto& [field, text] : c.fields) what += std::to_string(field) + "=[" + text + "] ";
+        SCOPED_TRACE(what);
+        fakedextadr::reset();
+        gErrors.clear();
+        Showing full;
+        Showing x400;
+        Showing foreign;
+        for (const auto& [field, text] : c.fields) {
+            if (field < 8) full.edits.emplace_back(field + 1, text);
+            else if (field < SEX_FOREIGN) x400.edits.emplace_back(field - 7, text);
+            else foreign.edits.emplace_back(1, text);
+        }
+        full.during = [&] {
+            if (!x400.edits.empty()) {
+                gAddr.scripts[SEX_X400].push_back(x400);
+                EXPECT_EQ(1, Sex_OpenSubWindow(SEX_X400));
+            }
+            if (!foreign.edits.empty()) {
+                gAddr.scripts[SEX_FOREIGNDLG].push_back(foreign);
+                EXPECT_EQ(1, Sex_OpenSubWindow(SEX_FOREIGNDLG));
+            }
+        };
+        const std::string out = edit("Smith", {full});
+        if (c.named != nullptr) {
+            EXPECT_EQ("Smith", out);
+            EXPECT_EQ(1u, gErrors.size());
+            if (!gErrors.empty()) {
+                EXPECT_EQ(shownError(3808, c.named, c.character, c.position), gErrors[0].text);
+            }
+            continue;
+        }
+        EXPECT_TRUE(gErrors.empty()) << (gErrors.empty() ? "" : gErrors[0].text);
+        // What the server gets for the entry.
+        const std::string received = orName(out);
+        std::vector<std::string> got(SEX_COMPONENTS);
+        std::size_t start = 0;
+        for (int f = 0; f < SEX_COMPONENTS && start <= received.size(); ++f) {
+            const std::size_t end = received.find('\x1d', start);
+            got[static_cast<std::size_t>(f)] = received.substr(start, end == std::string::npos ? end : end - start);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        auto travelled = [](std::string text) {
+            std::replace(text.begin(), text.end(), '*', '\x1f');
+            std::replace(text.begin(), text.end(), '\n', '\x0a');
+            return text;
+        };
+        for (const auto& [field, text] : c.fields) {
+            if (field == SEX_FOREIGN || (field >= 16 && got[15].rfind("FGNADR", 0) == 0 && got[8].empty())) {
+                EXPECT_EQ(travelled(text), got[16] + got[18] + got[20] + got[22]) << out;
+            } else {
+                EXPECT_EQ(travelled(text), got[static_cast<std::size_t>(field)]) << field << ": " << out;
+            }
+        }
+    }
+}
+
+// OK without an edit leaves the entry's text exactly as it was, in every
+// form of name, also those whose display form would be another text.
+TEST_F(AddressLogic, OKWithoutAnEditKeepsTheName)
+{
+    std::string longName = "Smith/";
+    for (std::string unit = "Unit_6,"; longName.size() + unit.size() <= 936;
+         unit = "Unit_" + std::to_string(longName.size()) + ",") {
+        longName += unit;
+    }
+    const std::string names[] = {
+        "John Smith",
+        "John J. Smith Jr./Sales/Acme/US",
+        "Smith/Sales/Acme (x_y@z)",
+        "Smith (CORP\\jdoe@host)",
+        "Smith/Ops (EU)",
+        "Mary_Ann Smith /Dept. A,B_C/Acme/GB/ADMD///////RFC822/a!b",
+        " (" + std::string(300, 'f') + ")",
+        "Smi*/Sal*",
+        "J\xfcrgen M\xfcller",
+        longName,
+        std::string(936, 'w'),
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 60));
+        fakedextadr::reset();
+        gErrors.clear();
+        EXPECT_EQ(name, edit(name, {Showing{}}));
+        EXPECT_TRUE(gErrors.empty());
+    }
 }

@@ -20,8 +20,10 @@
 #include "wdistl.h"
 #include "xmwrap.h"
 
+#include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,11 +63,33 @@ bool mapped(Widget w)
     return attributes.map_state != IsUnmapped;
 }
 
+// The width of the border the user sees: none while it has the colour of
+// the form behind the field.
 int border(Widget w)
 {
     Dimension width = 0;
-    XtVaGetValues(w, XmNborderWidth, &width, nullptr);
-    return width;
+    Pixel colour = 0;
+    Pixel behind = 0;
+    XtVaGetValues(w, XmNborderWidth, &width, XmNborderColor, &colour, nullptr);
+    XtVaGetValues(XtParent(w), XmNbackground, &behind, nullptr);
+    return colour == behind ? 0 : width;
+}
+
+// Where every field of a dialog stands, and its outer size.
+std::vector<std::array<int, 4>> layoutOf(int kind, int fields)
+{
+    std::vector<std::array<int, 4>> out;
+    for (int k = 1; k <= fields; ++k) {
+        Widget w = Wex_GetField(kind, k);
+        Position x = 0;
+        Position y = 0;
+        Dimension width = 0;
+        Dimension height = 0;
+        Dimension edge = 0;
+        XtVaGetValues(w, XmNx, &x, XmNy, &y, XmNwidth, &width, XmNheight, &height, XmNborderWidth, &edge, nullptr);
+        out.push_back({x, y, width + 2 * edge, height + 2 * edge});
+    }
+    return out;
 }
 
 std::string field(int kind, int dialogField)
@@ -140,8 +164,12 @@ TEST_F(AddressDialogs, FieldsErrorsCancelAndOK)
         EXPECT_FALSE(mapped(Wex_GetErrorFrame(kFull)));
         // An error is marked; with the focus its text stands where the
         // heading was; a valid field brings the heading back.
+        const auto layout = layoutOf(kFull, 8);
         typeAndLeave(kFull, 3, "J@K");
         EXPECT_EQ(2, border(Wex_GetField(kFull, 3)));
+        // The mark moves nothing.
+        XmUpdateDisplay(Wex_GetDialog(kFull));
+        EXPECT_EQ(layout, layoutOf(kFull, 8));
         enter(kFull, 3);
         EXPECT_TRUE(mapped(Wex_GetErrorFrame(kFull)));
         EXPECT_FALSE(mapped(Wex_GetHeading(kFull)));

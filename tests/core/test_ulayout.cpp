@@ -512,3 +512,37 @@ TEST_F(EntryLines, LayoutFunctionsTraceAndVglFormatStringDoesNot)
 }
 
 }  // namespace
+
+// The text of a box: lines longer than the width are broken at their last
+// blank within it, a longer word after the width (never inside a UTF-8
+// sequence); lines that fit and the line breaks already there stay.
+TEST(BoxText, LongLinesAreBroken)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int width;
+        std::string wrapped;
+    };
+    const std::string name(25, 'n');
+    std::string accented;
+    for (int i = 0; i < 12; ++i) accented += "\xc3\xa9";
+    const std::vector<Case> cases = {
+        {"fits", "Unable to add name to list.\nUnknown name.", 30, "Unable to add name to list.\nUnknown name."},
+        {"exactly the width", std::string(10, 'a'), 10, std::string(10, 'a')},
+        {"at the last blank", "one two three four", 10, "one two\nthree four"},
+        {"a blank right at the width", "abcdefghij klm", 10, "abcdefghij\nklm"},
+        {"a long word is cut at the width", "Name: " + name, 10,
+         "Name:\n" + name.substr(0, 10) + "\n" + name.substr(10, 10) + "\n" + name.substr(20)},
+        {"characters, not bytes", accented, 5,
+         accented.substr(0, 10) + "\n" + accented.substr(10, 10) + "\n" + accented.substr(20)},
+        {"each line by itself", "short\n" + std::string(12, 'x') + "\nend", 10,
+         "short\n" + std::string(10, 'x') + "\nxx\nend"},
+        {"empty lines stay", "a\n\nb\n", 10, "a\n\nb\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.wrapped, Vgl_WrapText(c.text.c_str(), c.width));
+    }
+    EXPECT_EQ("", Vgl_WrapText(nullptr, 10));
+}

@@ -130,8 +130,16 @@ TEST_F(NameCodec, TypedNamesToORNamesAndBack)
          "Smith\x1d\x1d\x1d\x1dSales\x1d\x1d\x1d\x1d" "Acme Corp", "Smith /Sales/Acme_Corp", true},
         {"the first unit is shown without substitutes", "Smith/Sales_Dept",
          "Smith\x1d\x1d\x1d\x1dSales Dept", "Smith /Sales Dept", true},
-        {"a comma in the first unit is shown as it stands", "Smith/A;B",
-         "Smith\x1d\x1d\x1d\x1d" "A,B", "Smith /A,B", false},
+        {"a comma in the first unit is written as its substitute", "Smith/A;B",
+         "Smith\x1d\x1d\x1d\x1d" "A,B", "Smith /A;B", true},
+        {"parentheses in the first unit are written as their substitutes", "Smith/Ops {EU}/Acme",
+         "Smith\x1d\x1d\x1d\x1dOps (EU)\x1d\x1d\x1d\x1d" "Acme", "Smith /Ops {EU}/Acme", true},
+        {"a slash in the first unit is written as its substitute", "Smith/R|D/Acme",
+         "Smith\x1d\x1d\x1d\x1dR/D\x1d\x1d\x1d\x1d" "Acme", "Smith /R|D/Acme", true},
+        {"every separator in the first unit", "Smith/a;b|c{d}",
+         "Smith\x1d\x1d\x1d\x1d" "a,b/c(d)", "Smith /a;b|c{d}", true},
+        {"a full stop in the first unit is shown as it stands", "Smith/Dept. A",
+         "Smith\x1d\x1d\x1d\x1d" "Dept. A", "Smith /Dept. A", true},
         {"every substitute", "Smith/U1,A;B!C|D{E}_F/Org;!|{}_",
          "Smith\x1d\x1d\x1d\x1dU1\x1d" "A,B.C/D(E) F\x1d\x1d\x1dOrg,./() ",
          "Smith /U1,A;B!C|D{E}_F/Org;!|{}_", true},
@@ -352,3 +360,31 @@ TEST_F(NameCodec, EveryPrefixOfAName)
 }
 
 }  // namespace
+
+// The bytes of a typed name that no ORName carries as typed: from 0x80 up
+// anywhere, control bytes outside the foreign address.
+TEST_F(NameCodec, BytesATypedNameCannotCarry)
+{
+    struct Case {
+        string typed;
+        int at;
+    };
+    const std::vector<Case> cases = {
+        {"John Smith/Sales/Acme/US", -1},
+        {"Smith (a_b!c;d{e}|\\f)", -1},
+        {"Smith (line1\nline2\ttab)", -1},
+        {"Smi*/Sal*", -1},
+        {"", -1},
+        {"J\xfcrgen M\xfcller", 1},
+        {"M\xc3\xbcller", 1},
+        {"Smith/Z\xfcrich", 7},
+        {"Smith (jo\xe9@example.com)", 9},
+        {"Ann\tLee", 3},
+        {"Smith/Sales\x01", 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(visible(c.typed));
+        EXPECT_EQ(c.at, Upa_FindUncarried(c.typed.c_str()));
+    }
+    EXPECT_EQ(-1, Upa_FindUncarried(nullptr));
+}

@@ -135,6 +135,37 @@ TEST_F(ModalBoxes, ErrorBoxShowsTitleMessageAndOnlyOK) {
   }
 }
 
+// A message with a long name (a 300-character foreign address refused by
+// the server) is broken into lines, so that the box stays narrower than the
+// screen and shows the whole name.
+TEST_F(ModalBoxes, ALongNameInAnErrorBoxIsBrokenIntoLines) {
+  const std::string name = "Smith  (" + std::string(300, 'f') + ")";
+  const std::string message = "Unable to add name to list.\nThe name '" + name + "' is not known.";
+  Shown shown;
+  Dimension width = 0;
+  int screenWidth = 0;
+  runFromTimer([&] {
+    Widget box = Wer_GetErrorBox();
+    shown = readBox(box);
+    XtVaGetValues(XtParent(box), XmNwidth, &width, nullptr);
+    screenWidth = WidthOfScreen(XtScreen(box));
+    pressButton(button(box, 1));
+  });
+  Wer_ShowErrorBox(message.c_str(), "Error No. 1453-1040", 1);
+  EXPECT_LT(static_cast<int>(width), screenWidth * 3 / 4);
+  std::string joined;
+  std::size_t start = 0;
+  while (start <= shown.message.size()) {
+    std::size_t end = shown.message.find('\n', start);
+    if (end == std::string::npos) end = shown.message.size();
+    EXPECT_LE(end - start, static_cast<std::size_t>(VGL_BOXLINE));
+    joined += shown.message.substr(start, end - start);
+    start = end + 1;
+  }
+  // Nothing of the name is lost.
+  EXPECT_NE(std::string::npos, joined.find(std::string(300, 'f') + ")"));
+}
+
 TEST_F(ModalBoxes, SecondErrorBoxDestroysTheFirstBeforeItIsBuilt) {
   Widget first = nullptr;
   runFromTimer([&] {

@@ -11,6 +11,7 @@
 #include "xenv.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -30,27 +31,109 @@ void clickAt(unsigned long window, int percentX, int fromBottom)
     programtest::clickIn(window, width * percentX / 100, height - fromBottom);
 }
 
-class AddressViewsUnderX : public programtest::ComposeViewsUnderX {};
+// The program logged on against the emulator, with the list "Project team"
+// (the third line of the folder Projects) open.
+class AddressViewsUnderX : public programtest::ComposeViewsUnderX {
+protected:
+    void SetUp() override
+    {
+        programtest::ComposeViewsUnderX::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(sim_.ok());
+        home_.write(".amlinsave", programtest::kDemoSaveFile);
+        program_ = std::make_unique<Program>(programtest::programOptions(home_.path()));
+        panel_ = programtest::logIn(*program_);
+        ASSERT_NE(panel_, 0u);
+        list_ = programtest::openFromProjects(*program_, panel_, 3, "^Distribution List - Project team$");
+        ASSERT_NE(list_, 0u);
+    }
+
+    // The name checks the server was asked for, once there is one (at most
+    // ten seconds).
+    std::vector<std::vector<std::string>> nameChecks() const
+    {
+        std::vector<std::vector<std::string>> checks;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (checks.empty() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            checks = sim_.events("name-check");
+        }
+        return checks;
+    }
+
+    // A name typed into the list's entry field, then Ctrl+X: the full
+    // address dialog on it (0 when it does not come).
+    unsigned long fullDialogOn(const std::string& name) const
+    {
+        programtest::typeInto(list_, name);
+        programtest::keyInto(list_, "ctrl+x");
+        return programtest::waitForWindow("^Full Amberlin Address$");
+    }
+
+    // The full dialog on "Klaus Schmidt", fullKeys typed into it; then the
+    // sub-dialog of the button at buttonPercent of the width (its title),
+    // subText typed into it and OK. Return in the full dialog, whose button
+    // still has the focus, is OK (the sub-dialog does not come again), and
+    // Return in the list has the server check the expected name.
+    void returnAfterSubDialog(const std::string& fullKeys, int buttonPercent, const std::string& title,
+                              const std::string& subText, const std::string& expected)
+    {
+        const unsigned long full = fullDialogOn("Klaus Schmidt");
+        ASSERT_NE(full, 0u) << program_->describe();
+        if (!fullKeys.empty()) programtest::typeInto(full, fullKeys);
+        clickAt(full, buttonPercent, 74);
+        const unsigned long sub = programtest::waitForWindow("^" + title + "$");
+        ASSERT_NE(sub, 0u) << program_->describe();
+        programtest::typeInto(sub, subText);
+        clickAt(sub, 20, 22);
+        ASSERT_TRUE(waitForGone("^" + title + "$")) << program_->describe();
+        programtest::keyInto(full, "Return");
+        ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program_->describe();
+        EXPECT_FALSE(programtest::windowShown("^" + title + "$"));
+
+        programtest::keyInto(list_, "Return");
+        const auto checks = nameChecks();
+        ASSERT_EQ(checks.size(), 1u) << program_->describe();
+        EXPECT_EQ(checks[0].at(1), expected);
+        endAfterUnknownName();
+    }
+
+    // The server did not know the name entered: its error box is answered;
+    // the list, unchanged, closes without a question; the program ends.
+    void endAfterUnknownName()
+    {
+        const unsigned long box = programtest::waitForWindow("^Error No\\.");
+        ASSERT_NE(box, 0u) << program_->describe();
+        programtest::keyInto(box, "Return");
+        ASSERT_TRUE(waitForGone("^Error No\\.")) << program_->describe();
+        programtest::sendDeleteWindow(list_);
+        ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program_->describe();
+        endProgram();
+    }
+
+    // The control panel closed: the program ends well.
+    void endProgram()
+    {
+        programtest::sendDeleteWindow(panel_);
+        int status = -1;
+        ASSERT_TRUE(program_->waitExit(10, &status)) << program_->describe();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << testsupport::describeStatus(status) << "\n" << program_->describe();
+    }
+
+    testsupport::Emulator sim_;
+    TempDir home_;
+    std::unique_ptr<Program> program_;
+    unsigned long panel_ = 0;
+    unsigned long list_ = 0;
+};
 
 TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
 {
-    testsupport::Emulator sim;
-    ASSERT_TRUE(sim.ok());
-    TempDir home;
-    home.write(".amlinsave", programtest::kDemoSaveFile);
-    Program program(programtest::programOptions(home.path()));
+    Program& program = *program_;
+    const unsigned long list = list_;
 
-    const unsigned long panel = programtest::logIn(program);
-    ASSERT_NE(panel, 0u);
-    // The list "Project team", the third line of the folder Projects.
-    const unsigned long list =
-        programtest::openFromProjects(program, panel, 3, "^Distribution List - Project team$");
-    ASSERT_NE(list, 0u);
-
-    // A name typed, then Ctrl+X: the full address dialog on it.
-    programtest::typeInto(list, "Klaus Schmidt");
-    programtest::keyInto(list, "ctrl+x");
-    const unsigned long full = programtest::waitForWindow("^Full Amberlin Address$");
+    const unsigned long full = fullDialogOn("Klaus Schmidt");
     ASSERT_NE(full, 0u) << program.describe();
     // "X.400 Address": the left button under the fields.
     clickAt(full, 30, 74);
@@ -74,12 +157,7 @@ TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
     // it: the X.400 fields typed, and the name completed.
     programtest::keyInto(list, "Return");
     const std::string composed = "Schmidt\x1dKlaus\x1d\x1d\x1d\x1d\x1d\x1d\x1dInitech\x1d" "DE\x1d" "DBP";
-    std::vector<std::vector<std::string>> checks;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (checks.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        checks = sim.events("name-check");
-    }
+    const auto checks = nameChecks();
     ASSERT_EQ(checks.size(), 1u) << program.describe();
     EXPECT_EQ(checks[0].at(1), composed);
     EXPECT_EQ(checks[0].at(2), "0");
@@ -92,11 +170,26 @@ TEST_F(AddressViewsUnderX, X400FieldsTypedInTheDialogsReachTheNameCheck)
     programtest::keyInto(question, "Tab");
     programtest::keyInto(question, "Return");
     ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program.describe();
-    programtest::sendDeleteWindow(panel);
-    int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << testsupport::describeStatus(status) << "\n" << program.describe();
+    endProgram();
+}
+
+// The whole road of a first organisational unit with parentheses: typed in
+// the full dialog, an organisation in the X.400 dialog, Return in the full
+// dialog (its X.400 Address button still has the focus) is OK, Return in
+// the list enters the name: the server checks the fields as typed.
+TEST_F(AddressViewsUnderX, ReturnAfterTheX400DialogIsOKAndTheUnitArrivesWhole)
+{
+    // Surname, given name, initials, generation, then the first unit.
+    returnAfterSubDialog("\t\t\t\tOps (EU)", 30, "X.400 Address", "Acme",
+                         "Schmidt\x1dKlaus\x1d\x1d\x1dOps (EU)\x1d\x1d\x1d\x1d" "Acme");
+}
+
+// Return after the foreign address dialog is OK of the full dialog too; the
+// address reaches the name check as typed.
+TEST_F(AddressViewsUnderX, ReturnAfterTheForeignDialogIsOK)
+{
+    returnAfterSubDialog("", 70, "Foreign Address", "k.schmidt@example.org",
+                         "Schmidt\x1dKlaus" + std::string(14, '\x1d') + "FGNADR1\x1dk.schmidt@example.org");
 }
 
 }  // namespace

@@ -88,6 +88,26 @@ protected:
         ASSERT_NE(nullptr, other_);
         boxes().clear();
     }
+    // Runs act once against a fresh mailbox and sets *listing to the number
+    // of its first listing command (121) in the session (0: none); the
+    // fixture is set up afresh afterwards.
+    void findListing(const std::function<void()>& act, std::size_t* listing)
+    {
+        *listing = 0;
+        {
+            Mailbox box(kStore);
+            Emulator sim({.mailbox = box.dir()});
+            ASSERT_TRUE(sim.ok());
+            openAll();
+            const std::size_t before = sim.events("command").size();
+            act();
+            const auto all = sim.events("command");
+            for (std::size_t i = before; i < all.size() && *listing == 0; ++i)
+                if (all[i][1] == "121") *listing = i + 1;
+        }
+        TearDown();
+        SetUp();
+    }
     WindowRecord* openFolder(const std::string& title)
     {
         const int at = positionOf(cabinet_, title);
@@ -131,20 +151,8 @@ TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
     const Path& p = GetParam();
     // A first run finds which command of the path is the listing (121).
     std::size_t listing = 0;
-    {
-        Mailbox box(kStore);
-        Emulator sim({.mailbox = box.dir()});
-        ASSERT_TRUE(sim.ok());
-        openAll();
-        const std::size_t before = sim.events("command").size();
-        p.act(*this);
-        const auto all = sim.events("command");
-        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
-            if (all[i][1] == "121") listing = i + 1;
-        ASSERT_NE(0u, listing);
-        TearDown();
-        SetUp();
-    }
+    findListing([&] { p.act(*this); }, &listing);
+    ASSERT_NE(0u, listing);
     Mailbox box(kStore);
     Emulator sim({.faults = {"server-error=" + std::to_string(listing) + ":4002"}, .mailbox = box.dir()});
     ASSERT_TRUE(sim.ok());
@@ -179,6 +187,68 @@ TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
     EXPECT_TRUE(refsUnique(listed));
     EXPECT_EQ(registryLines(listed), shownLines(listed));
     EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+}
+
+// The new message that its listing failed to bring into the Out Tray is
+// deleted only through a listing that holds it: the Out Tray is listed
+// again before the delete (165 names an entry the client has listed). When
+// that listing fails too, nothing is deleted and the user is told that the
+// message stays in the Out Tray.
+TEST_F(Relisting, AnUnlistedNewMessageIsDeletedOnlyThroughAListingThatHoldsIt)
+{
+    // A first run finds the commands: the listing of the new message and
+    // the next listing after it.
+    std::size_t listing = 0;
+    std::size_t relisting = 0;
+    std::size_t relistingNth = 0;  // which listing command it is
+    findListing([] { Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0); }, &listing);
+    ASSERT_NE(0u, listing);
+    for (const bool relistingFails : {false, true}) {
+        SCOPED_TRACE(relistingFails ? "the second listing fails too" : "the second listing works");
+        std::vector<std::string> faults = {"server-error=" + std::to_string(listing) + ":4002"};
+        // (The emulator counts the commands of a code after the one refused
+        // by server-error, which it does not count.)
+        if (relistingFails) faults.push_back("command-error=121:4002:" + std::to_string(relistingNth - 1));
+        Mailbox box(kStore);
+        Emulator sim({.faults = faults, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openAll();
+        Sot_UserCommand(SOT_CMD_SENDMESSAGE, nullptr, 0);
+        const auto all = sim.events("command");
+        ASSERT_GE(all.size(), listing);
+        // After the failed listing: a listing of the Out Tray, then (only
+        // when it worked) the delete.
+        std::size_t nextListing = 0;
+        std::size_t deleteAt = 0;
+        for (std::size_t i = listing; i < all.size(); ++i) {
+            if (all[i][1] == "121" && nextListing == 0) nextListing = i + 1;
+            if (all[i][1] == "165" && deleteAt == 0) deleteAt = i + 1;
+        }
+        ASSERT_NE(0u, nextListing);
+        if (!relistingFails) {
+            relisting = nextListing;
+            relistingNth = static_cast<std::size_t>(std::count_if(
+                all.begin(), all.begin() + static_cast<long>(nextListing), [](const auto& c) { return c[1] == "121"; }));
+            ASSERT_NE(0u, deleteAt);
+            EXPECT_LT(nextListing, deleteAt);
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(2208, boxes()[0].low);
+            EXPECT_EQ(std::vector<std::string>{"Held"}, titles(gptOutTrayWin));
+        } else {
+            EXPECT_EQ(relisting, nextListing);
+            EXPECT_EQ(0u, deleteAt);
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(2251, boxes()[0].low);
+            EXPECT_NE(std::string::npos, boxes()[0].text.find("left in the Out Tray")) << boxes()[0].text;
+            // It is there, and listed with the next listing.
+            EXPECT_EQ(0, Ucc_UpdateWinNewItems(gptOutTrayWin)) << tGlobalError.lowText;
+            EXPECT_EQ(2u, titles(gptOutTrayWin).size());
+        }
+        EXPECT_EQ(registryLines(gptOutTrayWin), shownLines(gptOutTrayWin));
+        boxes().clear();
+        TearDown();
+        SetUp();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
