@@ -32,6 +32,7 @@ const std::string kStore =
     "folder\tFiling Cabinet\tProjects\n"
     "text\tFiling Cabinet/Projects\t" + kTitle + "\n"
     "| " + kLine + "\n"
+    "dl\tFiling Cabinet/Projects\tTeam\n"
     "message\tIn Tray\tL1 Gr\xFC\xDF" "e caf\xE9\n"
     "creator\tBrown\\x1dAlice\\x1d\\x1d\\x1dResearch\\x1d\\x1d\\x1d\\x1dGlobex\\x1dGB\n"
     "created\t1765180800\n"
@@ -224,6 +225,23 @@ TEST_P(CharsetViewsUnderX, AReplyQuotesTheAccentedTextWhole)
     EXPECT_EQ(programtest::primarySelection(), "> Liebe Gr\xFC\xDF" "e aus K\xF6ln, \xC9milie\n> end of text\n> \n");
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
     // (The program is stopped with the reply unsent.)
+}
+
+TEST_P(CharsetViewsUnderX, ANameWithALetterNoNameCarriesIsRefusedNotCheckedAsAnother)
+{
+    // Names carry no letter above 127: "J\xFCrgen M\xFCller" must not be
+    // checked as the name "ller", given name "J".
+    ASSERT_TRUE(start());
+    const Program& program = *program_;
+    const unsigned long list = programtest::openFromProjects(program, panel_, 2, "^Distribution List - Team$");
+    ASSERT_NE(list, 0u);
+    programtest::typeInto(list, "J\u00fcrgen M\u00fcller");
+    programtest::keyInto(list, "Return");
+    const unsigned long error = programtest::waitForWindow("^Error No\\.");
+    ASSERT_NE(error, 0u) << program.describe();
+    programtest::keyInto(error, "Return");
+    EXPECT_TRUE(waitForGone("^Error No\\."));
+    EXPECT_TRUE(commandsOf(*sim_, "141").empty()) << "a name the user did not type was checked";
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, CharsetViewsUnderX, ::testing::Values("C", "C.UTF-8"),
