@@ -14,7 +14,7 @@
 #include "screate.h"
 #include "uparse.h"
 #include "wcreate.h"
-#include "vdrag.h"
+#include "panelicon.h"
 #include "vstandrd.h"
 
 #include <X11/keysym.h>
@@ -421,12 +421,6 @@ namespace {
 TEST_F(ItemDialogsX, CreateDialogAndFileChooserAreHiddenAndBroughtBackWithThePanel) {
   WindowRecord* projects = openProjects();
   ASSERT_NE(projects, nullptr);
-  auto onScreen = [](Widget shell) {
-    XWindowAttributes attributes{};
-    XSync(XtDisplay(shell), False);
-    return XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) &&
-           attributes.map_state != IsUnmapped;
-  };
   struct Case {
     const char* what;
     Widget (*dialog)();
@@ -445,12 +439,7 @@ TEST_F(ItemDialogsX, CreateDialogAndFileChooserAreHiddenAndBroughtBackWithThePan
     runFromTimer([&] {
       Widget dialog = c.dialog();
       ASSERT_NE(dialog, nullptr);
-      Widget shell = XtParent(dialog);
-      ASSERT_TRUE(testsupport::processUntil([&] { return onScreen(shell); }));
-      Vdd_HideRegisteredWins();
-      EXPECT_TRUE(testsupport::processUntil([&] { return !onScreen(shell); })) << "hidden";
-      Vdd_RestoreRegisteredWins();
-      EXPECT_TRUE(testsupport::processUntil([&] { return onScreen(shell); })) << "back";
+      testsupport::expectHiddenAndBackWithThePanel({XtParent(dialog)});
       answered = true;
       pressButton(c.done(dialog));
     }, 100);
