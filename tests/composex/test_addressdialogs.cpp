@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "panelicon.h"
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
@@ -16,7 +17,6 @@
 #include "dextadr.h"
 #include "sdistl.h"
 #include "uparse.h"
-#include "vdrag.h"
 #include "wdistl.h"
 #include "xmwrap.h"
 
@@ -293,16 +293,6 @@ TEST_F(AddressDialogs, ForeignAddressAndCancel)
 // Iconifying the control panel hides the program's windows; the address
 // dialogs go with them and come back with them, and answer: their loops
 // never run where nobody can see them.
-void iconifyAndBack(Widget shell, Widget dialogShell)
-{
-    Vdd_HideRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return !mapped(shell) && !mapped(dialogShell); }))
-        << "hidden with the panel";
-    Vdd_RestoreRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return mapped(shell) && mapped(dialogShell); }))
-        << "back with the panel";
-}
-
 TEST_F(AddressDialogs, EachDialogIsHiddenAndBroughtBackWithThePanelAndAnswers)
 {
     WindowRecord* win = openItem("Team", UCC_MODE_EDIT, Wdl_GetShell);
@@ -315,7 +305,7 @@ TEST_F(AddressDialogs, EachDialogIsHiddenAndBroughtBackWithThePanelAndAnswers)
     bool full = false;
     when([] { return up(kFull); }, [&] {
         when([] { return up(kX400); }, [&] {
-            iconifyAndBack(shell, XtParent(Wex_GetDialog(kX400)));
+            testsupport::expectHiddenAndBackWithThePanel({shell, XtParent(Wex_GetDialog(kX400))});
             EXPECT_TRUE(up(kX400));
             EXPECT_TRUE(up(kFull));
             x400 = true;
@@ -323,14 +313,14 @@ TEST_F(AddressDialogs, EachDialogIsHiddenAndBroughtBackWithThePanelAndAnswers)
         });
         testsupport::pressButton(Wex_GetButton(kFull, 4));
         when([] { return up(kForeign); }, [&] {
-            iconifyAndBack(shell, XtParent(Wex_GetDialog(kForeign)));
+            testsupport::expectHiddenAndBackWithThePanel({shell, XtParent(Wex_GetDialog(kForeign))});
             EXPECT_TRUE(up(kForeign));
             XmTextSetString(Wex_GetField(kForeign, 1), const_cast<char*>("a@b"));
             foreign = true;
             testsupport::pressButton(Wex_GetButton(kForeign, 1));
         });
         testsupport::pressButton(Wex_GetButton(kFull, 5));
-        iconifyAndBack(shell, XtParent(Wex_GetDialog(kFull)));
+        testsupport::expectHiddenAndBackWithThePanel({shell, XtParent(Wex_GetDialog(kFull))});
         EXPECT_TRUE(up(kFull));
         full = true;
         testsupport::pressButton(Wex_GetButton(kFull, 1));

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "panelicon.h"
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
 
 #include "stext.h"
 #include "uwinlist.h"
-#include "vdrag.h"
 #include "wtext.h"
 #include "xmwrap.h"
 
@@ -46,12 +46,7 @@ TEST_F(DialogsIconified, SearchReplaceGoesAndComesBackWithItsWindowAndStillFinds
     Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
     ASSERT_NE(nullptr, dialog);
     Widget dialogShell = XtParent(dialog);
-    ASSERT_TRUE(testsupport::processUntil([&] { return isMapped(dialogShell) && isMapped(shell); }));
-
-    Vdd_HideRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(dialogShell) && !isMapped(shell); }));
-    Vdd_RestoreRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(dialogShell) && isMapped(shell); }));
+    testsupport::expectHiddenAndBackWithThePanel({shell, dialogShell});
 
     // It answers: Find Next selects the first match (once its highlight
     // timer has run).

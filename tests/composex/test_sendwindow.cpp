@@ -149,6 +149,9 @@ protected:
     void TearDown() override
     {
         if (Ssd_GetSendWin() != nullptr) Ssd_HideSendWindow();
+        // Each test's login shows a panel of its own: the panel goes with
+        // the test, as at the end of a session.
+        Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
         testsupport::processPending();
         Imi_Disconnect();
         while (Uwl_GetFirstWindow() != nullptr) Uwl_DeleteWin(Uwl_GetFirstWindow());

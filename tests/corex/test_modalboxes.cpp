@@ -3,10 +3,10 @@
 // inside another's loop.
 #include <gtest/gtest.h>
 
+#include "panelicon.h"
 #include "xtoolkit.h"
 
 #include "uxruntime.h"
-#include "vdrag.h"
 #include "verror.h"
 #include "vglobals.h"
 #include "vstandrd.h"
@@ -344,23 +344,9 @@ namespace {
 // Iconifying the control panel hides the program's windows: a question or
 // an error box goes with them and comes back with them, and answers.
 TEST_F(ModalBoxes, BoxesAreHiddenAndBroughtBackWithThePanelAndAnswer) {
-  auto onScreen = [](Widget shell) {
-    XWindowAttributes attributes{};
-    XSync(XtDisplay(shell), False);
-    return XGetWindowAttributes(XtDisplay(shell), XtWindow(shell), &attributes) &&
-           attributes.map_state != IsUnmapped;
-  };
-  auto iconifyAndBack = [&](Widget box) {
-    Widget shell = XtParent(box);
-    ASSERT_TRUE(testsupport::processUntil([&] { return onScreen(shell); }));
-    Vdd_HideRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return !onScreen(shell); })) << "hidden";
-    Vdd_RestoreRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return onScreen(shell); })) << "back";
-  };
   bool questionSeen = false;
   runFromTimer([&] {
-    iconifyAndBack(W_GetStandardBox());
+    testsupport::expectHiddenAndBackWithThePanel({XtParent(W_GetStandardBox())});
     questionSeen = true;
     pressButton(button(W_GetStandardBox(), 2));
   });
@@ -369,7 +355,7 @@ TEST_F(ModalBoxes, BoxesAreHiddenAndBroughtBackWithThePanelAndAnswer) {
 
   bool errorSeen = false;
   runFromTimer([&] {
-    iconifyAndBack(Wer_GetErrorBox());
+    testsupport::expectHiddenAndBackWithThePanel({XtParent(Wer_GetErrorBox())});
     errorSeen = true;
     pressButton(button(Wer_GetErrorBox(), 1));
   });

@@ -44,7 +44,7 @@ void timerProc(XtPointer clientData, XtIntervalId*) {
   (*function)();
 }
 
-void destroyed(Widget, XtPointer clientData, XtPointer) {
+void noteDestroyed(Widget, XtPointer clientData, XtPointer) {
   static_cast<DestroyWatch*>(clientData)->destroyed = true;
 }
 
@@ -134,7 +134,12 @@ std::string compoundText(Widget w, const char* resource) {
 }
 
 void watchDestroy(Widget w, DestroyWatch* watch) {
-  XtAddCallback(w, XtNdestroyCallback, destroyed, watch);
+  watch->widget = w;
+  XtAddCallback(w, XtNdestroyCallback, noteDestroyed, watch);
+}
+
+DestroyWatch::~DestroyWatch() {
+  if (widget != nullptr && !destroyed) XtRemoveCallback(widget, XtNdestroyCallback, noteDestroyed, this);
 }
 
 }  // namespace testsupport

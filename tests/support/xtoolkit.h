@@ -60,9 +60,16 @@ void pressButton(Widget button);
 // The text of a compound-string resource (separators as "\n").
 std::string compoundText(Widget w, const char* resource);
 
-// Destroy watch: a flag that the widget's destroy callback sets.
+// Destroy watch: a flag that the widget's destroy callback sets. A watch
+// that goes out of scope while its widget lives on (a kept box that a later
+// test destroys) takes its callback off the widget first.
 struct DestroyWatch {
+  DestroyWatch() = default;
+  DestroyWatch(const DestroyWatch&) = delete;
+  DestroyWatch& operator=(const DestroyWatch&) = delete;
+  ~DestroyWatch();
   bool destroyed = false;
+  Widget widget = nullptr;
 };
 void watchDestroy(Widget w, DestroyWatch* watch);
 

@@ -14,6 +14,7 @@
 #include "screate.h"
 #include "uparse.h"
 #include "wcreate.h"
+#include "panelicon.h"
 #include "vstandrd.h"
 
 #include <X11/keysym.h>
@@ -408,6 +409,44 @@ TEST_F(ItemDialogsX, OverwriteQuestionKeepsTheFileUnlessYesIsPressed) {
   }
   Sdg_SetFileChooserHook(previous);
   EXPECT_TRUE(gErrorTitles.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Iconifying the control panel hides the program's windows: the Create New
+// dialog and the file chooser of Copy From File go with them, come back
+// with them and answer.
+TEST_F(ItemDialogsX, CreateDialogAndFileChooserAreHiddenAndBroughtBackWithThePanel) {
+  WindowRecord* projects = openProjects();
+  ASSERT_NE(projects, nullptr);
+  struct Case {
+    const char* what;
+    Widget (*dialog)();
+    Widget (*done)(Widget dialog);
+    int (*run)(WindowRecord* container);
+  };
+  const Case cases[] = {
+      {"Create New", Wcr_GetCreateDialog, [](Widget d) { return child(d, "coCancelButtonGgt1"); },
+       Scr_CreateNewDialog},
+      {"Copy From File", Wcr_GetImportDialog,
+       [](Widget d) { return XmFileSelectionBoxGetChild(d, XmDIALOG_CANCEL_BUTTON); }, Scr_ImportDialog},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool answered = false;
+    runFromTimer([&] {
+      Widget dialog = c.dialog();
+      ASSERT_NE(dialog, nullptr);
+      testsupport::expectHiddenAndBackWithThePanel({XtParent(dialog)});
+      answered = true;
+      pressButton(c.done(dialog));
+    }, 100);
+    EXPECT_EQ(c.run(projects), 0);
+    EXPECT_TRUE(answered);
+  }
+  EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
 }
 
 }  // namespace
