@@ -331,24 +331,28 @@ unsigned long logIn(const Program& program) {
   return panel;
 }
 
-unsigned long openFilingCabinet(const Program& program, unsigned long panel) {
-  unsigned long cabinet = 0;
+namespace {
+
+// Clicks the panel's button at y: the window named like the pattern.
+unsigned long openFromPanel(const Program& program, unsigned long panel, int y,
+                            const std::string& windowPattern) {
+  unsigned long opened = 0;
   [&] {
-    clickIn(panel, 50, 110);
-    cabinet = waitForWindow("^Filing Cabinet$");
-    ASSERT_NE(cabinet, 0u) << program.describe();
+    clickIn(panel, 50, y);
+    opened = waitForWindow(windowPattern);
+    ASSERT_NE(opened, 0u) << program.describe();
   }();
-  return cabinet;
+  return opened;
+}
+
+}  // namespace
+
+unsigned long openFilingCabinet(const Program& program, unsigned long panel) {
+  return openFromPanel(program, panel, 110, "^Filing Cabinet$");
 }
 
 unsigned long openInTray(const Program& program, unsigned long panel) {
-  unsigned long intray = 0;
-  [&] {
-    clickIn(panel, 50, 54);
-    intray = waitForWindow("^In Tray$");
-    ASSERT_NE(intray, 0u) << program.describe();
-  }();
-  return intray;
+  return openFromPanel(program, panel, 54, "^In Tray$");
 }
 
 unsigned long openFromProjects(const Program& program, unsigned long panel, int line,
