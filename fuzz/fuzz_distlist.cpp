@@ -43,6 +43,11 @@ int Wat_ShowNames() { return 0; }
 void Wat_CloseAlternativesWindow() {}
 // The full address dialog: cancelled, the name stays as it was.
 int Sex_OpenAddresWin(char*, int) { return 0; }
+// How a refused name's character is named in its error: by its code.
+void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size)
+{
+    std::snprintf(out, size, "0x%02X", static_cast<unsigned char>(text[at]));
+}
 // The send window's recipient pane: never shown here.
 int Wsd_CheckNameDirty() { return 0; }
 int Wsd_AddEntrys(const char*, int, int, int, int) { return 0; }
