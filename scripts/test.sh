@@ -105,13 +105,6 @@ begin "ctest build/"
 run_ctest build -j"$jobs" --no-tests=error
 end
 
-# The windows and the whole program again in a UTF-8 locale, the default of
-# current desktops: the tests start the program (and set their own locale)
-# with LANG=C.UTF-8.
-begin "ctest build/ (X and program, C.UTF-8)"
-AMBERLIN_TEST_LANG=C.UTF-8 run_ctest build -j"$jobs" -L x11 --no-tests=error
-end
-
 # ---------------------------------------------------------------------------
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -135,10 +128,13 @@ end
 # a sanitizer report). Leak reports are off here only: the X Toolkit and
 # Motif keep allocations to the end that would drown ours. The suppressions
 # name toolkit-internal reports, each with its reason.
-begin "ctest build-san/ (X and program)"
+# They run in a UTF-8 locale, the default of current desktops (the tests
+# start the program, and set their own locale, with LANG=C.UTF-8), having
+# run in C above.
+begin "ctest build-san/ (X and program, C.UTF-8)"
 asan_options=$ASAN_OPTIONS
 export ASAN_OPTIONS="$asan_options:detect_leaks=0"
-run_ctest build-san -j"$jobs" -L x11 --no-tests=error
+AMBERLIN_TEST_LANG=C.UTF-8 run_ctest build-san -j"$jobs" -L x11 --no-tests=error
 export ASAN_OPTIONS=$asan_options
 end
 
