@@ -10,6 +10,7 @@
 #include "composexhelpers.h"
 
 #include "dtxtsrch.h"
+#include "serror.h"
 #include "stext.h"
 #include "ucontain.h"
 #include "uwinlist.h"
@@ -432,6 +433,44 @@ TEST_F(SearchDialog, ReplaceAllNeverTakesTheTextPastWhatTheWindowHolds)
     EXPECT_EQ(limit, XmTextGetLastPosition(text));
     EXPECT_EQ(" tiger", textOf(text).substr(static_cast<size_t>(limit) - 6));
     gAnswers = {2};
+}
+
+// The shell whose window the user closes while the next error box is up.
+Widget gCloseWhileBoxUp = nullptr;
+
+void closeWindowWhileBoxUp(const char* message, const char* title, int modal)
+{
+    recordBox(message, title, modal);
+    sendDeleteWindow(gCloseWhileBoxUp);
+    testsupport::processPending();
+}
+
+TEST_F(SearchDialog, TheTextWindowClosedWhileTheRefusalIsUpLeavesNothingBehind)
+{
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    std::string full;
+    while (full.size() + 80 <= 999920) full += std::string(79, 'x') + "\n";
+    full += std::string(999920 - full.size(), 'y');
+    for (int i = 0; i < 20; ++i) full += " cat";  // "tiger" takes it past the limit
+    XmTextSetString(text, const_cast<char*>(full.c_str()));
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    setField(child(dialog, "textFind"), "cat");
+    setField(child(dialog, "textReplace"), "tiger");
+    // The window manager's Close of the text window while the warning is
+    // up: No to its save question; Replace All then ends without touching it.
+    gCloseWhileBoxUp = shell;
+    gAnswers = {2};
+    const SerErrorBoxHook previous = Ser_SetErrorBoxHook(closeWindowWhileBoxUp);
+    testsupport::pressButton(child(dialog, "buttonRepAll"));
+    Ser_SetErrorBoxHook(previous);
+    EXPECT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ(1u, gQuestions.size()) << "the close did not ask about the changed text";
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); })) << "the window stayed open";
+    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); })) << "its dialog stayed";
 }
 
 TEST_F(SearchDialog, HelpShowsTheDialogsTopic)
