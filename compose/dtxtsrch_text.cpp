@@ -1,6 +1,8 @@
 // What the Search / Replace dialog decides, over plain text (dtxtsrch_text.h).
 #include "dtxtsrch_text.h"
 
+#include "isystem.h"
+
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -100,11 +102,6 @@ long lDts_FirstMatch(const Chars& text, const Chars& find, long first, long last
     return -1;
 }
 
-long lDts_CharCount(std::string_view text)
-{
-    return Chars(text).size();
-}
-
 }  // namespace
 
 long Dts_StartPosition(long textLength, long findLength, const DtsFrom& from)
@@ -153,7 +150,7 @@ DtsReplaceAll Dts_ReplaceAll(std::string_view text, std::string_view find, std::
         plan.ring = 1;
         return plan;
     }
-    const long replaceLength = lDts_CharCount(replace);
+    const long replaceLength = M_mbcount(replace.data(), static_cast<long>(replace.size()));
     const long growth = replaceLength - findLength;
     const long last = textChars.size() - findLength;
     long passed = 0;  // characters of the original text already searched
