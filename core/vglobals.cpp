@@ -91,7 +91,11 @@ void lWgl_CallBack(XtPointer clientData, XtIntervalId*)
 
 // ---- Bell ----
 
-bool Wgl_KeysymOutsideCharSet(unsigned long keysym)
+namespace {
+
+// Whether a key's symbol is a character outside ISO 8859-1 (function keys,
+// dead keys and the keypad are not characters).
+bool lWgl_KeysymOutsideCharSet(unsigned long keysym)
 {
     // Unicode keysyms carry their character above 0x1000000; the legacy
     // character sets sit between ISO 8859-1 (below 0x100) and the dead keys,
@@ -101,8 +105,6 @@ bool Wgl_KeysymOutsideCharSet(unsigned long keysym)
     return keysym >= 0x100 && keysym < 0xFE00;
 }
 
-namespace {
-
 void lWgl_CheckTypedCharacter(Widget w, XtPointer, String action, XEvent* event, String*, Cardinal*)
 {
     if (event == nullptr || event->type != KeyPress || action == nullptr || std::strcmp(action, "self-insert") != 0)
@@ -111,7 +113,7 @@ void lWgl_CheckTypedCharacter(Widget w, XtPointer, String action, XEvent* event,
     KeySym keysym = NoSymbol;
     char bytes[16];
     (void)XLookupString(&event->xkey, bytes, sizeof bytes, &keysym, nullptr);
-    if (!Wgl_KeysymOutsideCharSet(keysym)) return;
+    if (!lWgl_KeysymOutsideCharSet(keysym)) return;
     Boolean editable = False;
     XtVaGetValues(w, XmNeditable, &editable, nullptr);
     if (editable) Wgl_Bell(w);

@@ -48,9 +48,6 @@ void Wgl_Bell(Widget w);
 // caron) inserts nothing: from this call on it rings the bell, so that the
 // character is not lost without a sign. Installed once per application.
 void Wgl_InstallTypedCharacterCheck(XtAppContext context);
-// Whether a key's symbol is a character outside ISO 8859-1 (function keys,
-// dead keys and the keypad are not characters).
-bool Wgl_KeysymOutsideCharSet(unsigned long keysym);
 
 // The place of a window to keep: maps the shell (bringing it back from an
 // icon), brings the display up to date so that the geometry is current and
