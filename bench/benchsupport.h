@@ -1,16 +1,37 @@
 // What the benchmarks share: their own X server when $DISPLAY is not set,
-// the emulator on its default port, and stopping what they started.
+// the emulator on its default port, stopping what they started, the CPU
+// clock of the process and medians.
 #pragma once
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ctime>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace benchsupport {
+
+// The CPU seconds this process has used.
+inline double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The median of the values; 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 // $DISPLAY when set (*pid -1); else an Xvfb of its own (*pid), whose display
 // becomes $DISPLAY. False when none could be started.

@@ -74,6 +74,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "benchx.h"
 #include "catalog.h"
 #include "errrec.h"
 #include "exuak.h"
@@ -109,6 +110,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using benchsupport::cpuNow;
+using benchsupport::median;
 
 pid_t gServer = -1;
 pid_t gXvfb = -1;
@@ -117,43 +120,6 @@ pid_t gWm = -1;
 const char* gConfigLabel = "";
 
 // ---- processes ----------------------------------------------------------
-
-// On its own X server the bench runs mwm, as the program runs under a
-// window manager; false when there is none to run.
-bool startWindowManager()
-{
-    if (gXvfb <= 0 || access("/usr/bin/mwm", X_OK) != 0) return false;
-    gWm = fork();
-    if (gWm == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execl("/usr/bin/mwm", "mwm", nullptr);
-        _exit(127);
-    }
-    return gWm > 0;
-}
-
-// Waits (up to 5 s) until mwm manages the screen: it then marks the root
-// window with _MOTIF_WM_INFO.
-bool waitForWindowManager(Display* display)
-{
-    const Atom info = XInternAtom(display, "_MOTIF_WM_INFO", False);
-    for (int i = 0; i < 250; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), info, 0, 2, False, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success && data != nullptr) {
-            XFree(data);
-            if (type != 0) return true;
-        }
-        usleep(20000);
-    }
-    return false;
-}
 
 // ---- the mailbox ----------------------------------------------------------
 
@@ -234,13 +200,6 @@ bool writeMailbox(const std::string& dir, int bigLines)
 
 // ---- measuring --------------------------------------------------------------
 
-double cpuNow()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 double since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -297,14 +256,6 @@ long peakKiB()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 std::vector<std::string> gBoxes;
@@ -511,6 +462,8 @@ struct ReadFigures {
     WindowRecord* win = nullptr;
     long characters = 0;
     double stepMedianWall = 0, stepMedianCpu = 0, cpuShare = 0;
+    // The step's server exchange alone, without the window (analysed reads).
+    double exchangeMedianWall = 0;
 };
 
 ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpectation expected, Drive drive,
@@ -588,7 +541,7 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
         // Where a step's CPU goes: the server exchange of the parts' lines
         // read again without the window, then appending one step's lines to
         // the full text as the window does.
-        std::vector<double> exchangeCpu;
+        std::vector<double> exchangeCpu, exchangeWall;
         gRecvCalls = gSendCalls = 0;
         ual_raw_setcalls(&kCountedCalls);
         for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
@@ -596,9 +549,11 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
             if (ref == -1) break;
             for (int more = 0; more == 0;) {
                 char* lines = nullptr;
+                const auto w0 = Clock::now();
                 c0 = cpuNow();
                 more = Imi_ReadLines(ref, SMS_READLINES, &lines);
                 exchangeCpu.push_back(cpuNow() - c0);
+                exchangeWall.push_back(since(w0));
                 std::free(lines);
             }
         }
@@ -616,10 +571,11 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
             settle();
         }
         if (!exchangeCpu.empty() && !appendCpu.empty()) {
-            std::printf("  where a step goes: the server exchange of %d lines alone, client CPU median %.2f ms;"
-                        " appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
-                        SMS_READLINES, median(exchangeCpu) * 1e3, SMS_READLINES, kLineChars + 3, shown,
-                        median(appendCpu) * 1e3);
+            figures.exchangeMedianWall = median(exchangeWall);
+            std::printf("  where a step goes: the server exchange of %d lines alone, wall median %.2f ms, client CPU"
+                        " median %.2f ms; appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
+                        SMS_READLINES, median(exchangeWall) * 1e3, median(exchangeCpu) * 1e3, SMS_READLINES,
+                        kLineChars + 3, shown, median(appendCpu) * 1e3);
             const double n = static_cast<double>(exchangeCpu.size());
             std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
                         " %.1f recv, %.1f send\n",
@@ -729,9 +685,11 @@ bool readLongMessages(ExpectedOf expectedOf)
     if (ok) {
         std::printf("summary %s (b) read steps as the program runs them: 1 message window: step wall median %.2f ms"
                     " (CPU %.2f ms), %.1f%% of a CPU over the read; %d message windows: step wall median %.2f ms"
-                    " (CPU %.2f ms), %.1f%% of a CPU; memory %ld KiB a window (text storage %ld KiB)\n",
+                    " (CPU %.2f ms), %.1f%% of a CPU; the step's exchange alone, without a window: wall median %.2f ms;"
+                    " memory %ld KiB a window (text storage %ld KiB)\n",
                     gConfigLabel, one.stepMedianWall * 1e3, one.stepMedianCpu * 1e3, one.cpuShare * 100.0, windows,
                     ten.stepMedianWall * 1e3, ten.stepMedianCpu * 1e3, ten.cpuShare * 100.0,
+                    one.exchangeMedianWall * 1e3,
                     windows > 0 ? (after - before) / windows : 0,
                     windows > 0 ? characters / windows * bytesPerChar / 1024 : 0);
     }
@@ -886,7 +844,7 @@ int main(int argc, char** argv)
         benchsupport::stop(gXvfb);
         return 2;
     }
-    const bool managed = startWindowManager() && waitForWindowManager(UxDisplay);
+    const bool managed = benchsupport::startWindowManager(gXvfb, &gWm) && benchsupport::waitForWindowManager(UxDisplay);
     std::printf("[%s] window manager: %s\n", gConfigLabel,
                 managed ? "mwm" : gXvfb > 0 ? "none (mwm not found)" : "whatever runs on $DISPLAY");
     UxScreen = DefaultScreen(UxDisplay);
@@ -934,9 +892,7 @@ int main(int argc, char** argv)
     }
     Imi_Disconnect();
     benchsupport::stop(gServer);
-    // mwm does not end on SIGTERM.
-    if (gWm > 0) kill(gWm, SIGKILL);
-    benchsupport::stop(gWm);
+    benchsupport::stopWindowManager(gWm);
     benchsupport::stop(gXvfb);
     std::error_code ec;
     fs::remove_all(dir, ec);

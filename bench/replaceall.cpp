@@ -34,6 +34,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using benchsupport::median;
 pid_t gXvfb = -1;
 
 void settle(XtAppContext app)
@@ -45,12 +46,6 @@ void settle(XtAppContext app)
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 std::string textOf(Widget text)

@@ -1,0 +1,76 @@
+// The reference the listing benchmarks measure the client against: a
+// container listed through the protocol library alone (the same commands
+// and replies as Imi_PrepareList + Imi_ListChildren, nothing kept), on the
+// session the client logged in with.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "errrec.h"
+#include "exuak.h"
+#include "iserver.h"
+
+namespace benchsupport {
+
+// One command and its replies through the protocol library alone: the
+// number of entries replied, -1 on a failure. The last ItemRef replied
+// through *lastRef.
+inline long bareCommand(std::initializer_list<UalField> fields, char** reply, unsigned long* lastRef)
+{
+    UalStatus st{};
+    static char buffer[UAL_MSGSIZE];
+    if (ual_packcommand(&st, buffer, fields) != 0 || ual_sendcommand(&st, buffer) != 0) return -1;
+    long entries = 0;
+    for (;;) {
+        if (ual_recvreply(&st, buffer) != 0 || ual_unpackreply(&st, buffer, reply, UAL_MAXFIELDS) != 0) return -1;
+        const int error = std::atoi(reply[4]);
+        const bool more = (std::atol(reply[3]) & 1) != 0;
+        if (error == 680) {
+            // The end of the list; a further reply announced is read too.
+            while (std::atol(reply[3]) & 1)
+                if (ual_recvreply(&st, buffer) != 0 || ual_unpackreply(&st, buffer, reply, UAL_MAXFIELDS) != 0)
+                    return -1;
+            return entries;
+        }
+        if (error != 0) return -1;
+        if (lastRef != nullptr) {
+            ++entries;
+            *lastRef = std::strtoul(reply[8], nullptr, 10);
+            if (std::atoi(reply[7]) != 0 || !more) {
+                while (std::atol(reply[3]) & 1)
+                    if (ual_recvreply(&st, buffer) != 0 || ual_unpackreply(&st, buffer, reply, UAL_MAXFIELDS) != 0)
+                        return -1;
+                return entries;
+            }
+            if (entries >= IMI_LISTBATCH) return entries;
+        } else if (!more) {
+            return 0;
+        }
+    }
+}
+
+inline bool bareListing(int parentList, std::uint32_t itemRef, int n)
+{
+    char* reply[UAL_MAXFIELDS];
+    if (bareCommand({{0 | UAL_INT, 120}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}, {3 | UAL_INT, parentList},
+                     {4 | UAL_ULONG, static_cast<unsigned long>(itemRef)}, {5 | UAL_ULONG, 8ul}, {6 | UAL_INT, 1}},
+                    reply, nullptr) != 0)
+        return false;
+    const int list = std::atoi(reply[7]);
+    if (std::atoi(reply[8]) != n) return false;
+    long listed = 0;
+    unsigned long last = 0;
+    while (listed < n) {
+        const long got = bareCommand({{0 | UAL_INT, 121}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}, {3 | UAL_INT, list},
+                                      {4 | UAL_ULONG, 0ul}, {5 | UAL_ULONG, last + 1}, {6 | UAL_INT, IMI_LISTBATCH}},
+                                     reply, &last);
+        if (got <= 0) return false;
+        listed += got;
+    }
+    Imi_CancelItem(list);
+    return listed == n;
+}
+
+}  // namespace benchsupport
