@@ -1,7 +1,7 @@
-// The reference the listing benchmarks measure the client against: a
-// container listed through the protocol library alone (the same commands
-// and replies as Imi_PrepareList + Imi_ListChildren, nothing kept), on the
-// session the client logged in with.
+// The references the benchmarks measure the client against: a container
+// listed, and a step of a read, through the protocol library alone (the
+// same commands and replies as Imi_PrepareList + Imi_ListChildren and as
+// Imi_ReadLines, nothing kept), on the session the client logged in with.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +71,37 @@ inline bool bareListing(int parentList, std::uint32_t itemRef, int n)
     }
     Imi_CancelItem(list);
     return listed == n;
+}
+
+// One step of a read: `lines` lines of the read list `readList` (131), the
+// replies asked for one by one, the lines dropped. 0 when the read has more
+// to give, 1 when it has ended (the read list is then released, as the
+// client releases it), -1 on a failure.
+inline int bareReadLines(int readList, int lines)
+{
+    UalStatus st{};
+    static char buffer[UAL_MSGSIZE];
+    char* reply[UAL_MAXFIELDS];
+    if (ual_packcommand(&st, buffer,
+                        {{0 | UAL_INT, 131}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}, {3 | UAL_INT, readList},
+                         {4 | UAL_ULONG, 0ul}, {5 | UAL_INT, 1}, {6 | UAL_INT, lines}}) != 0 ||
+        ual_sendcommand(&st, buffer) != 0)
+        return -1;
+    for (;;) {
+        if (ual_recvreply(&st, buffer) != 0 || ual_unpackreply(&st, buffer, reply, UAL_MAXFIELDS) != 0) return -1;
+        if (std::atoi(reply[4]) != 0) return -1;
+        // 0: another line of this step follows; 1: the step's lines have
+        // come; otherwise the read has ended.
+        const int marker = std::atoi(reply[7]);
+        bool more = (std::atol(reply[3]) & 1) != 0;
+        if (marker == 0 && more) continue;
+        while (more) {
+            if (ual_recvreply(&st, buffer) != 0 || ual_unpackreply(&st, buffer, reply, UAL_MAXFIELDS) != 0) return -1;
+            more = (std::atol(reply[3]) & 1) != 0;
+        }
+        if (marker == 1) return 0;
+        return Imi_CancelItem(readList) == 0 ? 1 : -1;
+    }
 }
 
 }  // namespace benchsupport

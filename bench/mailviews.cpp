@@ -15,9 +15,10 @@
 // Each read step is timed (wall and the client's own CPU), and the client's
 // share of a CPU over a whole read is printed. Prints peak memory after each
 // scenario and one "summary" line per scenario. For the first long read it
-// also says where a step's CPU goes: the server exchange of the step's lines
-// measured alone, and appending one step's lines to the full text as the
-// window does.
+// also says where a step goes: the server exchange of the step's lines
+// measured alone (through the client's own read, and through the protocol
+// library alone as the bare reference), and appending one step's lines to
+// the full text as the window does.
 //
 // Locales: each run sets the locale as the program does (LC_ALL from the
 // environment, then LC_CTYPE "C" when the characters are multibyte, so that
@@ -73,6 +74,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bareexchange.h"
 #include "benchsupport.h"
 #include "benchx.h"
 #include "catalog.h"
@@ -462,8 +464,9 @@ struct ReadFigures {
     WindowRecord* win = nullptr;
     long characters = 0;
     double stepMedianWall = 0, stepMedianCpu = 0, cpuShare = 0;
-    // The step's server exchange alone, without the window (analysed reads).
-    double exchangeMedianWall = 0;
+    // The step's server exchange alone, without the window, and through the
+    // protocol library alone (analysed reads).
+    double exchangeMedianWall = 0, bareMedianWall = 0;
 };
 
 ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpectation expected, Drive drive,
@@ -558,6 +561,17 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
             }
         }
         ual_raw_setcalls(nullptr);
+        // The same steps through the protocol library alone.
+        std::vector<double> bareWall;
+        for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
+            const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
+            if (ref == -1) break;
+            for (int more = 0; more == 0;) {
+                const auto w0 = Clock::now();
+                more = benchsupport::bareReadLines(ref, SMS_READLINES);
+                bareWall.push_back(since(w0));
+            }
+        }
         std::vector<double> appendCpu;
         const int lastItem = Wms_GetItemCount(win->Handle) - 1;
         if (lastItem >= 0) {
@@ -572,10 +586,12 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
         }
         if (!exchangeCpu.empty() && !appendCpu.empty()) {
             figures.exchangeMedianWall = median(exchangeWall);
+            figures.bareMedianWall = median(bareWall);
             std::printf("  where a step goes: the server exchange of %d lines alone, wall median %.2f ms, client CPU"
-                        " median %.2f ms; appending %d lines of %d characters to the text of %ld, median %.2f ms\n",
-                        SMS_READLINES, median(exchangeWall) * 1e3, median(exchangeCpu) * 1e3, SMS_READLINES,
-                        kLineChars + 3, shown, median(appendCpu) * 1e3);
+                        " median %.2f ms (through the protocol library alone: wall median %.2f ms); appending %d"
+                        " lines of %d characters to the text of %ld, median %.2f ms\n",
+                        SMS_READLINES, median(exchangeWall) * 1e3, median(exchangeCpu) * 1e3, median(bareWall) * 1e3,
+                        SMS_READLINES, kLineChars + 3, shown, median(appendCpu) * 1e3);
             const double n = static_cast<double>(exchangeCpu.size());
             std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
                         " %.1f recv, %.1f send\n",
@@ -685,11 +701,11 @@ bool readLongMessages(ExpectedOf expectedOf)
     if (ok) {
         std::printf("summary %s (b) read steps as the program runs them: 1 message window: step wall median %.2f ms"
                     " (CPU %.2f ms), %.1f%% of a CPU over the read; %d message windows: step wall median %.2f ms"
-                    " (CPU %.2f ms), %.1f%% of a CPU; the step's exchange alone, without a window: wall median %.2f ms;"
-                    " memory %ld KiB a window (text storage %ld KiB)\n",
+                    " (CPU %.2f ms), %.1f%% of a CPU; the step's exchange alone, without a window: wall median %.2f ms,"
+                    " through the protocol library alone %.2f ms; memory %ld KiB a window (text storage %ld KiB)\n",
                     gConfigLabel, one.stepMedianWall * 1e3, one.stepMedianCpu * 1e3, one.cpuShare * 100.0, windows,
                     ten.stepMedianWall * 1e3, ten.stepMedianCpu * 1e3, ten.cpuShare * 100.0,
-                    one.exchangeMedianWall * 1e3,
+                    one.exchangeMedianWall * 1e3, one.bareMedianWall * 1e3,
                     windows > 0 ? (after - before) / windows : 0,
                     windows > 0 ? characters / windows * bytesPerChar / 1024 : 0);
     }
