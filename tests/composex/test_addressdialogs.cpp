@@ -3,8 +3,9 @@
 // marked and shown in place of the heading while the field has the focus,
 // Cancel of the X.400 dialog, OK writing the display form back into the
 // entry field; the window manager's Close of the list while the dialog is
-// up is dropped, and that of a dialog does nothing; each dialog is hidden
-// and brought back with the program's windows when the panel is iconified.
+// up, or while the box of a refused OK is, is dropped, and that of a dialog
+// does nothing; each dialog is hidden and brought back with the program's
+// windows when the panel is iconified.
 #include <gtest/gtest.h>
 
 #include "emulator.h"
@@ -288,6 +289,58 @@ TEST_F(AddressDialogs, ForeignAddressAndCancel)
     testsupport::pressButton(child(shell, "dlMoreButton"));
     EXPECT_EQ(shown, fieldText(entry));
     EXPECT_TRUE(gErrorTitles.empty());
+}
+
+// The shells the user closes with the window manager while the next error
+// box is up.
+std::vector<Widget> gCloseWhileBoxUp;
+
+void closeWindowsWhileBoxUp(const char* message, const char* title, int modal)
+{
+    recordBox(message, title, modal);
+    for (Widget shell : gCloseWhileBoxUp) sendDeleteWindow(shell);
+    testsupport::processPending();
+}
+
+// OK refused with an error box (a character the name cannot carry): the
+// window manager's Close of the list and of the dialog while the box is up
+// is dropped; the dialog comes back, and Cancel leaves the list and its
+// entry field as they were.
+TEST_F(AddressDialogs, ClosingTheListWhileOKIsRefusedIsDropped)
+{
+    WindowRecord* win = openItem("Team", UCC_MODE_EDIT, Wdl_GetShell);
+    ASSERT_NE(nullptr, win);
+    const WindowHandle handle = win->Handle;
+    Widget shell = Wdl_GetShell(handle);
+    Widget entry = Wdl_GetEditText(handle);
+    XmTextFieldSetString(entry, const_cast<char*>("Smith/Sales/Acme/US"));
+    bool refused = false;
+    bool cancelled = false;
+    when([] { return up(kFull); }, [&] {
+        typeAndLeave(kFull, 1, "a_b");
+        gCloseWhileBoxUp = {shell, XtParent(Wex_GetDialog(kFull))};
+        const SerErrorBoxHook previous = Ser_SetErrorBoxHook(closeWindowsWhileBoxUp);
+        testsupport::pressButton(Wex_GetButton(kFull, 1));
+        // The dialog again, once the refusal has been answered.
+        when([] { return !gErrorTitles.empty() && up(kFull); }, [&, previous] {
+            Ser_SetErrorBoxHook(previous);
+            gCloseWhileBoxUp.clear();
+            refused = gErrorTitles.size() == 1;
+            EXPECT_TRUE(isMapped(shell));
+            EXPECT_EQ("a_b", field(kFull, 1));
+            cancelled = true;
+            testsupport::pressButton(Wex_GetButton(kFull, 2));
+        });
+    });
+    testsupport::pressButton(child(shell, "dlMoreButton"));
+    EXPECT_TRUE(refused) << gErrorTitles.size() << " boxes";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(up(kFull));
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    testsupport::processPending();
+    EXPECT_EQ(win, Uwl_FindWinByWHandle(handle));
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_EQ("Smith/Sales/Acme/US", fieldText(entry));
 }
 
 // Iconifying the control panel hides the program's windows; the address

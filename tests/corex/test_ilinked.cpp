@@ -76,12 +76,13 @@ struct Question {
     std::string text;
     std::string first;
     std::string second;
+    int guard;  // the busy guard while it is up
 };
 std::vector<Question> gQuestions;
 std::vector<int> gAnswers;  // taken in order; 1 when none is left
 int recQuestion(const char* question, const char* label1, const char* label2, const char*)
 {
-    gQuestions.push_back({question, label1, label2});
+    gQuestions.push_back({question, label1, label2, GlobalInCallbackLoop});
     if (gAnswers.empty()) return 1;
     const int answer = gAnswers.front();
     gAnswers.erase(gAnswers.begin());
@@ -443,6 +444,10 @@ TEST_F(LinkedApps, EndOfAProgramByWhatItDidToTheFile)
         unlink((path + ".elsewhere").c_str());
         EXPECT_EQ(nullptr, Uwl_FindOpenWindow(docs_, refOf(docs_, "Doc 1")));
         ASSERT_EQ(c.question.empty() ? 0u : 1u, gQuestions.size());
+        // No command runs and no window closes while the box is up.
+        if (!gQuestions.empty()) {
+            EXPECT_EQ(1, gQuestions[0].guard);
+        }
         if (c.question == saveQuestion) {
             EXPECT_EQ(saveQuestion, gQuestions[0].text);
             EXPECT_EQ("Yes", gQuestions[0].first);
