@@ -213,16 +213,21 @@ void lUpa_parse_fa(const char* freeForm, UpaText& out)
     }
 }
 
-// Writes the display substitute of every punctuation character, in place.
-void lUpa_translateChars(char* text)
+// Writes the display substitute of every punctuation character, in place
+// (blanks and full stops kept when keepBlanksAndStops is set).
+void lUpa_translateChars(char* text, bool keepBlanksAndStops = false)
 {
     for (char* p = text; *p != '\0'; ++p) {
         switch (*p) {
-        case ' ': *p = '_'; break;
+        case ' ':
+            if (!keepBlanksAndStops) *p = '_';
+            break;
         case '(': *p = '{'; break;
         case ')': *p = '}'; break;
         case ',': *p = ';'; break;
-        case '.': *p = '!'; break;
+        case '.':
+            if (!keepBlanksAndStops) *p = '!';
+            break;
         case '/': *p = '|'; break;
         default: break;
         }
@@ -244,15 +249,9 @@ void lUpa_PutSubstituted(UpaText& out, const char* field)
 // every other field, so that they cannot cut or shift the name.
 void lUpa_PutFirstUnit(UpaText& out, const char* field)
 {
-    for (const char* p = field; *p != '\0'; ++p) {
-        switch (*p) {
-        case '(': lUpa_Put(out, '{'); break;
-        case ')': lUpa_Put(out, '}'); break;
-        case ',': lUpa_Put(out, ';'); break;
-        case '/': lUpa_Put(out, '|'); break;
-        default: lUpa_Put(out, *p); break;
-        }
-    }
+    std::size_t start = out.len;
+    lUpa_Put(out, field);
+    lUpa_translateChars(out.data + start, true);
 }
 
 }  // namespace
