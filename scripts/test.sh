@@ -16,6 +16,46 @@ jobs=$(nproc)
 unset DISPLAY
 fuzz_seconds=${AMBERLIN_FUZZ_SECONDS:-15}
 
+# The tests start their emulators on the server port. When something already
+# listens there (most often the demo), every one of them would fail to start
+# its emulator: say what holds the port and stop before anything is done.
+port=5150
+# Prints the inode of a socket listening on $port (IPv4 or IPv6), if any.
+listening_inode() {
+  local file inode
+  for file in /proc/net/tcp /proc/net/tcp6; do
+    [[ -r $file ]] || continue
+    # local address is field 2 ("0100007F:141E"), state field 4 (0A: listen),
+    # inode field 10.
+    inode=$(awk -v port="$(printf '%04X' "$port")" '
+      NR > 1 && $4 == "0A" { n = split($2, a, ":"); if (a[n] == port) { print $10; exit } }' "$file")
+    if [[ -n $inode ]]; then
+      echo "$inode"
+      return
+    fi
+  done
+}
+# Prints "NAME (process N" for the process that holds the socket inode.
+socket_owner() {
+  local fd pid
+  fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\\[$1\\]" 2>/dev/null | head -n 1 || true)
+  if [[ -z $fd ]]; then
+    printf 'another process ('
+    return
+  fi
+  pid=${fd#/proc/}; pid=${pid%%/*}
+  printf '%s (process %s' "$(cat "/proc/$pid/comm" 2>/dev/null || echo '?')" "$pid"
+  if [[ $(cat /tmp/amberlin-demo/simserver.pid 2>/dev/null) == "$pid" ]]; then
+    printf ", the demo's emulator"
+  fi
+}
+inode=$(listening_inode)
+if [[ -n $inode ]]; then
+  printf 'test.sh: port %s is in use by %s), and the tests need it: stop the demo with "bash scripts/demo.sh --stop" (or end that process), then run the tests again\n' \
+    "$port" "$(socket_owner "$inode")" >&2
+  exit 1
+fi
+
 declare -a stage_names=() stage_times=()
 current_stage=""
 stage_start=0
