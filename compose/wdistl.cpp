@@ -461,7 +461,7 @@ int Wdl_AddEntrys(WindowHandle handle, const char* lines, int count, int positio
         }
         const int at = position == 0 ? 0 : position + done;
         if (replace != 0) {
-            XmListReplaceItemsPos(dlNameList, items, chunk, at);
+            Wgl_ReplaceListItems(dlNameList, items, chunk, at);
         } else {
             XmListAddItems(dlNameList, items, chunk, at);
         }

@@ -836,7 +836,7 @@ int Wsd_AddEntrys(const char* lines, int count, int position, int replace, int s
         if (items == nullptr) return -1;
         if (replace != 0) {
             XmListDeselectAllItems(sdNameList);
-            XmListReplaceItemsPos(sdNameList, items, take, at);
+            Wgl_ReplaceListItems(sdNameList, items, take, at);
         } else {
             XmListAddItems(sdNameList, items, take, at);
         }
@@ -937,7 +937,7 @@ int Wsd_UpdateChildInFolder(int position, const char* line)
     if (!lWsd_Shown()) return -2;
     lWsd_Use();
     XmString item = XmStringCreateLocalized(const_cast<char*>(Vgl_FormatString(line, gtWidgetStore.stops)));
-    XmListReplaceItemsPos(PartsList, &item, 1, position);
+    Wgl_ReplaceListItems(PartsList, &item, 1, position);
     XmStringFree(item);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Common window services: busy cursor, deferred calls, bell, clipboard and
-// the local loops of modal dialogs.
+// Common window services: busy cursor, deferred calls, bell, clipboard, the
+// local loops of modal dialogs and the replacing of list lines.
 #include "vglobals.h"
 
 #include "globals.h"
@@ -9,6 +9,7 @@
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <Xm/List.h>
 
 #include <algorithm>
 #include <cstring>
@@ -515,4 +516,30 @@ void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height)
     if (width == 0 || height == 0) return;
     XtVaSetValues(shell, XmNx, static_cast<Position>(x), XmNy, static_cast<Position>(y), XmNwidth,
                   static_cast<Dimension>(width), XmNheight, static_cast<Dimension>(height), nullptr);
+}
+
+// ---- List lines ----
+
+void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position)
+{
+    int* selected = nullptr;
+    int selectedCount = 0;
+    if (XmListGetSelectedPos(list, &selected, &selectedCount) == False || selectedCount <= 0) {
+        XmListReplaceItemsPos(list, items, count, position);
+        return;
+    }
+    int top = 0;
+    XtVaGetValues(list, XmNtopItemPosition, &top, nullptr);
+    const int cursor = XmListGetKbdItemPos(list);
+    XmListDeselectAllItems(list);
+    XmListReplaceItemsPos(list, items, count, position);
+    XtVaSetValues(list, XmNselectedPositions, selected, XmNselectedPositionCount, selectedCount, nullptr);
+    XtFree(reinterpret_cast<char*>(selected));
+    // Setting the positions moves the location cursor of a multiple-selection
+    // list to its last selected line; putting the cursor back scrolls the
+    // list to it, so the top line goes back after it.
+    if (cursor > 0 && XmListGetKbdItemPos(list) != cursor) XmListSetKbdItemPos(list, cursor);
+    int nowTop = 0;
+    XtVaGetValues(list, XmNtopItemPosition, &nowTop, nullptr);
+    if (top > 0 && nowTop != top) XmListSetPos(list, top);
 }

@@ -1,9 +1,11 @@
 // Common window services: the counted busy cursor, deferred calls, the bell,
-// cut/copy/paste through X cut buffer 0 and the Motif clipboard, and the
-// local event loops of modal dialogs. None of these trace.
+// cut/copy/paste through X cut buffer 0 and the Motif clipboard, the local
+// event loops of modal dialogs and the replacing of list lines. None of
+// these trace.
 #pragma once
 
 #include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 
 #include <string>
 #include <vector>
@@ -56,6 +58,22 @@ void Wgl_InstallTypedCharacterCheck(XtAppContext context);
 void Wgl_GetShellPlace(Widget shell, int* x, int* y, int* width, int* height);
 // Puts the shell at a kept place; nothing when width or height is 0.
 void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height);
+
+// ---- List lines ----
+
+// Replaces count items of a list from the 1-based position on, as
+// XmListReplaceItemsPos does, and keeps the list's selection as it was: the
+// same positions stay selected (a replaced line that was selected stays
+// selected, under its new text), without calling any selection callback;
+// the top line, the location cursor and the anchor of an extended selection
+// stay where they were. The caller keeps and frees its items.
+// XmListReplaceItemsPos itself, while any line of the list is selected,
+// loses the list's table of selected items (and a copy of each selected
+// item) at every call: the selection is therefore taken off around the
+// replacement and set back by position (XmNselectedPositions, which, unlike
+// XmListSelectPos, neither moves an extended selection's anchor nor clears
+// the other selected lines).
+void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position);
 
 // ---- Clipboard ----
 

@@ -138,7 +138,7 @@ int Wlw_AddLines(Widget list, int position, int count, const char* lines, const 
 void Wlw_ReplaceLine(Widget list, int position, const char* line, const ColumnStops stops)
 {
     XmString item = Wlw_LaidOut(line, stops);
-    XmListReplaceItemsPos(list, &item, 1, position);
+    Wgl_ReplaceListItems(list, &item, 1, position);
     XmStringFree(item);
 }
 

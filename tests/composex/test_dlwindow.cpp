@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator.h"
+#include "heapuse.h"
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
@@ -363,6 +364,52 @@ TEST_F(DLWindow, TheWindowManagersCloseDuringABoxIsDropped)
             EXPECT_EQ("      TO:    " + display(kAlice), lines[2]);
         }
     }
+}
+
+// A name's line rewritten while the user has it selected (the individual
+// acknowledgements set on it, or any other rewrite of the line): the line
+// shows its new text and stays selected, and rewriting it again and again
+// keeps no heap.
+TEST_F(DLWindow, ANameRewrittenWhileSelectedStaysSelectedAndKeepsNoHeap)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    XmListSelectPos(list, 1, True);
+    testsupport::runFromTimer([&] {
+        Widget dialog = Wdl_GetIndividualAcksDialog();
+        if (dialog == nullptr) return;
+        XmToggleButtonSetState(child(dialog, "togNone"), False, False);
+        XmToggleButtonSetState(child(dialog, "togReply"), True, False);
+        testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    }, 50);
+    testsupport::pressButton(child(shell, "dlIndividualAck"));
+    const std::string acked = "      TO:    " + display(kDemo) + "    { Reply Ack Requested }";
+    ASSERT_EQ(std::vector<std::string>{acked}, linesOf(list));
+    EXPECT_TRUE(XmListPosSelected(list, 1));
+
+    // The first rounds make what Motif makes once; the next hundred may keep
+    // nothing (one lost 8-byte block a round would grow the heap by 800
+    // bytes at least).
+    int failed = 0;
+    auto rewrite = [&](int round) {
+        const std::string line = acked + " " + std::to_string(round);
+        if (Wdl_AddEntrys(win->Handle, line.c_str(), 1, 1, 1, 0) != 0) ++failed;
+    };
+    constexpr int kWarmUp = 20;
+    constexpr int kRounds = 100;
+    for (int round = 1; round <= kWarmUp; ++round) rewrite(round);
+    const std::size_t before = testsupport::heapInUse();
+    for (int round = kWarmUp + 1; round <= kWarmUp + kRounds; ++round) rewrite(round);
+    const std::size_t after = testsupport::heapInUse();
+    EXPECT_EQ(0, failed);
+    EXPECT_LT(after, before + kRounds * 8) << "grew by " << (after - before) << " bytes";
+    EXPECT_EQ(std::vector<std::string>{acked + " " + std::to_string(kWarmUp + kRounds)}, linesOf(list));
+    EXPECT_TRUE(XmListPosSelected(list, 1));
+    // The line names its record again.
+    ASSERT_EQ(0, Wdl_AddEntrys(win->Handle, acked.c_str(), 1, 1, 1, 0));
+    EXPECT_EQ(composetest::recordLines(win), linesOf(list));
 }
 
 }  // namespace
