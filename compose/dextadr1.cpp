@@ -67,15 +67,20 @@ void lWex_AmberlinAddrHelp(Widget, XtPointer, XtPointer)
     lWex_Help(&gFull);
 }
 
-// Return (or Enter) while a button of the dialog has the focus: OK, as it
-// is from the fields. Without it the focused button would take it, and the
-// X.400 or Foreign Address button, which keeps the focus after its dialog
-// has closed, would open that dialog again.
+// Return (or Enter) on the X.400 Address or Foreign Address button: OK, as
+// it is from the fields. The button keeps the focus after its dialog has
+// closed, and would otherwise take Return to open that dialog again.
 void lWex_AmberlinReturn(Widget, XEvent*, String*, Cardinal*)
 {
     lWex_OK(&gFull);
 }
 
+// The two buttons are gadgets: their keys reach form7, the manager that
+// holds them, and the binding goes there. form7 holds no other button, and
+// its fields are widgets that keep their own Return. A key bound on a
+// manager is taken from every gadget in it, so the dialog itself, which
+// holds OK, Cancel and Help, keeps Motif's own Return: the focused button
+// is activated (OK, the default button, when no button has the focus).
 void lWex_BindReturn(Widget manager)
 {
     static XtTranslations keys = nullptr;
@@ -170,9 +175,7 @@ Widget _create_extadr1()
         lWex_BottomButton(dextadr1, frame3, "coCancelButtonGgt1", "Cancel", 40, 60, lWex_AmberlinAddrCancel);
     coHelpButtonGgt1 = lWex_BottomButton(dextadr1, frame3, "coHelpButtonGgt1", "Help", 70, 90, lWex_AmberlinAddrHelp);
     XtVaSetValues(dextadr1, XmNdefaultButton, coOKButtonGgt1, XmNcancelButton, coCancelButtonGgt1, nullptr);
-    // The buttons are gadgets: their keys reach the managers that hold them.
     lWex_BindReturn(form7);
-    lWex_BindReturn(dextadr1);
     return dextadr1;
 }
 

@@ -2,6 +2,8 @@
 // window, "More>" (Ctrl+X) opens the full address dialog on it, the X.400
 // fields are typed into the X.400 dialog, OK in both, Return enters the
 // composed name and the emulator checks it against its name directory.
+// Return in the dialog acts on the button with the focus: Cancel keeps the
+// name as it was, Help shows the help window and leaves the dialog.
 #include <gtest/gtest.h>
 
 #include "emulator.h"
@@ -11,6 +13,7 @@
 #include "xenv.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -96,6 +99,46 @@ protected:
         ASSERT_EQ(checks.size(), 1u) << program_->describe();
         EXPECT_EQ(checks[0].at(1), expected);
         endAfterUnknownName();
+    }
+
+    // The full dialog on "Klaus Schmidt", the surname changed to "Jones",
+    // Tab past the eight fields to OK and Right `rights` times along the row
+    // of OK, Cancel and Help; Return there. afterReturn answers what the
+    // button did while the dialog is still up; once the dialog has gone,
+    // Return in the list has the server check the expected name, which its
+    // directory knows or not.
+    void returnOnARowButton(int rights, const std::function<void(unsigned long)>& afterReturn,
+                            const std::string& expected, bool known)
+    {
+        const unsigned long full = fullDialogOn("Klaus Schmidt");
+        ASSERT_NE(full, 0u) << program_->describe();
+        programtest::keyInto(full, "End");
+        for (int k = 0; k < 7; ++k) programtest::keyInto(full, "BackSpace");
+        programtest::typeInto(full, "Jones");
+        for (int k = 0; k < 8; ++k) programtest::keyInto(full, "Tab");
+        for (int k = 0; k < rights; ++k) programtest::keyInto(full, "Right");
+        programtest::keyInto(full, "Return");
+        afterReturn(full);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitForGone("^Full Amberlin Address$")) << program_->describe();
+
+        programtest::keyInto(list_, "Return");
+        const auto checks = nameChecks();
+        ASSERT_EQ(checks.size(), 1u) << program_->describe();
+        EXPECT_EQ(checks[0].at(1), expected);
+        if (known) {
+            // The name entered: the list, changed, is closed without saving.
+            EXPECT_FALSE(programtest::windowShown("^Error No\\."));
+            programtest::sendDeleteWindow(list_);
+            const unsigned long question = programtest::waitForWindow("^Amberlin Client$");
+            ASSERT_NE(question, 0u) << program_->describe();
+            programtest::keyInto(question, "Tab");
+            programtest::keyInto(question, "Return");
+            ASSERT_TRUE(waitForGone("^Distribution List - Project team$")) << program_->describe();
+            endProgram();
+        } else {
+            endAfterUnknownName();
+        }
     }
 
     // The server did not know the name entered: its error box is answered;
@@ -190,6 +233,34 @@ TEST_F(AddressViewsUnderX, ReturnAfterTheForeignDialogIsOK)
 {
     returnAfterSubDialog("", 70, "Foreign Address", "k.schmidt@example.org",
                          "Schmidt\x1dKlaus" + std::string(14, '\x1d') + "FGNADR1\x1dk.schmidt@example.org");
+}
+
+// Return on Cancel, which has the focus, cancels: the name is checked as it
+// was before the surname was changed.
+TEST_F(AddressViewsUnderX, ReturnOnCancelKeepsTheNameAsItWas)
+{
+    returnOnARowButton(1, [](unsigned long) {}, "Schmidt\x1dKlaus", true);
+}
+
+// Return on Help shows the help window over the dialog, which stays up
+// with the edit; once the help window is closed, Left twice to OK and
+// Return: the changed surname is checked.
+TEST_F(AddressViewsUnderX, ReturnOnHelpShowsHelpAndLeavesTheDialog)
+{
+    returnOnARowButton(
+        2,
+        [this](unsigned long full) {
+            const unsigned long help = programtest::waitForWindow("^Amberlin Client Help$");
+            ASSERT_NE(help, 0u) << program_->describe();
+            EXPECT_TRUE(programtest::windowShown("^Full Amberlin Address$"));
+            programtest::sendDeleteWindow(help);
+            ASSERT_TRUE(waitForGone("^Amberlin Client Help$")) << program_->describe();
+            EXPECT_TRUE(programtest::windowShown("^Full Amberlin Address$"));
+            programtest::keyInto(full, "Left");
+            programtest::keyInto(full, "Left");
+            programtest::keyInto(full, "Return");
+        },
+        "Jones\x1dKlaus", false);
 }
 
 }  // namespace
