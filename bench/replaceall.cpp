@@ -25,6 +25,7 @@
 #include "benchsupport.h"
 #include "dtxtsrch.h"
 #include "isystem.h"
+#include "stext.h"
 #include "uxruntime.h"
 #include "vglobals.h"
 #include "xmwrap.h"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     Arg a[8];
     Cardinal n = 0;
     XtSetArg(a[n], XmNeditMode, XmMULTI_LINE_EDIT); n++;
-    XtSetArg(a[n], XmNmaxLength, 1000000); n++;
+    XtSetArg(a[n], XmNmaxLength, static_cast<int>(STX_MAXTEXTSIZE)); n++;
     XtSetArg(a[n], XmNcolumns, 80); n++;
     XtSetArg(a[n], XmNrows, 24); n++;
     XtSetArg(a[n], XmNwordWrap, False); n++;

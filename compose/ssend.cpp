@@ -160,6 +160,8 @@ int lSsd_Mail(WindowRecord* message, int* warning)
         lSsd_ClearLowLevel();
         return ERR_OPENITEMS;
     }
+    // A text that would not open again is refused before anything is sent.
+    if (Stx_CheckText() != 0) return ERR_MAIL;
     const std::uint32_t ackLevel = (glMsgFlags >> SSD_ACK_SHIFT) & 0xF;
     int ackCount = 0;
     if (gPanes.UploadAndCheckDL == nullptr) {
@@ -226,6 +228,8 @@ int lSsd_Hold(WindowRecord* message)
         (void)lSsd_NoPane("recipient pane");
         return ERR_HOLD;
     }
+    // A text that would not open again is refused before anything is saved.
+    if (Stx_CheckText() != 0) return ERR_HOLD;
     if (gPanes.SaveDL() != 0) return ERR_HOLD;
     if (Stx_SaveText() < 0) return ERR_HOLD;
     if (gPanes.CloseDL() != 0) return ERR_HOLD;

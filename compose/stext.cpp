@@ -65,6 +65,7 @@ constexpr int ERR_INCLUDE = 2111;
 constexpr int ERR_FILEACCESS = 2112;
 constexpr int ERR_FILETOOBIG = 2113;
 constexpr int ERR_FILEMEMORY = 2114;
+constexpr int ERR_SAVETOOLARGE = 2116;
 constexpr int ERR_CLOSE = 2151;
 constexpr int ERR_SAVE = 2152;
 constexpr int ERR_READONLY = 2153;
@@ -123,7 +124,8 @@ std::FILE* lStx_OpenForWriting(const char* path, bool temporary)
 }
 
 // Reads the whole file into a new NUL-ended buffer. 0, or the failure:
-// 1 open/seek/read, 2 too large, 3 no memory. size is set when known.
+// 1 open/seek/read, 2 more than STX_MAXTEXTSIZE characters, 3 no memory.
+// size is set when known.
 int lStx_ReadWhole(const char* path, char** text, long* size)
 {
     *text = nullptr;
@@ -144,7 +146,7 @@ int lStx_ReadWhole(const char* path, char** text, long* size)
     }
     *size = length;
     // The limit counts characters; no character is longer than MB_CUR_MAX.
-    if (length >= STX_MAXTEXTSIZE * static_cast<long>(MB_CUR_MAX)) {
+    if (length > STX_MAXTEXTSIZE * static_cast<long>(MB_CUR_MAX)) {
         std::fclose(file);
         return 2;
     }
@@ -160,7 +162,7 @@ int lStx_ReadWhole(const char* path, char** text, long* size)
         return 1;
     }
     buffer[length] = '\0';
-    if (MB_CUR_MAX > 1 && M_mbcount(buffer, length) >= STX_MAXTEXTSIZE) {
+    if (MB_CUR_MAX > 1 && M_mbcount(buffer, length) > STX_MAXTEXTSIZE) {
         std::free(buffer);
         return 2;
     }
@@ -208,11 +210,11 @@ char* lStx_DownloadFile(WindowRecord* win, int* longest)
     return text;
 }
 
-// Writes the text of the window word-wrapped into path. 0, or 1 with the
-// low-level message set (a file it could not fill is deleted).
-int lStx_Save(WindowRecord* win, const char* path, bool temporary)
+// The text of the window as Save writes it (word-wrapped when word wrap is
+// on). 0, or 1 with the low-level message set when limited and the saved
+// form would pass the limit. Sets gMostRecentSize.
+int lStx_SavedText(WindowRecord* win, bool limited, std::string* saved)
 {
-    UTR_FUNC("lStx_Save");
     int columns = 0;
     char* paneText = nullptr;  // the pane's text is a copy of our own
     const char* text = nullptr;
@@ -223,16 +225,28 @@ int lStx_Save(WindowRecord* win, const char* path, bool temporary)
         text = Wtx_GetText(win->Handle, &columns);
     }
     if (text == nullptr) text = "";
+    gMostRecentSize = static_cast<int>(std::strlen(text));
+    int failure = 0;
+    if (limited) {
+        failure = lStx_SavedForm(text, columns, saved);
+    } else {
+        *saved = lStx_WrapText(text, columns);
+    }
+    XtFree(paneText);
+    return failure;
+}
+
+// Writes the saved form of a text into path. 0, or 1 with the low-level
+// message set (a file it could not fill is deleted).
+int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
+{
+    UTR_FUNC("lStx_Save");
     std::FILE* file = lStx_OpenForWriting(path, temporary);
     if (file == nullptr) {
         // A file that could not be opened was not changed: it stays.
-        XtFree(paneText);
         Err_SetLowLevel(ERR_CREATETEMP);
         return 1;
     }
-    gMostRecentSize = static_cast<int>(std::strlen(text));
-    const std::string wrapped = lStx_WrapText(text, columns);
-    XtFree(paneText);
     bool done = std::fwrite(wrapped.data(), 1, wrapped.size(), file) == wrapped.size();
     if (std::fflush(file) != 0) done = false;
     if (std::fclose(file) != 0) done = false;
@@ -245,16 +259,19 @@ int lStx_Save(WindowRecord* win, const char* path, bool temporary)
 }
 
 // Saves the text back: a special file in place, a text item through a
-// temporary file uploaded as the item's new content. 0 or 1.
+// temporary file uploaded as the item's new content. 0 or 1. A text that
+// would not open again is refused before anything is written or sent.
 int lStx_UploadFile(WindowRecord* win)
 {
     UTR_FUNC("lStx_UploadFile");
+    std::string saved;
+    if (lStx_SavedText(win, true, &saved) != 0) return 1;
     if (lStx_IsSpecial(win)) {
         // The auto-action files are temporary files of the rule settings:
         // reopened without following a link, never created anew.
         char path[ISY_PATHMAX];
         std::snprintf(path, sizeof path, "%s", Sco_GetSpecialFileName(win->Special));
-        return lStx_Save(win, path, true);
+        return lStx_Save(saved, path, true);
     }
     // Nothing is written or sent while the container holds no list; the
     // window keeps the text.
@@ -263,7 +280,7 @@ int lStx_UploadFile(WindowRecord* win)
     if (tmp == nullptr) return 1;
     char path[ISY_PATHMAX];
     std::snprintf(path, sizeof path, "%s", tmp);
-    if (lStx_Save(win, path, true) != 0) {
+    if (lStx_Save(saved, path, true) != 0) {
         Isy_DeleteFile(path);
         return 1;
     }
@@ -283,6 +300,14 @@ void lStx_NotifySaved(WindowRecord* win)
         Utr_Msgf("saved text not listed again: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
     }
     tGlobalError = saved;
+}
+
+// After a failed save before a print: the print's own reason, unless the
+// text was refused for its size, which the user needs to know.
+void lStx_SetPrintSaveError()
+{
+    Utr_Msgf("save before printing failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+    if (tGlobalError.lowNumber != ERR_SAVETOOLARGE) Err_SetLowLevel(ERR_PRINTSAVE);
 }
 
 // Takes the chooser's path (freed here) into path. false, with 1106 in the
@@ -313,7 +338,11 @@ int lStx_SaveToFile(WindowRecord* win)
             return 0;
         }
     }
-    return lStx_Save(win, path, false);
+    // A copy in a local file is not limited: it can keep a text that the
+    // item cannot.
+    std::string saved;
+    (void)lStx_SavedText(win, false, &saved);
+    return lStx_Save(saved, path, false);
 }
 
 // Inserts text at the insertion point of the window.
@@ -548,8 +577,7 @@ int Stx_PrintTextCommand(WindowRecord* win)
     if (lStx_IsPane(win)) {
         // The pane's text is always saved first, without a question.
         if (lStx_UploadFile(win) != 0) {
-            Utr_Msgf("save before printing failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-            Err_SetLowLevel(ERR_PRINTSAVE);
+            lStx_SetPrintSaveError();
             return 1;
         }
         lStx_NotifySaved(win);
@@ -561,8 +589,7 @@ int Stx_PrintTextCommand(WindowRecord* win)
         switch (lStx_Ask(question, TXT_CANCELPRINT)) {
         case 1:
             if (lStx_UploadFile(win) != 0) {
-                Utr_Msgf("save before printing failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-                Err_SetLowLevel(ERR_PRINTSAVE);
+                lStx_SetPrintSaveError();
                 return 1;
             }
             lStx_NotifySaved(win);
@@ -627,6 +654,14 @@ int Stx_SaveText()
     if (gptTextSendWin == nullptr) return -1;
     if (lStx_UploadFile(gptTextSendWin) != 0) return -1;
     return gMostRecentSize;
+}
+
+int Stx_CheckText()
+{
+    UTR_FUNC("Stx_CheckText");
+    if (gptTextSendWin == nullptr) return 0;
+    std::string saved;
+    return lStx_SavedText(gptTextSendWin, true, &saved);
 }
 
 int Stx_CloseText()
@@ -707,6 +742,18 @@ std::string lStx_WrapText(const char* text, int columns)
         }
     }
     return out;
+}
+
+int lStx_SavedForm(const char* text, int columns, std::string* saved)
+{
+    *saved = lStx_WrapText(text, columns);
+    // Counted as opening counts what it reads: the same bytes, the same
+    // characters.
+    if (M_mbcount(saved->data(), static_cast<long>(saved->size())) <= STX_MAXTEXTSIZE) return 0;
+    Utr_Msgf("save refused: %zu bytes would not open again", saved->size());
+    Err_SetLowLevel(ERR_SAVETOOLARGE, static_cast<int>(STX_MAXTEXTSIZE));
+    saved->clear();
+    return 1;
 }
 
 int lStx_LongestLine(const char* text)

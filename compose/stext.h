@@ -20,7 +20,10 @@ constexpr int STX_CMD_PRINT = 406;
 
 // Text windows open at the same time.
 constexpr int STX_MAXTEXTS = 4;
-// A text shown or merged holds fewer bytes than this.
+// A text holds at most this many characters: the text window and the send
+// window's text pane take no more, Save writes no more (the line ends it
+// writes, word wrap's breaks included) and opening reads no more, so that
+// every text saved opens again. A merged file or text item holds no more.
 constexpr long STX_MAXTEXTSIZE = 1000000;
 // Lines are at most this wide for the window's width and for saving.
 constexpr int STX_MAXCOLUMNS = 80;
@@ -65,6 +68,10 @@ int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem
 // The send window's text pane: saved (the text's length in characters, 0
 // for an empty text, -1 on failure), closed without a question (1 on failure).
 int Stx_SaveText();
+// The send window's text pane: 0 when Save can keep its text (also when
+// there is no pane), 1 with the low-level message set when its saved form
+// would pass STX_MAXTEXTSIZE. Nothing is written.
+int Stx_CheckText();
 int Stx_CloseText();
 // Writes the quoted text of the message's text parts into a new temporary
 // file and puts its name into path (at least 1024 bytes); "" on failure.
@@ -73,6 +80,10 @@ void Stx_MakeIncludeText(WindowRecord* message, char* path);
 // Internals, open to the tests.
 // The text word-wrapped at columns (0: no wrap) as the save writes it.
 std::string lStx_WrapText(const char* text, int columns);
+// What Save writes of the text (word-wrapped at columns) into saved: 0, or 1
+// with 2116 in the low-level slot when it would hold more than
+// STX_MAXTEXTSIZE characters (such a text would not open again).
+int lStx_SavedForm(const char* text, int columns, std::string* saved);
 // The longest line's length, at most STX_MAXCOLUMNS.
 int lStx_LongestLine(const char* text);
 // Appends the quoted lines of source to destination. 0 or 1.

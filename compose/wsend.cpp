@@ -122,7 +122,6 @@ namespace {
 constexpr int ERR_NOWINDOW = 1298;
 constexpr int TXT_NAMECOUNT = 3402;
 constexpr int SUBJECT_MAX = 250;
-constexpr int TEXT_MAX = 1000000;
 constexpr long WRAP_LIMIT = 4000;
 constexpr int MAX_COLUMNS = 80;
 constexpr int LINES_PER_CHUNK = 100;
@@ -541,7 +540,7 @@ void lWsd_BuildTextPane()
     Arg args[10];
     Cardinal n = 0;
     XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT); n++;
-    XtSetArg(args[n], XmNmaxLength, TEXT_MAX); n++;
+    XtSetArg(args[n], XmNmaxLength, static_cast<int>(STX_MAXTEXTSIZE)); n++;
     XtSetArg(args[n], XmNcolumns, 80); n++;
     XtSetArg(args[n], XmNrows, 10); n++;
     XtSetArg(args[n], XmNwordWrap, True); n++;

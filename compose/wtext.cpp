@@ -59,7 +59,6 @@ UX_DEFINITION(&wtext, &mainWindow1, &menu1, &txActionMenu, &txSave, &txSaveToFil
 
 namespace {
 
-constexpr int MAXCHARS = 1000000;
 constexpr int CMD_WORDWRAP = 440;  // the toggle's client data; not a command
 
 struct TextWindowEntry {
@@ -293,7 +292,7 @@ Widget _create_wtext(Widget parent)
     scrolledWindow2 = XmCreateScrolledWindow(mainWindow1, "scrolledWindow2", args, n);
     n = 0;
     XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT); n++;
-    XtSetArg(args[n], XmNmaxLength, MAXCHARS); n++;
+    XtSetArg(args[n], XmNmaxLength, static_cast<int>(STX_MAXTEXTSIZE)); n++;
     XtSetArg(args[n], XmNwordWrap, True); n++;
     XtSetArg(args[n], XmNscrollHorizontal, False); n++;
     XtSetArg(args[n], XmNresizeHeight, False); n++;

@@ -519,6 +519,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2113, "File is too big to merge."},
     {10, 2114, "Not enough memory to merge file."},
     {10, 2115, "Replace All would make the text longer than the %d characters\nthat the window holds. Nothing was replaced."},
+    {10, 2116, "Saved, the text would be longer than the %d characters that a text\nholds (line ends and the breaks of its long lines included), and it could\nnot be opened again. Nothing was saved. Shorten the text or its lines."},
     {10, 2151, "Unable to close the text item."},
     {10, 2152, "Unable to save the text item."},
     {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},

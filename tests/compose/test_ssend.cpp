@@ -343,6 +343,74 @@ TEST_F(SendLogic, AHeldMessageReopensAndCancelKeepsIt)
     EXPECT_TRUE(contains(outTrayTitles(), "Draft"));
 }
 
+// The text pane holds what the text window holds: a held text of the limit
+// opens again from the Out Tray; one whose saved form would pass the limit
+// is neither held nor mailed, and nothing of the message is saved or sent.
+TEST_F(SendLogic, AHeldTextOfTheLimitOpensAgainAndOneThatWouldNotIsNeitherHeldNorMailed)
+{
+    const std::size_t limit = STX_MAXTEXTSIZE;
+    const std::string held = composetest::linesOf(limit, 60);
+    std::string tooLong;  // 999,900 characters in lines of 99: 1,009,899 wrapped at 80
+    for (int i = 0; i < 9999; ++i) tooLong += std::string(99, 'x') + "\n";
+    struct Case {
+        int command;
+        int user;
+    } cases[] = {{SSD_CMD_HOLD, 2059}, {SSD_CMD_HOLD2, 2059}, {SSD_CMD_MAIL, 2052}};
+    for (const char* type : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(type);
+        composetest::CharacterType characters(type);
+        ASSERT_TRUE(characters.ok());
+        const std::string subject = std::string("Long ") + type;
+        ASSERT_NE(nullptr, startNew());
+        fakewsend::gSend.subject = subject;
+        fakewsend::gSend.text = held;
+        gBoxes.clear();
+        ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_HOLD));
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+        fakewsend::reset();
+
+        if (gptOutTrayWin == nullptr) {
+            ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT));
+        }
+        ASSERT_NE(nullptr, gptOutTrayWin);
+        ASSERT_EQ(0, Ucc_OpenOutrayMessage(gptOutTrayWin, positionOf(gptOutTrayWin, subject)))
+            << "held, it does not open again: " << tGlobalError.lowNumber << " " << tGlobalError.lowText;
+        WindowRecord* message = Ssd_GetSendWin();
+        ASSERT_NE(nullptr, message);
+        EXPECT_TRUE(fakewsend::gSend.text == held);
+
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.command);
+            fakewsend::gSend.text = tooLong;
+            fakewsend::gSend.wordWrap = 1;
+            fakewsend::gSend.columns = 80;
+            gBoxes.clear();
+            gPanes.calls.clear();
+            gPanes.names = {"jsmith"};
+            const std::size_t uploads = commands("164").size();
+            const std::vector<std::string> files = tmpFiles();
+            EXPECT_NE(0, Ssd_UserCommand(c.command));
+            ASSERT_EQ(1u, gBoxes.size());
+            EXPECT_EQ(c.user, gBoxes[0].user);
+            EXPECT_EQ(2116, gBoxes[0].low);
+            EXPECT_EQ(uploads, commands("164").size()) << "something was saved";
+            EXPECT_TRUE(gPanes.calls.empty()) << "the recipient list was saved or checked";
+            EXPECT_TRUE(deliveries(events("deliver")).empty());
+            EXPECT_EQ(message, Ssd_GetSendWin());
+            EXPECT_TRUE(fakewsend::gSend.shown);
+            EXPECT_TRUE(fakewsend::gSend.text == tooLong) << "the text changed";
+            EXPECT_EQ(files, tmpFiles()) << "a temporary file was left";
+            EXPECT_EQ(0, GlobalInCallbackLoop);
+        }
+        // The held text is still the one stored.
+        ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+        fakewsend::reset();
+        ASSERT_EQ(0, Ucc_OpenOutrayMessage(gptOutTrayWin, positionOf(gptOutTrayWin, subject)));
+        EXPECT_TRUE(fakewsend::gSend.text == held);
+        ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+    }
+}
+
 TEST_F(SendLogic, ReplyFromTheInTrayGoesToTheSender)
 {
     const int position = positionOf(inTray_, "Plans");

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 using namespace texttest;
+using composetest::CharacterType;
+using composetest::linesOf;
 
 namespace {
 
@@ -387,6 +389,117 @@ TEST_F(TextLogic, SaveOfAnEmptyTextStoresAnEmptyItem)
     ASSERT_EQ(1u, commands("164").size());
 }
 
+TEST_F(TextLogic, EverySavedTextOpensAgainAndOneThatWouldNotIsRefusedBeforeItIsWritten)
+{
+    const std::size_t limit = STX_MAXTEXTSIZE;
+    // Lines of 99 characters that a wrap at 80 breaks once each (101
+    // characters saved), then short lines up to `saved` characters saved.
+    auto wrappedTo = [](std::size_t saved, std::size_t longLines) {
+        std::string out = repeat(std::string(99, 'W') + "\n", static_cast<int>(longLines));
+        return out + linesOf(saved - longLines * 101, 40);
+    };
+    std::string twoByteLetters;  // 1,050 characters in UTF-8, 2,050 bytes
+    for (int i = 0; i < 50; ++i) twoByteLetters += repeat("\xC3\xA9", 20) + "\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int columns;                  // 0: word wrap off
+        bool fits[2];                 // in the C and in the UTF-8 character type
+        std::size_t savedBytes[2];    // what Save writes when it fits
+    } cases[] = {
+        {"typed up to the limit", linesOf(limit, 60), 72, {true, true}, {limit, limit}},
+        {"one character past the limit", linesOf(limit + 1, 60), 72, {false, false}, {0, 0}},
+        {"999,900 characters in lines of 99, the wrap at 80 passes the limit",
+         repeat(std::string(99, 'x') + "\n", 9999), 80, {false, false}, {0, 0}},
+        {"wrapped at 80, exactly the limit", wrappedTo(limit, 9000), 80, {true, true}, {limit, limit}},
+        {"wrapped at 80, one past the limit", wrappedTo(limit + 1, 9000), 80, {false, false}, {0, 0}},
+        {"word wrap off: one line broken at 10,000 to exactly the limit", std::string(limit - 99, 'o'), 0,
+         {true, true}, {limit, limit}},
+        {"word wrap off: one line of the limit, broken past it", std::string(limit, 'o'), 0, {false, false}, {0, 0}},
+        {"two-byte letters count as one character in UTF-8", linesOf(limit - 1050, 60) + twoByteLetters, 72,
+         {false, true}, {0, limit + 1000}},
+    };
+    for (const char* type : {"C", "C.UTF-8"}) {
+        CharacterType characters(type);
+        ASSERT_TRUE(characters.ok()) << type;
+        const int k = MB_CUR_MAX > 1 ? 1 : 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(type) + ": " + c.name);
+            WindowRecord* win = openText("Notes");
+            ASSERT_NE(nullptr, win) << tGlobalError.lowNumber << " " << tGlobalError.lowText;
+            fakewtext::Window& w = shown(win);
+            w.text = c.text;
+            w.columns = c.columns;
+            w.wordWrap = c.columns != 0 ? 1 : 0;
+            w.modified = true;
+            const std::string before = stored("Notes");
+            const std::size_t uploads = commands("164").size();
+            gBoxes.clear();
+            const int reported = Stx_UserCommand(win->Handle, STX_CMD_SAVE);
+            EXPECT_EQ(0, GlobalInCallbackLoop);
+            if (c.fits[k]) {
+                EXPECT_EQ(0, reported);
+                EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+                const std::string saved = stored("Notes");
+                EXPECT_EQ(c.savedBytes[k], saved.size());
+                EXPECT_TRUE(lStx_WrapText(c.text.c_str(), c.columns) == saved);
+                EXPECT_FALSE(w.modified);
+                ASSERT_EQ(0, Stx_CloseTextCommand(win));
+                WindowRecord* again = openText("Notes");
+                ASSERT_NE(nullptr, again) << "saved, it does not open again: " << tGlobalError.lowNumber << " "
+                                          << tGlobalError.lowText;
+                EXPECT_TRUE(shown(again).text == saved);
+                ASSERT_EQ(0, Stx_CloseTextCommand(again));
+            } else {
+                EXPECT_NE(0, reported);
+                ASSERT_EQ(1u, gBoxes.size());
+                EXPECT_EQ(2152, gBoxes[0].user);
+                EXPECT_EQ(2116, gBoxes[0].low);
+                EXPECT_NE(std::string::npos, gBoxes[0].text.find("1000000 characters")) << gBoxes[0].text;
+                EXPECT_EQ(uploads, commands("164").size()) << "uploaded";
+                EXPECT_TRUE(tmpFiles().empty());
+                EXPECT_TRUE(stored("Notes") == before) << "the item changed";
+                EXPECT_TRUE(w.text == c.text) << "the window's text changed";
+                EXPECT_TRUE(w.modified) << "a refused save must leave the text marked changed";
+                w.modified = false;
+                ASSERT_EQ(0, Stx_CloseTextCommand(win));
+            }
+        }
+    }
+}
+
+// Close and Print offer to save first: there too a text that would not open
+// again is refused with the reason, and stays open and changed.
+TEST_F(TextLogic, CloseAndPrintRefuseToSaveATextThatWouldNotOpenAgain)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    const std::string over = linesOf(STX_MAXTEXTSIZE + 1, 60);
+    struct Case {
+        int command;
+        int user;
+    } cases[] = {{STX_CMD_CLOSE, 2151}, {STX_CMD_PRINT, 2154}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        w.text = over;
+        w.modified = true;
+        gBoxes.clear();
+        gAnswers = {1};  // Yes: save first
+        EXPECT_NE(0, Stx_UserCommand(win->Handle, c.command));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(c.user, gBoxes[0].user);
+        EXPECT_EQ(2116, gBoxes[0].low);
+        EXPECT_TRUE(commands("164").empty());
+        EXPECT_TRUE(commands("132").empty()) << "printed";
+        EXPECT_EQ(win, Uwl_FindWinByWHandle(win->Handle));
+        EXPECT_TRUE(w.text == over);
+        EXPECT_TRUE(w.modified);
+        EXPECT_TRUE(tmpFiles().empty());
+    }
+    EXPECT_EQ("first line\nsecond line\n", stored("Notes"));
+}
+
 TEST_F(TextLogic, AFailedUploadKeepsTheTextAndReports)
 {
     WindowRecord* win = openText("Notes");
@@ -646,7 +759,7 @@ TEST_F(TextLogic, MergeFileFailuresLeaveTheTextUnchanged)
     chmod(unreadable.c_str(), 0);
     const bool root = geteuid() == 0;  // root reads it anyway
     const std::string big = dir_ + "/big.txt";
-    writeFile(big, std::string(1000000, 'b'));
+    writeFile(big, std::string(STX_MAXTEXTSIZE + 1, 'b'));
     struct Case {
         const char* name;
         std::string path;
@@ -654,7 +767,7 @@ TEST_F(TextLogic, MergeFileFailuresLeaveTheTextUnchanged)
     } cases[] = {
         {"missing file", dir_ + "/missing.txt", 2112},
         {"a folder", dir_, 2112},
-        {"1,000,000 bytes", big, 2113},
+        {"one byte past the limit", big, 2113},
         {"unreadable file", unreadable, 2112},
     };
     for (const auto& c : cases) {
@@ -669,13 +782,13 @@ TEST_F(TextLogic, MergeFileFailuresLeaveTheTextUnchanged)
         EXPECT_EQ("first line\nsecond line\n", w.text);
         EXPECT_FALSE(w.modified);
     }
-    // Just below the limit merges.
-    writeFile(big, std::string(999999, 'b'));
+    // A file of exactly the limit merges.
+    writeFile(big, std::string(STX_MAXTEXTSIZE, 'b'));
     gChosen.push_back(big);
     gBoxes.clear();
     EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_MERGEFILE));
     EXPECT_TRUE(gBoxes.empty());
-    EXPECT_EQ(23u + 999999u, w.text.size());
+    EXPECT_EQ(23u + STX_MAXTEXTSIZE, w.text.size());
     EXPECT_EQ(0, w.wordWrap) << "a merged text of more than 4000 characters switches word wrap off";
 }
 
@@ -886,14 +999,40 @@ TEST_F(SpecialFiles, AreReadAndWrittenInPlaceAndNeverUploaded)
 
 TEST_F(SpecialFiles, ATooLargeFileIsRefusedAndKept)
 {
-    EXPECT_EQ(nullptr, openSpecial(1, std::string(1000000, 's')));
+    EXPECT_EQ(nullptr, openSpecial(1, std::string(STX_MAXTEXTSIZE + 1, 's')));
     EXPECT_EQ(2106, tGlobalError.lowNumber);
     EXPECT_EQ(0, gTextsInUse[0]);
-    EXPECT_EQ(1000000u, readFile(gszAAFileNames[1]).size()) << "the user's only copy was deleted";
-    WindowRecord* win = openSpecial(2, std::string(999999, 's'));
+    EXPECT_EQ(STX_MAXTEXTSIZE + 1, readFile(gszAAFileNames[1]).size()) << "the user's only copy was deleted";
+    WindowRecord* win = openSpecial(2, std::string(STX_MAXTEXTSIZE, 's'));
     ASSERT_NE(nullptr, win);
-    EXPECT_EQ(999999u, shown(win).text.size());
+    EXPECT_EQ(STX_MAXTEXTSIZE, shown(win).text.size());
     EXPECT_EQ(0, shown(win).wordWrap);
+}
+
+TEST_F(SpecialFiles, ASaveThatWouldNotOpenAgainLeavesTheFileAsItWas)
+{
+    WindowRecord* win = openSpecial(1, "comment line\n");
+    ASSERT_NE(nullptr, win) << tGlobalError.lowText;
+    fakewtext::Window& w = shown(win);
+    // One character past the limit: refused, the file untouched.
+    w.text = linesOf(STX_MAXTEXTSIZE + 1, 60);
+    w.modified = true;
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2152, gBoxes[0].user);
+    EXPECT_EQ(2116, gBoxes[0].low);
+    EXPECT_EQ("comment line\n", readFile(gszAAFileNames[1]));
+    EXPECT_TRUE(w.modified);
+    // Exactly the limit: written, and a file of it opens.
+    w.text = linesOf(STX_MAXTEXTSIZE, 60);
+    gBoxes.clear();
+    EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_SAVE));
+    EXPECT_TRUE(gBoxes.empty());
+    const std::string saved = readFile(gszAAFileNames[1]);
+    EXPECT_EQ(STX_MAXTEXTSIZE, saved.size());
+    WindowRecord* again = openSpecial(2, saved);
+    ASSERT_NE(nullptr, again) << tGlobalError.lowNumber;
+    EXPECT_TRUE(shown(again).text == saved);
 }
 
 TEST_F(SpecialFiles, ASaveNeverFollowsALinkPutInPlaceOfTheFile)
@@ -966,25 +1105,26 @@ class LargeTexts : public TextLogic {
 protected:
     void SetUp() override
     {
-        // 999,999 and 1,000,000 bytes: lines of 99 characters and a newline.
-        std::string store = "text\tFiling Cabinet\tJust below\n";
+        // 1,000,000 and 1,000,001 bytes: lines of 99 characters and a newline.
+        static_assert(STX_MAXTEXTSIZE == 1000000);
+        std::string store = "text\tFiling Cabinet\tAt the limit\n";
         const std::string line = "| " + std::string(99, 'L') + "\n";
-        for (int i = 0; i < 9999; ++i) store += line;
-        store += "| " + std::string(98, 'L') + "\n";
-        store += "text\tFiling Cabinet\tAt the limit\n";
         for (int i = 0; i < 10000; ++i) store += line;
+        store += "text\tFiling Cabinet\tOne past\n";
+        for (int i = 0; i < 10000; ++i) store += line;
+        store += "| \n";
         start(store);
     }
 };
 
-TEST_F(LargeTexts, AMillionBytesAreRefused)
+TEST_F(LargeTexts, TheLimitOpensAndOneCharacterMoreIsRefused)
 {
-    EXPECT_EQ(nullptr, openText("At the limit"));
+    EXPECT_EQ(nullptr, openText("One past"));
     EXPECT_EQ(2106, tGlobalError.lowNumber);
     EXPECT_TRUE(tmpFiles().empty());
     EXPECT_EQ(0, gTextsInUse[0]);
-    WindowRecord* win = openText("Just below");
+    WindowRecord* win = openText("At the limit");
     ASSERT_NE(nullptr, win) << tGlobalError.lowText;
-    EXPECT_EQ(999999u, shown(win).text.size());
+    EXPECT_EQ(1000000u, shown(win).text.size());
     EXPECT_EQ(80, shown(win).columns);
 }

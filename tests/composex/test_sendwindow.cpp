@@ -601,6 +601,86 @@ TEST_F(SendWindow, WordWrapFollowsTheTextsLength)
     testsupport::pressButton(child(shell, "sdCancelButton"));
 }
 
+// The send window the user closes with the window manager while the next
+// error box is up.
+Widget gSendCloseWhileBoxUp = nullptr;
+
+void closeSendWhileBoxUp(const char* message, const char* title, int modal)
+{
+    recordBox(message, title, modal);
+    sendDeleteWindow(gSendCloseWhileBoxUp);
+    testsupport::processPending();
+}
+
+// The text pane holds what a text holds: a held message whose text fills
+// the pane opens again from the Out Tray; one character more is not held
+// (the window manager's Close while the error is up is dropped).
+TEST_F(SendWindow, AHeldMessageWhoseTextFillsThePaneOpensAgainFromTheOutTray)
+{
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget text = child(shell, "sdMainText");
+    int maxLength = 0;
+    XtVaGetValues(text, XmNmaxLength, &maxLength, nullptr);
+    ASSERT_EQ(static_cast<int>(STX_MAXTEXTSIZE), maxLength);
+    // Lines of 59 characters with ISO 8859-1 letters, exactly the limit.
+    std::string line = "Caf\xE9 cr\xE8me \xE0 la gare, n\xB0 12: ";
+    while (line.size() < 59) line += static_cast<char>('a' + line.size() % 26);
+    line += '\n';
+    std::string full;
+    while (full.size() + line.size() <= STX_MAXTEXTSIZE) full += line;
+    full += line.substr(0, STX_MAXTEXTSIZE - full.size());
+    XmTextSetString(child(shell, "sdSubjectText"), const_cast<char*>("Long"));
+    XmTextSetString(text, const_cast<char*>(full.c_str()));
+    testsupport::pressButton(child(shell, "pushButtonGadget2"));  // Hold
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
+    ASSERT_EQ(nullptr, Ssd_GetSendWin());
+
+    auto openHeld = [&] {
+        if (gptOutTrayWin == nullptr && Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT) != 0) return false;
+        int position = 1;
+        for (const ChildRecord* c = gptOutTrayWin->FirstChild; c != nullptr; c = c->Next, ++position)
+            if (std::string("Long") == c->Attr.Title) break;
+        if (Ucc_OpenOutrayMessage(gptOutTrayWin, position) != 0) return false;
+        return testsupport::waitUntil([&] { return isMapped(shell); });
+    };
+    ASSERT_TRUE(openHeld()) << "held, it does not open again: " << tGlobalError.lowNumber << " "
+                            << tGlobalError.lowText;
+    EXPECT_TRUE(textOf(text) == full);
+
+    // One character more: not held, the window and its text stay.
+    std::size_t textUploads = 0;
+    for (const auto& c : sim_->events("command"))
+        if (c.size() > 1 && c[1] == "164") ++textUploads;
+    const std::string over = full + "x";
+    XmTextSetString(text, const_cast<char*>(over.c_str()));
+    gSendCloseWhileBoxUp = shell;
+    const SerErrorBoxHook previous = Ser_SetErrorBoxHook(closeSendWhileBoxUp);
+    testsupport::pressButton(child(shell, "pushButtonGadget2"));
+    Ser_SetErrorBoxHook(previous);
+    testsupport::processPending();
+    ASSERT_EQ(1u, gErrorTitles.size());
+    EXPECT_EQ("Error No. 2059-2116", gErrorTitles[0]);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_NE(nullptr, Ssd_GetSendWin());
+    EXPECT_TRUE(textOf(text) == over) << "the text changed";
+    std::size_t after = 0;
+    for (const auto& c : sim_->events("command"))
+        if (c.size() > 1 && c[1] == "164") ++after;
+    EXPECT_EQ(textUploads, after) << "something was saved";
+
+    // Cancel keeps the held message as it was stored.
+    gErrorTitles.clear();
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
+    ASSERT_TRUE(openHeld());
+    EXPECT_TRUE(textOf(text) == full);
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
 }  // namespace
 
 namespace {
