@@ -367,10 +367,13 @@ TEST_F(DLLogic, UploadAndCheckPutsTheCheckedListIntoTheMessage)
 }
 
 // A typed name with a character no mail name carries (parsed, it would be
-// another name: "J\xfcrgen M\xfcller" would be checked as surname "ller")
-// is refused before anything is sent or stored, with the character named
-// as the character type counts characters (a byte in the program's ISO
-// 8859-1, a sequence under UTF-8); with Auto Name Check on and off.
+// another name: "J\xfcrgen M\xfcller" would be checked as surname "ller",
+// "Smith (a<0x1D>b)" with the foreign address "a"; a blank at a piece
+// boundary of a foreign address would be dropped; the bytes that frame a
+// server command would fail it) is refused before anything is sent or
+// stored, with the character named as the character type counts
+// characters (a byte in the program's ISO 8859-1, a sequence under UTF-8);
+// with Auto Name Check on and off.
 TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
 {
     WindowRecord* list = openList("Empty");
@@ -381,6 +384,8 @@ TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
         int position;
         const char* ctype = nullptr;  // nullptr: the same in both
     };
+    const std::string a127(127, 'a');
+    const std::string a128(128, 'a');
     const Case cases[] = {
         {"J\xfcrgen M\xfcller", "\"\xfc\" (0xFC)", 2},
         {"M\xc3\xbcller", "\"\xc3\xbc\" (0xC3 0xBC)", 2, "C.UTF-8"},
@@ -388,6 +393,12 @@ TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
         {"Smith/Z\xfcrich", "\"\xfc\" (0xFC)", 8},
         {"Smith (jos\xe9@example.com)", "\"\xe9\" (0xE9)", 11},
         {"Ann\tLee", "(0x09)", 4},
+        {"Smith (" + a127 + " b)", "\" \" (0x20)", 135},
+        {"Smith (" + a128 + " b)", "\" \" (0x20)", 136},
+        {"Smith (a\x1d" "b)", "(0x1D)", 9},
+        {"Smith (a\x02" "b)", "(0x02)", 9},
+        {"Smith (a\x03" "b)", "(0x03)", 9},
+        {"Smith (a\x1c" "b)", "(0x1C)", 9},
     };
     // The character type for one round; restored however the round ends.
     struct CharacterType {
