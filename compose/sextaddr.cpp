@@ -12,6 +12,7 @@
 #include "utrace.h"
 #include "vextaddr.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -400,14 +401,13 @@ void lSex_FitDisplay(char* orName, char* display)
 void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text) + at;
-    // A UTF-8 sequence is named whole, any other byte by itself.
-    int n = 1;
-    if (p[0] >= 0xc2 && p[0] <= 0xf4) {
-        const int want = p[0] >= 0xf0 ? 4 : p[0] >= 0xe0 ? 3 : 2;
-        int k = 1;
-        while (k < want && (p[k] & 0xc0) == 0x80) ++k;
-        if (k == want) n = want;
-    }
+    // One character as the character type counts it: a byte in the
+    // program's single-byte ISO 8859-1, a whole sequence under a multibyte
+    // one (a byte that starts none by itself).
+    const long rest = static_cast<long>(std::strlen(text + at));
+    int n = static_cast<int>(M_mboffset(text + at, rest, 1));
+    if (n < 1) n = 1;
+    if (n > MB_LEN_MAX) n = MB_LEN_MAX;
     std::size_t len = 0;
     auto put = [&](const char* piece) {
         const int written = std::snprintf(out + len, size - len, "%s", piece);
@@ -416,7 +416,7 @@ void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size)
     out[0] = '\0';
     // A control character is named by its code only.
     if (!(p[0] < 0x20 || p[0] == 0x7f)) {
-        char shown[8] = {'"'};
+        char shown[MB_LEN_MAX + 4] = {'"'};
         std::memcpy(shown + 1, p, static_cast<std::size_t>(n));
         shown[n + 1] = '"';
         shown[n + 2] = ' ';

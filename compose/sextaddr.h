@@ -99,8 +99,10 @@ int lSex_SafeCut(const char* text, int len, int cut);
 // been shown and the result is 1.
 int lSex_CheckName();
 // Describes the character at text[at] for a message: the character in
-// quotes (a UTF-8 sequence whole; a control character left out) and its
-// byte codes, e.g. "\"_\" (0x5F)".
+// quotes (a control character left out) and its byte codes, e.g.
+// "\"_\" (0x5F)". A character is what the character type counts as one
+// (M_mboffset): a byte in the program's single-byte ISO 8859-1, a whole
+// sequence under a multibyte character type.
 void lSex_DescribeChar(const char* text, int at, char* out, std::size_t size);
 // Frees every component.
 void lSex_FreeComponents();

@@ -5,6 +5,7 @@
 // nothing is cut in practice.
 #include "uparse.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -259,11 +260,58 @@ void lUpa_PutFirstUnit(UpaText& out, const char* field)
 int Upa_FindUncarried(const char* name)
 {
     if (name == nullptr) return -1;
-    const char* open = std::strchr(name, '(');
-    for (const char* p = name; *p != '\0'; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        const bool freeForm = open != nullptr && p >= open;
-        if (c >= 0x80 || (c < 0x20 && !freeForm)) return static_cast<int>(p - name);
+    // The text as Upa_ParseName reads it, and the foreign address in it as
+    // lUpa_seperate_fa finds it: after the first "(" up to the last ")"
+    // after that, or to the end.
+    const std::size_t textLen = strnlen(name, UPA_MAXTEXT);
+    std::size_t first = textLen;  // the foreign address: [first, last)
+    std::size_t last = textLen;
+    if (const void* open = std::memchr(name, '(', textLen); open != nullptr) {
+        first = static_cast<std::size_t>(static_cast<const char*>(open) - name) + 1;
+        for (std::size_t i = textLen; i > first; --i) {
+            if (name[i - 1] == ')') {
+                last = i - 1;
+                break;
+            }
+        }
+    }
+    // The part of it that is carried: its first UPA_FAPIECES pieces.
+    const std::size_t carried = std::min<std::size_t>(last - first, UPA_FAPIECE * UPA_FAPIECES);
+    const char newLine = tGlobalConfig.NewLineCharacter;
+    const char wildCard = tGlobalConfig.WildCardCharacter;
+    // A blank that reaches the ORName as a blank (parsing removes those next
+    // to a separator), at position i of the foreign address.
+    auto isBlank = [&](std::size_t i) {
+        const char c = name[first + i];
+        return c == ' ' && c != newLine && c != wildCard;
+    };
+
+    for (std::size_t at = 0; at < textLen; ++at) {
+        const unsigned char c = static_cast<unsigned char>(name[at]);
+        if (c >= 0x80) return static_cast<int>(at);
+        if (at < first || at >= last) {
+            // Outside the foreign address (its parentheses are no
+            // characters of it): parsing makes a blank of a control byte.
+            if (c < 0x20) return static_cast<int>(at);
+            continue;
+        }
+        // In the foreign address: the bytes that separate the fields of an
+        // ORName (0x1D) or frame a server command (0x02, 0x03, 0x1C), and
+        // 0x1F, which stands for the wildcard, would not arrive as typed;
+        // the newline character travels as the line break.
+        if (name[at] != newLine && (c == 0x02 || c == 0x03 || c == 0x1c || c == static_cast<unsigned char>(UPA_SEPARATOR) ||
+                                    c == static_cast<unsigned char>(UPA_WILDCARD)))
+            return static_cast<int>(at);
+        // Blanks at the start of a piece, or at the end of a piece that
+        // another one follows, stand next to a separator. The first blank of
+        // such a run is found first.
+        const std::size_t i = at - first;
+        if (i >= carried || !isBlank(i)) continue;
+        if (i % UPA_FAPIECE == 0) return static_cast<int>(at);
+        const std::size_t nextPiece = i - i % UPA_FAPIECE + UPA_FAPIECE;
+        bool blanksToTheEnd = nextPiece < carried;
+        for (std::size_t k = i; k < nextPiece && blanksToTheEnd; ++k) blanksToTheEnd = isBlank(k);
+        if (blanksToTheEnd) return static_cast<int>(at);
     }
     return -1;
 }

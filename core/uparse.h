@@ -51,10 +51,20 @@ constexpr int UPA_FAPIECES = 4;
 int Upa_ParseName(const char* name, char* orName);
 
 // The position of the first byte of a typed name that no ORName can carry
-// as typed, -1 when there is none: a byte from 0x80 up anywhere (ORNames
-// are 7-bit; parsing turns such a byte into a blank that splits the
-// personal name), or a control byte outside the foreign address (it becomes
-// a blank too). A typed name is checked with it before it is parsed for the
+// as typed, -1 when there is none (only the UPA_MAXTEXT characters that
+// Upa_ParseName reads are looked at):
+// - a byte from 0x80 up anywhere (ORNames are 7-bit; parsing turns such a
+//   byte into a blank that splits the personal name);
+// - a control byte outside the foreign address (it becomes a blank too);
+// - in the foreign address, a byte that would split or end a field of the
+//   ORName or of a server command (0x1D, 0x02, 0x03, 0x1C) or stand for the
+//   wildcard (0x1F), unless it is the newline character;
+// - in the foreign address, a blank at the start of a piece, or at the end
+//   of a piece that another one follows (the first of such blanks): it
+//   would stand next to a separator, where no ORName holds one.
+// Every other character of the foreign address reaches the ORName as typed
+// (the newline character as the line break, the wildcard character as
+// 0x1F). A typed name is checked with it before it is parsed for the
 // server.
 int Upa_FindUncarried(const char* name);
 

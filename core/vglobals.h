@@ -172,7 +172,9 @@ const char* Vgl_FormatString(const char* line, const int* stops);
 constexpr int VGL_BOXLINE = 80;
 // The text with every line longer than width characters broken: at its
 // last blank within the width (the blank gives way to the line break), or,
-// in a word longer than that, after width characters (never inside a UTF-8
-// sequence). Lines that fit are kept as they are. Defined in vgltext.cpp;
-// pure text, no X.
+// in a word longer than that, after width characters. Characters are
+// counted as the character type counts them (M_mbstarts): in the program's
+// single-byte ISO 8859-1 every byte is one, 0x80 to 0xFF included; under a
+// multibyte character type a line is never cut inside a character. Lines
+// that fit are kept as they are. Defined in vgltext.cpp; pure text, no X.
 std::string Vgl_WrapText(const char* text, int width);

@@ -2,8 +2,11 @@
 // stops as a fixed-column text. Pure text; it does not trace.
 #include "vglobals.h"
 
+#include "isystem.h"
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -74,7 +77,6 @@ std::string Vgl_WrapText(const char* text, int width)
     std::string out;
     if (text == nullptr) return out;
     const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 1;
-    auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
     const std::string all(text);
     std::size_t start = 0;
     while (start <= all.size()) {
@@ -82,18 +84,12 @@ std::string Vgl_WrapText(const char* text, int width)
         if (end == std::string::npos) end = all.size();
         std::string_view line(all.data() + start, end - start);
         for (;;) {
-            // The characters of the line (continuation bytes not counted).
-            std::size_t characters = 0;
-            std::size_t cut = line.size();
-            for (std::size_t i = 0; i < line.size(); ++i) {
-                if (isContinuation(line[i])) continue;
-                if (characters == limit) {
-                    cut = i;
-                    break;
-                }
-                ++characters;
-            }
-            if (cut == line.size()) break;
+            // The characters of the line as the character type counts them
+            // (single bytes in the program's ISO 8859-1); cut where the one
+            // after the width starts.
+            const std::vector<long> starts = M_mbstarts(line.data(), static_cast<long>(line.size()));
+            if (starts.size() - 1 <= limit) break;
+            const std::size_t cut = static_cast<std::size_t>(starts[limit]);
             const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
             if (blank != std::string_view::npos && blank > 0) {
                 out.append(line.substr(0, blank));

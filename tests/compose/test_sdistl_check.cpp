@@ -6,6 +6,7 @@
 #include "catalog.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 
 using namespace dltest;
@@ -366,8 +367,12 @@ TEST_F(DLLogic, UploadAndCheckPutsTheCheckedListIntoTheMessage)
 }
 
 // A typed name with a character no mail name carries (parsed, it would be
-// another name: "J\xfcrgen M\xfcller" would be checked as surname "ller") is
-// refused before anything is sent or stored, with the character named;
+// another name: "J\xfcrgen M\xfcller" would be checked as surname "ller",
+// "Smith (a<0x1D>b)" with the foreign address "a"; a blank at a piece
+// boundary of a foreign address would be dropped; the bytes that frame a
+// server command would fail it) is refused before anything is sent or
+// stored, with the character named as the character type counts
+// characters (a byte in the program's ISO 8859-1, a sequence under UTF-8);
 // with Auto Name Check on and off.
 TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
 {
@@ -377,30 +382,50 @@ TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
         std::string typed;
         std::string named;  // the character as the message names it
         int position;
+        const char* ctype = nullptr;  // nullptr: the same in both
     };
+    const std::string a127(127, 'a');
+    const std::string a128(128, 'a');
     const Case cases[] = {
         {"J\xfcrgen M\xfcller", "\"\xfc\" (0xFC)", 2},
-        {"M\xc3\xbcller", "\"\xc3\xbc\" (0xC3 0xBC)", 2},
+        {"M\xc3\xbcller", "\"\xc3\xbc\" (0xC3 0xBC)", 2, "C.UTF-8"},
+        {"M\xc3\xbcller", "\"\xc3\" (0xC3)", 2, "C"},
         {"Smith/Z\xfcrich", "\"\xfc\" (0xFC)", 8},
         {"Smith (jos\xe9@example.com)", "\"\xe9\" (0xE9)", 11},
         {"Ann\tLee", "(0x09)", 4},
+        {"Smith (" + a127 + " b)", "\" \" (0x20)", 135},
+        {"Smith (" + a128 + " b)", "\" \" (0x20)", 136},
+        {"Smith (a\x1d" "b)", "(0x1D)", 9},
+        {"Smith (a\x02" "b)", "(0x02)", 9},
+        {"Smith (a\x03" "b)", "(0x03)", 9},
+        {"Smith (a\x1c" "b)", "(0x1C)", 9},
     };
-    for (const int autoCheck : {1, 0}) {
-        tGlobalConfig.AutoCheck = autoCheck;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.typed + " auto check " + std::to_string(autoCheck));
-            gBoxes.clear();
-            const std::size_t checks = sim_->events("name-check").size();
-            command(list, SDL_CMD_ENTER, {}, c.typed);
-            EXPECT_EQ(checks, sim_->events("name-check").size());
-            ASSERT_EQ(1u, gBoxes.size());
-            EXPECT_EQ(1453, gBoxes[0].user);
-            EXPECT_EQ(3811, gBoxes[0].low);
-            char expected[300];
-            std::snprintf(expected, sizeof expected, Cat_Text(CAT_SET_ERRORS, 3811), c.named.c_str(), c.position);
-            EXPECT_NE(std::string::npos, gBoxes[0].text.find(expected)) << gBoxes[0].text;
-            EXPECT_TRUE(shown(list).lines.empty());
-            EXPECT_EQ(0, info(list).changed);
+    // The character type for one round; restored however the round ends.
+    struct CharacterType {
+        std::string saved = std::setlocale(LC_CTYPE, nullptr);
+        ~CharacterType() { std::setlocale(LC_CTYPE, saved.c_str()); }
+    };
+    for (const char* ctype : {"C", "C.UTF-8"}) {
+        const CharacterType type;
+        ASSERT_NE(nullptr, std::setlocale(LC_CTYPE, ctype));
+        for (const int autoCheck : {1, 0}) {
+            tGlobalConfig.AutoCheck = autoCheck;
+            for (const Case& c : cases) {
+                if (c.ctype != nullptr && std::strcmp(c.ctype, ctype) != 0) continue;
+                SCOPED_TRACE(c.typed + " auto check " + std::to_string(autoCheck) + " in " + ctype);
+                gBoxes.clear();
+                const std::size_t checks = sim_->events("name-check").size();
+                command(list, SDL_CMD_ENTER, {}, c.typed);
+                EXPECT_EQ(checks, sim_->events("name-check").size());
+                ASSERT_EQ(1u, gBoxes.size());
+                EXPECT_EQ(1453, gBoxes[0].user);
+                EXPECT_EQ(3811, gBoxes[0].low);
+                char expected[300];
+                std::snprintf(expected, sizeof expected, Cat_Text(CAT_SET_ERRORS, 3811), c.named.c_str(), c.position);
+                EXPECT_NE(std::string::npos, gBoxes[0].text.find(expected)) << gBoxes[0].text;
+                EXPECT_TRUE(shown(list).lines.empty());
+                EXPECT_EQ(0, info(list).changed);
+            }
         }
     }
     // The same names without those characters go through.

@@ -631,7 +631,9 @@ TEST(AddressBridge, DialogFieldNumbers)
 // character, blanks at the ends, the wildcard, ISO 8859-1 and UTF-8
 // letters): typed, OK, the text written back parsed as the server gets it
 // gives the field exactly as typed; or OK is refused with the field and
-// the character named, and the entry is left as it was.
+// the character named, and the entry is left as it was. Characters are
+// named as the program's single-byte ISO 8859-1 counts them: the bytes of
+// a UTF-8 letter are two characters.
 TEST_F(AddressLogic, EveryFieldReachesTheServerAsTypedOrIsRefused)
 {
     struct Case {
@@ -657,7 +659,7 @@ TEST_F(AddressLogic, EveryFieldReachesTheServerAsTypedOrIsRefused)
         {{{4, " Sales"}}, "Org Unit 1", "\" \" (0x20)", 1},
         {{{7, "Dev "}, {8, "Acme"}}, "Org Unit 4", "\" \" (0x20)", 4},
         {{{0, "M\xfcller"}}, "Surname", "\"\xfc\" (0xFC)", 2},
-        {{{1, "J\xc3\xbcrgen"}}, "Given Name", "\"\xc3\xbc\" (0xC3 0xBC)", 2},
+        {{{1, "J\xc3\xbcrgen"}}, "Given Name", "\"\xc3\" (0xC3)", 2},
         {{{5, "Z\xfcrich"}}, "Org Unit 2", "\"\xfc\" (0xFC)", 2},
         {{{0, "a_b"}}, "Surname", "\"_\" (0x5F)", 2},
         {{{4, "a|b"}}, "Org Unit 1", "\"|\" (0x7C)", 2},
@@ -688,7 +690,7 @@ TEST_F(AddressLogic, EveryFieldReachesTheServerAsTypedOrIsRefused)
         {{{23, piece127 + " " + piece128}}, "Foreign Address", "\" \" (0x20)", 128},
         {{{23, piece128 + " x"}}, "Foreign Address", "\" \" (0x20)", 129},
         {{{23, "j\xe9@host"}}, "Foreign Address", "\"\xe9\" (0xE9)", 2},
-        {{{23, "j\xc3\xa9@host"}}, "Foreign Address", "\"\xc3\xa9\" (0xC3 0xA9)", 2},
+        {{{23, "j\xc3\xa9@host"}}, "Foreign Address", "\"\xc3\" (0xC3)", 2},
     };
     for (const Case& c : cases) {
         std::string what;

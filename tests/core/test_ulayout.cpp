@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -513,9 +514,35 @@ TEST_F(EntryLines, LayoutFunctionsTraceAndVglFormatStringDoesNot)
 
 }  // namespace
 
+namespace {
+
+// The character type for the length of a scope; restored afterwards.
+class CharacterType {
+public:
+    explicit CharacterType(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr))
+    {
+        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+    CharacterType(const CharacterType&) = delete;
+    CharacterType& operator=(const CharacterType&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string saved_;
+    bool ok_ = false;
+};
+
+// The program's single-byte character type, and a UTF-8 one.
+constexpr const char* kSingleByte = "C";
+constexpr const char* kUtf8 = "C.UTF-8";
+
+}  // namespace
+
 // The text of a box: lines longer than the width are broken at their last
-// blank within it, a longer word after the width (never inside a UTF-8
-// sequence); lines that fit and the line breaks already there stay.
+// blank within it, a longer word after the width (never inside a
+// character); lines that fit and the line breaks already there stay.
+// Characters are counted as the character type counts them.
 TEST(BoxText, LongLinesAreBroken)
 {
     struct Case {
@@ -523,6 +550,7 @@ TEST(BoxText, LongLinesAreBroken)
         std::string text;
         int width;
         std::string wrapped;
+        const char* ctype = nullptr;  // nullptr: the same in both
     };
     const std::string name(25, 'n');
     std::string accented;
@@ -535,14 +563,76 @@ TEST(BoxText, LongLinesAreBroken)
         {"a long word is cut at the width", "Name: " + name, 10,
          "Name:\n" + name.substr(0, 10) + "\n" + name.substr(10, 10) + "\n" + name.substr(20)},
         {"characters, not bytes", accented, 5,
-         accented.substr(0, 10) + "\n" + accented.substr(10, 10) + "\n" + accented.substr(20)},
+         accented.substr(0, 10) + "\n" + accented.substr(10, 10) + "\n" + accented.substr(20), kUtf8},
+        {"the same bytes are 24 characters of ISO 8859-1", accented, 5,
+         accented.substr(0, 5) + "\n" + accented.substr(5, 5) + "\n" + accented.substr(10, 5) + "\n" +
+             accented.substr(15, 5) + "\n" + accented.substr(20),
+         kSingleByte},
         {"each line by itself", "short\n" + std::string(12, 'x') + "\nend", 10,
          "short\n" + std::string(10, 'x') + "\nxx\nend"},
         {"empty lines stay", "a\n\nb\n", 10, "a\n\nb\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.wrapped, Vgl_WrapText(c.text.c_str(), c.width));
+    for (const char* ctype : {kSingleByte, kUtf8}) {
+        CharacterType type(ctype);
+        ASSERT_TRUE(type.ok()) << ctype;
+        for (const Case& c : cases) {
+            if (c.ctype != nullptr && std::strcmp(c.ctype, ctype) != 0) continue;
+            SCOPED_TRACE(std::string(c.what) + " in " + ctype);
+            EXPECT_EQ(c.wrapped, Vgl_WrapText(c.text.c_str(), c.width));
+        }
+        EXPECT_EQ("", Vgl_WrapText(nullptr, 10));
     }
-    EXPECT_EQ("", Vgl_WrapText(nullptr, 10));
+}
+
+// Text in the program's ISO 8859-1: the bytes 0x80 to 0xBF are characters
+// (the pound sign, the degree sign, the guillemets, one half, the no-break
+// space), one each like every other byte, so that no line of a box is
+// longer than its width. A UTF-8 character type counts these bytes, which
+// start no UTF-8 character, one each as well.
+TEST(BoxText, IsoLatin1LinesAreBrokenByCharacters)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string wrapped;
+    };
+    const std::string pounds(200, '\xa3');
+    std::string upperHalf;  // every byte from 0x80 to 0xBF, 64 characters
+    for (int c = 0x80; c <= 0xbf; ++c) upperHalf += static_cast<char>(c);
+    const std::string degrees = "Temperature: 21\xb0 " + std::string(90, '\xb0');
+    const std::string quoted = "\xab" + std::string(100, 'q') + "\xbb";
+    std::string halves;  // "\xbd\xa0" 50 times: 100 characters without a blank
+    for (int i = 0; i < 50; ++i) halves += "\xbd\xa0";
+    const std::vector<Case> cases = {
+        {"Price: and 200 pound signs", "Price: " + pounds,
+         "Price:\n" + pounds.substr(0, 80) + "\n" + pounds.substr(80, 80) + "\n" + pounds.substr(160)},
+        {"the bytes 0x80 to 0xBF twice", "Codes " + upperHalf + upperHalf,
+         "Codes\n" + upperHalf + upperHalf.substr(0, 16) + "\n" + upperHalf.substr(16)},
+        {"degree signs after a blank", degrees,
+         "Temperature: 21\xb0\n" + std::string(80, '\xb0') + "\n" + std::string(10, '\xb0')},
+        {"a word in guillemets", "Name: " + quoted, "Name:\n" + quoted.substr(0, 80) + "\n" + quoted.substr(80)},
+        {"one half and no-break spaces are no blanks", halves, halves.substr(0, 80) + "\n" + halves.substr(80)},
+        {"80 pound signs fit", std::string(80, '\xa3'), std::string(80, '\xa3')},
+        {"a letter and copyright signs", "Caf\xe9: " + std::string(80, '\xa9'),
+         "Caf\xe9:\n" + std::string(80, '\xa9')},
+    };
+    for (const char* ctype : {kSingleByte, kUtf8}) {
+        CharacterType type(ctype);
+        ASSERT_TRUE(type.ok()) << ctype;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " in " + ctype);
+            const std::string wrapped = Vgl_WrapText(c.text.c_str(), VGL_BOXLINE);
+            EXPECT_EQ(c.wrapped, wrapped);
+            // Every line at most the width, nothing lost but the blanks that
+            // gave way to line breaks.
+            std::size_t start = 0;
+            for (;;) {
+                const std::size_t end = wrapped.find('\n', start);
+                const std::size_t length = (end == std::string::npos ? wrapped.size() : end) - start;
+                EXPECT_LE(length, static_cast<std::size_t>(VGL_BOXLINE)) << "line at byte " << start;
+                if (end == std::string::npos) break;
+                start = end + 1;
+            }
+        }
+    }
 }

@@ -388,3 +388,169 @@ TEST_F(NameCodec, BytesATypedNameCannotCarry)
     }
     EXPECT_EQ(-1, Upa_FindUncarried(nullptr));
 }
+
+namespace {
+
+// The foreign address an ORName carries: its attribute values joined, the
+// types all "FGNADRn" ("<not foreign>" otherwise).
+string carriedAddress(const string& orName)
+{
+    std::vector<string> fields(1);
+    for (char c : orName) {
+        if (c == '\x1d') fields.emplace_back();
+        else fields.back() += c;
+    }
+    if (fields.size() > static_cast<std::size_t>(UPA_FIELDS)) return "<not foreign>";
+    fields.resize(UPA_FIELDS);
+    string joined;
+    for (int type = 15; type < UPA_FIELDS; type += 2) {
+        const string& value = fields[static_cast<std::size_t>(type) + 1];
+        if (fields[static_cast<std::size_t>(type)].empty() && value.empty()) continue;
+        if (fields[static_cast<std::size_t>(type)] != "FGNADR" + std::to_string((type - 15) / 2 + 1) ||
+            value.size() > static_cast<std::size_t>(UPA_FAPIECE))
+            return "<not foreign>";
+        joined += value;
+    }
+    return joined;
+}
+
+// The foreign address as it should travel: what stands between the first
+// "(" and the last ")", its first 512 characters, with the newline
+// character ("\") as the line break and the wildcard ("*") as 0x1F.
+string travelling(const string& typed)
+{
+    const std::size_t open = typed.find('(');
+    if (open == string::npos) return "";
+    const std::size_t close = typed.rfind(')');
+    string address = typed.substr(open + 1, close == string::npos || close < open ? string::npos : close - open - 1);
+    address.resize(std::min<std::size_t>(address.size(), UPA_FAPIECE * UPA_FAPIECES));
+    for (char& c : address) {
+        if (c == '\\') c = '\x0a';
+        else if (c == '*') c = '\x1f';
+    }
+    return address;
+}
+
+}  // namespace
+
+// A name typed straight into a list or the send window reaches the server
+// as typed, or is refused naming the character and its position: what
+// Upa_FindUncarried lets pass, Upa_ParseName carries (in the foreign
+// address byte for byte, in pieces that no blank ends or starts next to a
+// separator), and it gives the same ORName again from its display form;
+// what it refuses is the first character the ORName or a server command
+// would not carry.
+TEST_F(NameCodec, ATypedNameIsCarriedAsTypedOrRefused)
+{
+    struct Case {
+        const char* what;
+        string typed;
+        int at;            // -1: carried
+        char refused = 0;  // the character at that position
+    };
+    const string a = string(127, 'a');
+    const string b = string(128, 'b');
+    const string piece(128, 'p');
+    const std::vector<Case> cases = {
+        // Ordinary names, written as they always were.
+        {"a personal name with units and an organisation", "John J. Smith Jr./Sales,Dev/Acme/US", -1},
+        {"a foreign address", "Smith (jo@example.com)", -1},
+        {"blanks inside a foreign address", "Smith (Jo Lee at example)", -1},
+        {"a blank at the end of the foreign address", "Smith (jo@example.com )", -1},
+        {"the newline, the wildcard, a tab and DEL", "Smith (line1\\line2 jo*\there\x7f)", -1},
+        {"parentheses in the foreign address, text after it", "Smith (a(b)c) Jr.", -1},
+        {"128 characters then a piece", "Smith (" + a + "x" + b + ")", -1},
+        {"a blank one before the end of a piece", "Smith (" + string(126, 'a') + " x" + b + ")", -1},
+        {"a blank one after the start of a piece", "Smith (" + piece + "x y)", -1},
+        {"a blank at the 128th character of a single piece", "Smith (" + a + " )", -1},
+        {"a blank ending the fourth piece", "Smith (" + piece + piece + piece + string(127, 'd') + " )", -1},
+        // Blanks that would stand next to a separator.
+        {"the blank at the 128th character", "Smith (" + a + " b)", 7 + 127, ' '},
+        {"the blank at the 129th character", "Smith (" + piece + " b)", 7 + 128, ' '},
+        {"two blanks across the 128 boundary", "Smith (" + string(126, 'a') + "  b)", 7 + 126, ' '},
+        {"two blanks starting the second piece", "Smith (" + piece + "  b)", 7 + 128, ' '},
+        {"a blank after the parenthesis", "Smith ( lead@host)", 7, ' '},
+        {"the blank at the 256th character", "Smith (" + piece + string(127, 'c') + " d)", 7 + 255, ' '},
+        {"the blank at the 257th character", "Smith (" + piece + piece + " d)", 7 + 256, ' '},
+        {"the blank at the 385th character", "Smith (" + piece + piece + piece + " d)", 7 + 384, ' '},
+        // Control characters in the foreign address.
+        {"the ORName's separator", "Smith (a\x1d" "b)", 8, '\x1d'},
+        {"STX", "Smith (a\x02" "b)", 8, '\x02'},
+        {"ETX", "Smith (a\x03" "b)", 8, '\x03'},
+        {"the command field separator", "Smith (a\x1c" "b)", 8, '\x1c'},
+        {"the wildcard's byte", "Smith (a\x1f" "b)", 8, '\x1f'},
+        {"a separator after blanks", "Smith (a \x1d" "b)", 9, '\x1d'},
+        // Outside the foreign address.
+        {"a control byte after the foreign address", "Smith (abc) J\x01ones", 13, '\x01'},
+        {"a separator before it", "Smith\x1d(abc)", 5, '\x1d'},
+        {"a letter from 0x80 in it", "Smith (jo\xe9@x)", 9, '\xe9'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(string(c.what) + ": " + visible(c.typed));
+        const int at = Upa_FindUncarried(c.typed.c_str());
+        EXPECT_EQ(c.at, at);
+        if (c.at >= 0) {
+            if (at >= 0 && at < static_cast<int>(c.typed.size())) {
+                EXPECT_EQ(c.refused, c.typed[static_cast<std::size_t>(at)]);
+            }
+            continue;
+        }
+        const string orName = parse(c.typed);
+        EXPECT_EQ(visible(travelling(c.typed)), visible(carriedAddress(orName)));
+        EXPECT_EQ(orName.find(" \x1d"), string::npos) << visible(orName);
+        EXPECT_EQ(orName.find("\x1d "), string::npos) << visible(orName);
+        // Shown and entered again, it is the same name.
+        EXPECT_EQ(visible(orName), visible(parse(format(orName))));
+    }
+}
+
+// Upa_FindUncarried and Upa_ParseName agree on every blank of a foreign
+// address: one blank or two at every position of addresses around the
+// piece boundaries pass exactly when the parse gives the address back, and
+// the position refused is the first character lost.
+TEST_F(NameCodec, TheCheckAndTheParseAgreeOnBlanks)
+{
+    for (const std::size_t length : {127u, 128u, 129u, 255u, 256u, 257u, 300u, 384u, 385u, 511u, 512u}) {
+        for (std::size_t run = 1; run <= 2; ++run) {
+            for (std::size_t pos = 0; pos < length; ++pos) {
+                string foreign = address(length);
+                for (std::size_t k = pos; k < pos + run && k < length; ++k) foreign[k] = ' ';
+                const string typed = "Smith (" + foreign + ")";
+                SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(run) + " blank(s) at " +
+                             std::to_string(pos));
+                const string carried = carriedAddress(parse(typed));
+                const int at = Upa_FindUncarried(typed.c_str());
+                if (carried == foreign) {
+                    EXPECT_EQ(-1, at);
+                    continue;
+                }
+                std::size_t lost = 0;
+                while (lost < carried.size() && carried[lost] == foreign[lost]) ++lost;
+                EXPECT_EQ(static_cast<int>(7 + lost), at);
+            }
+        }
+    }
+}
+
+// Every byte inside a foreign address: carried as typed (the newline
+// character as the line break, the wildcard as 0x1F), or refused: the
+// bytes that split or end a field of the ORName or of a server command,
+// the wildcard's byte, and letters from 0x80.
+TEST_F(NameCodec, EveryByteOfAForeignAddressIsCarriedOrRefused)
+{
+    for (int byte = 1; byte <= 0xff; ++byte) {
+        const char c = static_cast<char>(byte);
+        const string typed = string("Smith (ab") + c + "cd)";
+        SCOPED_TRACE(visible(typed));
+        const bool refused = byte == 0x02 || byte == 0x03 || byte == 0x1c || byte == 0x1d || byte == 0x1f || byte >= 0x80;
+        const int at = Upa_FindUncarried(typed.c_str());
+        if (refused) {
+            EXPECT_EQ(9, at);
+            continue;
+        }
+        EXPECT_EQ(-1, at);
+        const string orName = parse(typed);
+        EXPECT_EQ(visible(travelling(typed)), visible(carriedAddress(orName)));
+        EXPECT_EQ(visible(orName), visible(parse(format(orName))));
+    }
+}

@@ -82,4 +82,77 @@ TEST_F(SendViewsUnderX, SendAMessageFromTheControlPanelIsDelivered)
         << testsupport::describeStatus(status) << "\n" << program.describe();
 }
 
+// Names typed into the recipient pane that no mail name carries as typed:
+// a blank at the 128th character of the foreign address (it would stand
+// next to the separator of the next piece and be dropped), and the ORName's
+// separator 0x1D (Ctrl+]) inside the parentheses (it would split the
+// address into another field). Each is refused with the error box that
+// names the character, and nothing of it reaches the server: no name check,
+// no command with the name, no message.
+TEST_F(SendViewsUnderX, ATypedNameThatCannotTravelAsTypedIsRefused)
+{
+    TempDir mailbox;
+    std::filesystem::copy(std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", mailbox.path(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    testsupport::EmulatorOptions options;
+    options.mailbox = mailbox.path();
+    testsupport::Emulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    TempDir home;
+    home.write(".amlinsave", programtest::kDemoSaveFile);
+    Program program(programtest::programOptions(home.path()));
+
+    const unsigned long panel = programtest::logIn(program);
+    ASSERT_NE(panel, 0u);
+    programtest::keyInto(panel, "ctrl+s");
+    const unsigned long send = programtest::waitForWindow("^Send Message$");
+    ASSERT_NE(send, 0u) << program.describe();
+    programtest::typeInto(send, "Refused names");
+    programtest::keyInto(send, "ctrl+t");
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;  // typed text, or keys when it starts with "key:"
+        std::string marker;              // a part of the name that no command may carry
+    };
+    const std::vector<Case> cases = {
+        {"a blank at the 128th character", {"Smith (" + std::string(127, 'q') + " zz)"}, std::string(20, 'q')},
+        {"the separator 0x1D", {"Smith (ahead", "key:ctrl+bracketright", "behind)"}, "ahead"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& step : c.steps) {
+            if (step.rfind("key:", 0) == 0) programtest::keyInto(send, step.substr(4));
+            else programtest::typeInto(send, step);
+        }
+        programtest::keyInto(send, "Return");
+        const unsigned long box = programtest::waitForWindow("^Error No\\. 1453-3811$");
+        ASSERT_NE(box, 0u) << program.describe();
+        programtest::keyInto(box, "Return");
+        ASSERT_TRUE(waitForGone("^Error No\\.")) << program.describe();
+        // Nothing was sent for it.
+        EXPECT_TRUE(sim.events("name-check").empty());
+        for (const auto& line : sim.log()) {
+            for (const auto& field : line) EXPECT_EQ(field.find(c.marker), std::string::npos) << field;
+        }
+        // The entry field emptied for the next name.
+        for (const char* key : {"End", "shift+Home", "BackSpace"}) programtest::keyInto(send, key);
+    }
+
+    // Cancel, the right button of the row along the bottom, closes the
+    // window; the program ends well without having sent anything.
+    const auto [width, height] = programtest::windowSize(send);
+    ASSERT_GT(width, 0);
+    programtest::clickIn(send, 10 + (width - 20) * 80 / 100, height - 28);
+    ASSERT_TRUE(waitForGone("^Send Message$")) << program.describe();
+    programtest::sendDeleteWindow(panel);
+    int status = -1;
+    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << testsupport::describeStatus(status) << "\n" << program.describe();
+    EXPECT_TRUE(sim.events("name-check").empty());
+    EXPECT_TRUE(sim.events("deliver").empty());
+}
+
 }  // namespace
