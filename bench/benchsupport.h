@@ -1,10 +1,13 @@
-// What the benchmarks share: their own X server when $DISPLAY is not set,
-// the emulator on its default port, stopping what they started, the CPU
-// clock of the process and medians.
+// What the benchmarks share: one CPU for the bench, the emulator and the
+// program under measure, their own X server when $DISPLAY is not set, the
+// emulator on its default port, stopping what they started, the CPU clock
+// of the process and medians.
 #pragma once
 
 #include <algorithm>
+#include <sched.h>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <ctime>
@@ -15,6 +18,72 @@
 #include <unistd.h>
 
 namespace benchsupport {
+
+// The CPUs of the desktop (the X server, the window manager, xdotool): the
+// ones the bench may use besides its own; empty when there are none.
+inline cpu_set_t& desktopCpus()
+{
+    static cpu_set_t cpus = [] {
+        cpu_set_t none;
+        CPU_ZERO(&none);
+        return none;
+    }();
+    return cpus;
+}
+
+// Pins this process, and so every process it starts afterwards (the
+// emulator and its sessions, the program under measure), to one CPU: the
+// last of those it may run on, so that `taskset -c LIST bench_...` chooses
+// it. A client and its reference then meet their peer in the same
+// conditions: a loopback round trip costs one thing when both sides run on
+// one CPU and another (here up to ten times as much) when they run on two,
+// and unpinned, which one a round gets is chance. The desktop goes to the
+// other CPUs of the list (desktopCpus, onDesktopCpus), as a user's X
+// server does its work beside the program; the bare references have no
+// desktop. Call it first, before anything is started. The CPU; -1 when it
+// could not be pinned.
+inline int pinToOneCpu()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    int cpu = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpu = c;
+    if (cpu < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) return -1;
+    CPU_CLR(cpu, &allowed);
+    desktopCpus() = allowed;
+    return cpu;
+}
+
+// In a child that is part of the desktop, before its exec: moves it to the
+// desktop's CPUs (it stays on the bench's when there are none).
+inline void onDesktopCpus()
+{
+    if (CPU_COUNT(&desktopCpus()) > 0) sched_setaffinity(0, sizeof(cpu_set_t), &desktopCpus());
+}
+
+// The line every bench prints first: where it runs (withDesktop: it starts
+// an X server when $DISPLAY is not set).
+inline void printPinning(const char* bench, int cpu, bool withDesktop)
+{
+    if (cpu < 0) {
+        std::printf("%s: NOT pinned to one CPU: the ratios mix fast and slow round trips\n", bench);
+        return;
+    }
+    std::string desktop;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &desktopCpus())) desktop += (desktop.empty() ? "" : ",") + std::to_string(c);
+    if (desktop.empty()) desktop = "the same CPU";
+    std::printf("%s: pinned to CPU %d with what it starts%s%s (taskset -c LIST chooses: the bench's CPU is the last"
+                " of the list)\n",
+                bench, cpu, withDesktop ? "; the X server and window manager it starts on " : "",
+                withDesktop ? desktop.c_str() : "");
+}
 
 // The CPU seconds this process has used.
 inline double cpuNow()
@@ -45,6 +114,7 @@ inline bool startXvfb(pid_t* pid)
     *pid = fork();
     if (*pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        onDesktopCpus();
         close(fds[0]);
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);

@@ -22,6 +22,7 @@ inline bool startWindowManager(pid_t xvfb, pid_t* wm)
     *wm = fork();
     if (*wm == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        onDesktopCpus();
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);

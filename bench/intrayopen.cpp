@@ -1,24 +1,33 @@
 // The In Tray's first open in the program as the user meets it, beside the
-// bare exchange of the same listing, in one run:
+// bare exchange of the same open, in paired rounds:
 //  - the program (the installed one by default) runs on an X server under
 //    mwm against the emulator, whose demo user has an In Tray of 1000
-//    messages; it is started anew for every open, logged in as a user logs
-//    in, and its In Tray button is clicked once (xdotool). The open is timed
-//    from the program's first moment on a CPU after the click to its last
-//    before it stays idle (read from /proc/PID/schedstat, so that neither
-//    xdotool's start-up nor a tracer is counted), together with the CPU the
-//    program spent on it;
-//  - the bare exchange: the same listing (120, then 121 in batches with
-//    the replies asked for one by one) through the protocol library alone,
-//    nothing kept, three times before every click while the program is
-//    idle. Each time on a session of its own, logged in and with the root
-//    listed as the program's session is when the user clicks: the
-//    emulator's process of a session does more for its first listing of a
-//    container than for later ones, and the program's first open pays that
-//    too. The same listing repeated on that session is printed beside it
-//    ("warm"), and the emulator's CPU for each.
-// Prints each open beside the bare exchanges of its round, then the medians
-// and their ratio, in the C and in the C.UTF-8 locale of the program. Exits
+//    messages; it is started anew for every round, logged in as a user
+//    logs in, and its In Tray button is clicked once (xdotool). The open is
+//    timed from the program's first moment on a CPU after the click to its
+//    last before it stays idle (read from /proc/PID/schedstat every half
+//    millisecond, sleeping in between, so that neither xdotool nor a tracer
+//    is counted; the CPU this bench spent polling meanwhile, on the same
+//    CPU, is taken off), together with the CPU the program spent on it;
+//  - the bare exchange: exactly what the program sends for the open (120;
+//    121 from the first entry; 122; 121 after the newest entry, which
+//    brings the end of the list), through the protocol library alone,
+//    nothing kept, once in every round while the program is idle: before
+//    the click in one round, after the open in the next. It runs on a
+//    session of its own brought to where the program's session is when
+//    the user clicks, with the program's commands (the types file
+//    downloaded, the new-message count asked, the Pending list open and
+//    listed): the emulator's process of a session does more for its
+//    first listing of a container than for later ones, and the program's
+//    first open pays that too. The same open repeated on that session is
+//    printed beside it ("warm"), and the emulator's CPU for each.
+// The program, the emulator and this bench run on one CPU
+// (benchsupport::pinToOneCpu), so that the program and its reference meet
+// the emulator in the same conditions; the X server, mwm and xdotool, which
+// the reference does without, run on the other CPUs it was given, as a
+// user's desktop does its work beside the program. Prints each round's
+// open beside its bare exchange and their ratio, then the median of the
+// rounds' ratios, in the C and in the C.UTF-8 locale of the program. Exits
 // 1 when an open fails (no In Tray window, a box shown, or the program
 // ended), 2 when something it needs does not start; the figures are for
 // reading.
@@ -28,7 +37,8 @@
 // Needs xdotool and, for the window manager, mwm. Uses $DISPLAY when set,
 // else starts its own Xvfb. The emulator listens on port 5150: run it
 // inside a private network namespace, e.g.
-//   unshare -n sh -c 'ip link set lo up; bench_intrayopen'
+//   unshare -n bash -c 'ip link set lo up && taskset -c 4-7 bench_intrayopen'
+// (the program on CPU 7, the desktop on 4-6).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -58,13 +68,18 @@ using benchsupport::cpuNow;
 using benchsupport::median;
 
 constexpr int kEntries = 1000;
-// The In Tray is the first entry of the user's root list.
+// The In Tray is the first entry of the user's root list, the Pending list
+// the third.
 constexpr std::uint32_t kIntrayRef = 1;
+constexpr std::uint32_t kPendingRef = 3;
 // The In Tray button of the control panel, relative to the panel.
 constexpr int kButtonX = 50;
 constexpr int kButtonY = 54;
 // The program counts as idle once it has not run for this long.
 constexpr double kQuietSeconds = 0.5;
+// How often the open is looked at while it runs, and what it waits on.
+constexpr auto kPollEvery = std::chrono::microseconds(500);
+constexpr double kOthersEvery = 0.02;
 
 pid_t gXvfb = -1;
 pid_t gWm = -1;
@@ -84,6 +99,7 @@ bool runCommand(const std::vector<std::string>& args, std::string* out = nullptr
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        benchsupport::onDesktopCpus();
         dup2(fds[1], 1);
         close(fds[0]);
         close(fds[1]);
@@ -147,6 +163,18 @@ double emulatorSince(const std::map<pid_t, long long>& before)
         sum += ns - (was != before.end() ? was->second : 0);
     }
     return static_cast<double>(sum) / 1e9;
+}
+
+// The time the processes the program waits on have run, in nanoseconds:
+// the emulator with its sessions, the X server and the window manager (a
+// sum that changes while any of them runs).
+long long othersRuntime()
+{
+    long long sum = 0;
+    for (const pid_t pid : {gServer, gXvfb, gWm})
+        if (pid > 0) sum += std::max(0LL, runtimeOf(pid));
+    for (const auto& [kid, ns] : emulatorRuntimes()) sum += ns;
+    return sum;
 }
 
 // Waits until the process has not run for kQuietSeconds (at most 20 s).
@@ -242,53 +270,99 @@ bool timed(Work work, Timing* t)
     return ok;
 }
 
-// The bare exchange on a session of its own (*fresh), then once more on
-// the same session (*warm).
-bool bareOnce(Timing* fresh, Timing* warm)
+// The bare exchange of the open on a session of its own (*fresh), then once
+// more on the same session (*warm). The session is first brought to where
+// the program's is when the user clicks, with the same commands: the
+// program, once logged in, has downloaded the types file (171 and the
+// transfer, 173), asked for the new-message count (110) and opened and
+// listed the Pending list (120, 121), which it keeps open; it has not
+// listed the root (the control panel knows its four entries). The lists
+// opened are released between the timings; the session ends before the
+// bench goes on (waitSessions).
+bool bareOnce(const std::string& dir, Timing* fresh, Timing* warm)
 {
     int stamp = 0;
     if (Imi_Login("amberlin", &stamp) <= 0) return false;
-    WindowRecord* root = Uwl_AddNewWin("root", "", "", "", "");
-    root->ListRef = gUserFolderRef;
-    bool ok = Imi_ListChildren(root, nullptr) == 0;
-    Uwl_DeleteWin(root);
-    auto listing = [] { return benchsupport::bareListing(gUserFolderRef, kIntrayRef, kEntries); };
-    ok = ok && timed(listing, fresh) && timed(listing, warm);
+    if (Imi_DownloadTypes((dir + "/types").c_str()) != 0) return false;
+    (void)Imi_NewMessageCount();
+    int pendingList = -1, count = -1;
+    bool ok = Imi_PrepareList(gUserFolderRef, kPendingRef, &pendingList, &count) == 0;
+    WindowRecord* pending = Uwl_AddNewWin("Pending", "", "", "", "");
+    pending->ListRef = pendingList;
+    ok = ok && Imi_ListChildren(pending, nullptr) == 0;
+    Uwl_DeleteWin(pending);
+    int list = -1;
+    auto open = [&list] { return benchsupport::bareIntrayOpen(gUserFolderRef, kIntrayRef, kEntries, &list); };
+    ok = ok && timed(open, fresh);
+    if (list >= 0) Imi_CancelItem(list);
+    list = -1;
+    ok = ok && timed(open, warm);
+    if (list >= 0) Imi_CancelItem(list);
     Imi_Disconnect();
     return ok;
 }
 
+// Waits (up to 5 s) until the emulator runs no more than `sessions`
+// sessions: a session that ended exits while the bench goes on.
+void waitSessions(size_t sessions)
+{
+    for (int i = 0; i < 500 && emulatorRuntimes().size() > sessions; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // Clicks the pointer where it is and follows the program until it is idle
-// again: from its first run after the click to its last.
+// again: from its first run after the click to its last, as seen by polls
+// half a millisecond apart (both ends are seen late by up to one poll
+// interval alike). The open has ended when neither the program nor what it
+// waits on (othersRuntime, looked at every kOthersEvery) has run for
+// kQuietSeconds: on a busy CPU the emulator's first listing can take longer
+// than that while the program waits. xdotool clicks, then sleeps until it
+// is ended after the open, so that its exit does not run during the open;
+// this bench's own CPU between the two ends (its polls, on the same CPU) is
+// taken off the wall.
 bool clickAndFollow(pid_t program, Timing* t)
 {
     const long long r0 = runtimeOf(program);
     const auto e0 = emulatorRuntimes();
     const pid_t click = fork();
     if (click == 0) {
+        benchsupport::onDesktopCpus();
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 1);
         dup2(devnull, 2);
-        execlp("xdotool", "xdotool", "click", "1", nullptr);
+        execlp("xdotool", "xdotool", "click", "1", "sleep", "60", nullptr);
         _exit(127);
     }
     const double start = now();
-    double first = -1, last = -1;
-    long long lastRun = r0;
+    double first = -1, last = -1, cpuFirst = 0, cpuLast = 0;
+    long long lastRun = r0, others = othersRuntime();
+    double othersSeen = start, othersBusy = start;
     for (;;) {
+        std::this_thread::sleep_for(kPollEvery);
         const long long r = runtimeOf(program);
         const double at = now();
         if (r < 0) break;
         if (r != lastRun) {
-            if (first < 0) first = at;
+            if (first < 0) {
+                first = at;
+                cpuFirst = cpuNow();
+            }
             last = at;
+            cpuLast = cpuNow();
             lastRun = r;
         }
-        if (first >= 0 && at - last >= kQuietSeconds) break;
+        if (at - othersSeen >= kOthersEvery) {
+            const long long o = othersRuntime();
+            if (o != others) othersBusy = at;
+            others = o;
+            othersSeen = at;
+        }
+        if (first >= 0 && at - last >= kQuietSeconds && at - othersBusy >= kQuietSeconds) break;
         if (at - start > 20) break;
     }
+    kill(click, SIGTERM);
     waitpid(click, nullptr, 0);
-    t->wall = last - first;
+    t->wall = last - first - (cpuLast - cpuFirst);
     t->cpu = static_cast<double>(lastRun - r0) / 1e9;
     t->emulator = emulatorSince(e0);
     return first >= 0 && lastRun >= 0;
@@ -296,13 +370,15 @@ bool clickAndFollow(pid_t program, Timing* t)
 
 struct Round {
     Timing open;
-    std::vector<Timing> bare;
-    std::vector<Timing> warm;
+    Timing bare;
+    Timing warm;
 };
 
-// Starts the program, logs in, measures the bare exchange while it is
-// idle, then clicks its In Tray button.
-bool oneRound(const std::string& program, const std::string& home, const std::string& lang, Round* round)
+// Starts the program, logs in, then clicks its In Tray button; the bare
+// exchange is measured while the program is idle, before the click when
+// bareFirst, else after the open.
+bool oneRound(const std::string& program, const std::string& home, const std::string& lang, bool bareFirst,
+              Round* round)
 {
     const pid_t pid = startProgram(program, home, lang);
     if (pid <= 0) return false;
@@ -318,13 +394,14 @@ bool oneRound(const std::string& program, const std::string& home, const std::st
     } else {
         runCommand({"xdotool", "mousemove", "--window", panel, std::to_string(kButtonX), std::to_string(kButtonY)});
         ok = waitIdle(pid);
-        for (int i = 0; i < 3 && ok; ++i) {
-            Timing b, w;
-            ok = bareOnce(&b, &w);
-            round->bare.push_back(b);
-            round->warm.push_back(w);
-        }
-        if (!ok) std::printf("  the bare exchange failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
+        auto bare = [&] {
+            const bool done = bareOnce(home, &round->bare, &round->warm);
+            waitSessions(1);
+            if (done) return true;
+            std::printf("  the bare exchange failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
+            return false;
+        };
+        if (bareFirst) ok = ok && bare();
         ok = ok && clickAndFollow(pid, &round->open);
         if (ok && findWindow("^In Tray$", 0).empty()) {
             std::printf("  no In Tray window after the click\n");
@@ -334,6 +411,7 @@ bool oneRound(const std::string& program, const std::string& home, const std::st
             std::printf("  a box was shown\n");
             ok = false;
         }
+        if (!bareFirst) ok = ok && waitIdle(pid) && bare();
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -355,32 +433,38 @@ Timing medianOf(const std::vector<Timing>& set)
 bool runLocale(const std::string& program, const std::string& lang, int runs, const std::string& dir)
 {
     std::printf("[%s] the In Tray of %d entries, first open in %s\n", lang.c_str(), kEntries, program.c_str());
-    std::printf("  ms: wall, the client's CPU, the emulator's CPU; bare: median of the round's three\n");
-    std::printf("  %4s %22s %22s %22s %7s\n", "run", "open", "bare", "bare, warm", "ratio");
+    std::printf("  ms: wall, the client's CPU, the emulator's CPU; the bare exchange before the click in odd rounds,"
+                " after the open in even ones; ratio: the open's wall over the bare's of its round\n");
+    std::printf("  %4s %22s %22s %22s %7s %7s\n", "run", "open", "bare", "bare, warm", "ratio", "warm");
     std::vector<Timing> open, bare, warm;
+    std::vector<double> ratios, warmRatios;
     bool ok = true;
     for (int r = 1; r <= runs; ++r) {
         const std::string home = dir + "/home-" + lang + "-" + std::to_string(r);
         Round round;
-        if (!writeHome(home) || !oneRound(program, home, lang, &round)) {
+        if (!writeHome(home) || !oneRound(program, home, lang, r % 2 == 1, &round)) {
             std::printf("  %4d failed\n", r);
             ok = false;
             continue;
         }
-        const Timing o = round.open, b = medianOf(round.bare), w = medianOf(round.warm);
+        const Timing o = round.open, b = round.bare, w = round.warm;
         open.push_back(o);
-        bare.insert(bare.end(), round.bare.begin(), round.bare.end());
-        warm.insert(warm.end(), round.warm.begin(), round.warm.end());
-        std::printf("  %4d %8.1f %6.1f %6.1f %8.1f %6.1f %6.1f %8.1f %6.1f %6.1f %7.2f\n", r, o.wall * 1e3,
+        bare.push_back(b);
+        warm.push_back(w);
+        ratios.push_back(o.wall / b.wall);
+        warmRatios.push_back(o.wall / w.wall);
+        std::printf("  %4d %8.1f %6.1f %6.1f %8.1f %6.1f %6.1f %8.1f %6.1f %6.1f %7.2f %7.2f\n", r, o.wall * 1e3,
                     o.cpu * 1e3, o.emulator * 1e3, b.wall * 1e3, b.cpu * 1e3, b.emulator * 1e3, w.wall * 1e3,
-                    w.cpu * 1e3, w.emulator * 1e3, o.wall / b.wall);
+                    w.cpu * 1e3, w.emulator * 1e3, ratios.back(), warmRatios.back());
     }
     if (!open.empty()) {
         const Timing o = medianOf(open), b = medianOf(bare), w = medianOf(warm);
         std::printf("summary [%s] first open of an In Tray of %d: median %.1f ms (program CPU %.1f ms), bare exchange"
-                    " median %.1f ms (CPU %.1f ms): %.2fx; bare on a warm session %.1f ms (%.2fx)\n",
-                    lang.c_str(), kEntries, o.wall * 1e3, o.cpu * 1e3, b.wall * 1e3, b.cpu * 1e3, o.wall / b.wall,
-                    w.wall * 1e3, o.wall / w.wall);
+                    " median %.1f ms (CPU %.1f ms); ratio, median of %zu rounds: %.2fx (%.2f..%.2f); against the"
+                    " warm session's %.1f ms: %.2fx\n",
+                    lang.c_str(), kEntries, o.wall * 1e3, o.cpu * 1e3, b.wall * 1e3, b.cpu * 1e3, ratios.size(),
+                    median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                    *std::max_element(ratios.begin(), ratios.end()), w.wall * 1e3, median(warmRatios));
     }
     return ok;
 }
@@ -397,8 +481,9 @@ std::string defaultProgram()
 int main(int argc, char** argv)
 {
     std::setbuf(stdout, nullptr);
+    benchsupport::printPinning("bench_intrayopen", benchsupport::pinToOneCpu(), true);
     std::string program = defaultProgram();
-    int runs = 5;
+    int runs = 7;
     std::vector<std::string> locales = {"C", "C.UTF-8"};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];

@@ -10,14 +10,19 @@
 //      the entry with the highest ItemRef, as the object layer lists new
 //      entries), beside the same commands and replies exchanged through the
 //      protocol library alone, without the registry.
-// Prints the client's CPU and wall time per entry for both, the client's
-// CPU above the bare exchange, and the ratios. Exits 1 only when a listing
+// Each size is measured in paired rounds: the client and its reference one
+// right after the other, the order swapped every round; a round gives one
+// ratio, and the ratio printed is the median of the rounds'. Prints the
+// client's CPU and wall time per entry for both (medians), the client's CPU
+// above the bare exchange, and the ratios. Exits 1 only when a listing
 // fails or lists a wrong number of entries: the figures are for reading.
 //
 //   bench_listing [--quick]
 //
+// Runs on one CPU with the emulator it starts (benchsupport::pinToOneCpu).
 // The emulator listens on port 5150: run it inside a private network
-// namespace, e.g.  unshare -n sh -c 'ip link set lo up; bench_listing'
+// namespace, e.g.
+//   unshare -n bash -c 'ip link set lo up && taskset -c 7 bench_listing'
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -129,23 +134,40 @@ bool registryAppend(int n)
     return ok;
 }
 
+// Runs the two sides of a paired round one right after the other: the
+// client first in even rounds, the reference first in odd ones.
+template <typename Client, typename Reference>
+bool inTurn(int round, Client client, Reference reference)
+{
+    if (round % 2 == 0) {
+        const bool ok = client();
+        return reference() && ok;
+    }
+    const bool ok = reference();
+    return client() && ok;
+}
+
 bool registryAlone(bool quick)
 {
-    std::printf("(a) appending to the registry alone (CPU per entry, median of rounds)\n");
+    std::printf("(a) appending to the registry alone (CPU per entry: medians of paired rounds; ratio: median of the"
+                " rounds' ratios)\n");
     std::printf("  %8s %14s %14s %8s\n", "entries", "registry ns", "bare ns", "ratio");
     bool ok = true;
     for (int n : kSizes) {
         const int rounds = quick ? 3 : (n > 10000 ? 5 : 11);
-        std::vector<double> reg, bare;
+        std::vector<double> reg, bare, ratio;
         for (int r = 0; r < rounds; ++r) {
             Timing a{}, b{};
-            ok = timed([n] { return registryAppend(n); }, &a) && ok;
-            ok = timed([n] { return bareAppend(n); }, &b) && ok;
+            ok = inTurn(
+                     r, [&] { return timed([n] { return registryAppend(n); }, &a); },
+                     [&] { return timed([n] { return bareAppend(n); }, &b); }) &&
+                 ok;
             reg.push_back(a.cpu);
             bare.push_back(b.cpu);
+            ratio.push_back(a.cpu / b.cpu);
         }
         const double perReg = median(reg) / n * 1e9, perBare = median(bare) / n * 1e9;
-        std::printf("  %8d %14.1f %14.1f %8.2f\n", n, perReg, perBare, perReg / perBare);
+        std::printf("  %8d %14.1f %14.1f %8.2f\n", n, perReg, perBare, median(ratio));
     }
     return ok;
 }
@@ -196,7 +218,8 @@ bool clientListing(int parentList, std::uint32_t itemRef, int n)
 bool listings(bool quick)
 {
     std::printf("(b) listing a folder from the emulator: the client (Imi_PrepareList + Imi_ListChildren into the"
-                " registry) beside the same exchange through the protocol library alone\n");
+                " registry) beside the same exchange through the protocol library alone, in paired rounds (per entry: medians;"
+                " above bare: median of the rounds' differences; x: median of the rounds' ratios)\n");
     // The folders are entries of the Filing Cabinet (the root's entry 4).
     int cabinet = -1, count = -1;
     if (Imi_PrepareList(gUserFolderRef, 4, &cabinet, &count) != 0) {
@@ -207,9 +230,9 @@ bool listings(bool quick)
     fc->ListRef = cabinet;
     if (Imi_ListChildren(fc, nullptr) != 0) return false;
 
-    std::printf("  %8s %13s %13s %13s %13s %13s %8s\n", "entries", "client us/e", "bare us/e", "above bare",
-                "client wall", "bare wall", "CPU x");
-    std::printf("  %8s %13s %13s %13s %13s %13s %8s\n", "", "(CPU)", "(CPU)", "ms (CPU)", "us/e", "us/e", "");
+    std::printf("  %8s %13s %13s %13s %13s %13s %8s %8s\n", "entries", "client us/e", "bare us/e", "above bare",
+                "client wall", "bare wall", "CPU x", "wall x");
+    std::printf("  %8s %13s %13s %13s %13s %13s %8s %8s\n", "", "(CPU)", "(CPU)", "ms (CPU)", "us/e", "us/e", "", "");
     bool ok = true;
     for (int n : kSizes) {
         ChildRecord* folder = nullptr;
@@ -223,26 +246,24 @@ bool listings(bool quick)
         const std::uint32_t ref = folder->Attr.ItemRef;
         // Paired rounds, the order swapped every round.
         const int rounds = quick ? 3 : (n > 10000 ? 5 : 9);
-        std::vector<double> cCpu, bCpu, cWall, bWall;
+        std::vector<double> cCpu, bCpu, cWall, bWall, above, cpuRatio, wallRatio;
         for (int r = 0; r < rounds; ++r) {
             Timing c{}, b{};
-            auto client = [&] { return clientListing(cabinet, ref, n); };
-            auto bare = [&] { return benchsupport::bareListing(cabinet, ref, n); };
-            if (r % 2 == 0) {
-                ok = timed(client, &c) && ok;
-                ok = timed(bare, &b) && ok;
-            } else {
-                ok = timed(bare, &b) && ok;
-                ok = timed(client, &c) && ok;
-            }
+            ok = inTurn(
+                     r, [&] { return timed([&] { return clientListing(cabinet, ref, n); }, &c); },
+                     [&] { return timed([&] { return benchsupport::bareListing(cabinet, ref, n); }, &b); }) &&
+                 ok;
             cCpu.push_back(c.cpu);
             bCpu.push_back(b.cpu);
             cWall.push_back(c.wall);
             bWall.push_back(b.wall);
+            above.push_back(c.cpu - b.cpu);
+            cpuRatio.push_back(c.cpu / b.cpu);
+            wallRatio.push_back(c.wall / b.wall);
         }
-        const double cm = median(cCpu), bm = median(bCpu);
-        std::printf("  %8d %13.2f %13.2f %13.1f %13.2f %13.2f %8.2f\n", n, cm / n * 1e6, bm / n * 1e6,
-                    (cm - bm) * 1e3, median(cWall) / n * 1e6, median(bWall) / n * 1e6, cm / bm);
+        std::printf("  %8d %13.2f %13.2f %13.1f %13.2f %13.2f %8.2f %8.2f\n", n, median(cCpu) / n * 1e6,
+                    median(bCpu) / n * 1e6, median(above) * 1e3, median(cWall) / n * 1e6, median(bWall) / n * 1e6,
+                    median(cpuRatio), median(wallRatio));
     }
     Uwl_DeleteWin(fc);
     Imi_CancelItem(cabinet);
@@ -255,6 +276,7 @@ int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::setbuf(stdout, nullptr);
+    benchsupport::printPinning("bench_listing", benchsupport::pinToOneCpu(), false);
     tGlobalConfig = Sco_DefaultConfiguration();
     bool ok = registryAlone(quick);
 

@@ -1,6 +1,8 @@
 // The mail views with their real windows against the emulator over loopback:
-//  (a) opening an In Tray of 1000 entries until its list is shown, beside
-//      the listing alone (Imi_PrepareList + Imi_ListChildren);
+//  (a) opening an In Tray of 1000 entries until its list is shown, in
+//      paired rounds with the same exchange (120, 121, 122, 121, as the
+//      open sends it) without the window, through the client's functions
+//      and through the protocol library alone;
 //  (b) reading long messages (one text part of 80-character window lines,
 //      the window total just at or below the 1,000,000-character limit) as
 //      the program reads them: the window's 50 ms timer in the event loop,
@@ -13,12 +15,16 @@
 //      multibyte characters);
 //  (c) a message of 500 one-line parts, steps driven back to back.
 // Each read step is timed (wall and the client's own CPU), and the client's
-// share of a CPU over a whole read is printed. Prints peak memory after each
-// scenario and one "summary" line per scenario. For the first long read it
-// also says where a step goes: the server exchange of the step's lines
-// measured alone (through the client's own read, and through the protocol
-// library alone as the bare reference), and appending one step's lines to
-// the full text as the window does.
+// share of a CPU over a whole read is printed. In the two reads driven by
+// the timer, each step of the window is paired with a bare step (the same
+// 131 and replies through the protocol library alone, on a read of the
+// message's text of its own) run halfway to the next step, so that both
+// come after the same rest; the median of the pairs' ratios is printed.
+// Prints peak memory after each scenario and one "summary" line per
+// scenario. For the first long read it also says where a step goes: the
+// server exchange of the step's lines measured alone through the client's
+// own read, paired step by step with the bare step, and appending one
+// step's lines to the full text as the window does.
 //
 // Locales: each run sets the locale as the program does (LC_ALL from the
 // environment, then LC_CTYPE "C" when the characters are multibyte, so that
@@ -50,9 +56,12 @@
 // many as fit). With more than fit, each read is expected to stop at the
 // limit with the one too-large warning and a window just below the limit.
 //
-// Uses $DISPLAY when set, else starts its own Xvfb. The emulator listens on
+// Uses $DISPLAY when set, else starts its own Xvfb. Runs on one CPU with
+// the emulator (benchsupport::pinToOneCpu), so that the client and its
+// references meet the emulator in the same conditions; the X server and mwm
+// it starts run on the other CPUs it was given. The emulator listens on
 // port 5150: run it inside a private network namespace, e.g.
-//   unshare -n sh -c 'ip link set lo up; bench_mailviews'
+//   unshare -n bash -c 'ip link set lo up && taskset -c 4-7 bench_mailviews'
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -316,40 +325,39 @@ int listItemCount()
 
 // (a) ---------------------------------------------------------------------------
 
+// The In Tray's exchange of an open through the client's own functions,
+// without a window, on a scratch record as the object layer makes one:
+// what lUcc_OpenContainer and Sin_ShowIntrayWindow send (Imi_PrepareList,
+// Imi_ListChildren, Imi_UpdateIntrayList, Imi_ListChildren after the
+// newest entry). The list and the record are left to the caller (*list,
+// *scratch), as the open keeps them, so that releasing them is not timed.
+bool clientIntrayExchange(ChildRecord* tray, int* list, WindowRecord** scratch)
+{
+    int count = -1;
+    if (Imi_PrepareList(gptFolderWin->ListRef, tray->Attr.ItemRef, list, &count) != 0) return false;
+    *scratch = Uwl_CopyChildToNewWin(tray);
+    (*scratch)->ListRef = *list;
+    return Imi_ListChildren(*scratch, nullptr) == 0 && Imi_UpdateIntrayList(*list) == 0 &&
+           Imi_ListChildren(*scratch, Uwl_FindLastChildRef(*scratch)) == 0 &&
+           Uwl_CountChildren(*scratch) == kTrayEntries;
+}
+
+// The open of the In Tray in its window, beside the same exchange without
+// the window, through the client's functions and through the protocol
+// library alone. After the first open (which builds the widgets), paired
+// rounds: in each the three run one right after the other, the order
+// rotated every round, and the round gives the open's ratio to the bare
+// exchange and the client exchange's; the figures are the medians of the
+// rounds' ratios.
 bool scenarioIntray(int runs)
 {
     std::printf("(a) opening the In Tray of %d entries\n", kTrayEntries);
     ChildRecord* tray = intrayEntry();
     if (tray == nullptr) return false;
 
-    // The listing alone, on a scratch record as the object layer makes one.
-    std::vector<double> listWall, listCpu;
-    double e0 = emulatorCpu();
-    for (int r = 0; r < runs; ++r) {
-        const auto t0 = Clock::now();
-        const double c0 = cpuNow();
-        int list = -1, count = -1;
-        if (Imi_PrepareList(gptFolderWin->ListRef, tray->Attr.ItemRef, &list, &count) != 0) return false;
-        WindowRecord* scratch = Uwl_CopyChildToNewWin(tray);
-        scratch->ListRef = list;
-        const int failed = Imi_ListChildren(scratch, nullptr);
-        const int listed = Uwl_CountChildren(scratch);
-        listWall.push_back(since(t0));
-        listCpu.push_back(cpuNow() - c0);
-        Imi_CancelItem(list);
-        Uwl_DeleteWin(scratch);
-        if (failed != 0 || listed != kTrayEntries) {
-            std::printf("  listing failed: %d entries\n", listed);
-            return false;
-        }
-    }
-    std::printf("  listing only (120+121): best %.1f ms, median %.1f ms wall; client CPU median %.1f ms;"
-                " emulator CPU %.0f ms a listing (10 ms ticks)\n",
-                *std::min_element(listWall.begin(), listWall.end()) * 1e3, median(listWall) * 1e3,
-                median(listCpu) * 1e3, (emulatorCpu() - e0) * 1e3 / runs);
     // One command with one short reply (110): the emulator's fixed cost.
     std::vector<double> countWall;
-    e0 = emulatorCpu();
+    double e0 = emulatorCpu();
     for (int r = 0; r < 20; ++r) {
         const auto t0 = Clock::now();
         (void)Imi_NewMessageCount();
@@ -357,45 +365,98 @@ bool scenarioIntray(int runs)
     }
     std::printf("  one short command (110): median %.2f ms wall, emulator CPU %.2f ms a command\n",
                 median(countWall) * 1e3, (emulatorCpu() - e0) * 1e3 / 20);
-    e0 = emulatorCpu();
 
-    std::vector<double> wall, cpu;
-    double firstWall = 0, firstCpu = 0;
-    for (int r = 0; r <= runs; ++r) {
+    // The open in the window, until its lines are shown; closing it is not
+    // timed.
+    auto open = [](double* wall, double* cpu) {
         const auto t0 = Clock::now();
         const double c0 = cpuNow();
         const int failed = Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY);
         settle();
-        const double w = since(t0), c = cpuNow() - c0;
+        *wall = since(t0);
+        *cpu = cpuNow() - c0;
         const int shown = listItemCount();
         if (failed != 0 || gptIntrayWin == nullptr || shown != kTrayEntries) {
-            std::printf("  open %d failed: result %d, %d lines shown (%d %s)\n", r, failed, shown,
-                        tGlobalError.lowNumber, tGlobalError.lowText);
+            std::printf("  open failed: result %d, %d lines shown (%d %s)\n", failed, shown, tGlobalError.lowNumber,
+                        tGlobalError.lowText);
             return false;
         }
-        if (r == 0) {
-            firstWall = w;
-            firstCpu = c;
-        } else {
-            wall.push_back(w);
-            cpu.push_back(c);
-        }
-        if (Ucc_CloseObject(gptIntrayWin, 0) != 0) return false;
+        const bool closed = Ucc_CloseObject(gptIntrayWin, 0) == 0;
         drain();
-    }
+        return closed;
+    };
+    auto exchange = [tray](double* wall, double* cpu) {
+        int list = -1;
+        WindowRecord* scratch = nullptr;
+        const auto t0 = Clock::now();
+        const double c0 = cpuNow();
+        const bool ok = clientIntrayExchange(tray, &list, &scratch);
+        *wall = since(t0);
+        *cpu = cpuNow() - c0;
+        if (list >= 0) Imi_CancelItem(list);
+        if (scratch != nullptr) Uwl_DeleteWin(scratch);
+        if (!ok) std::printf("  the exchange alone failed (%d %s)\n", tGlobalError.lowNumber, tGlobalError.lowText);
+        return ok;
+    };
+    auto bare = [tray](double* wall, double* cpu) {
+        int list = -1;
+        const auto t0 = Clock::now();
+        const double c0 = cpuNow();
+        const bool ok = benchsupport::bareIntrayOpen(gptFolderWin->ListRef, tray->Attr.ItemRef, kTrayEntries, &list);
+        *wall = since(t0);
+        *cpu = cpuNow() - c0;
+        if (list >= 0) Imi_CancelItem(list);
+        if (!ok) std::printf("  the bare exchange failed (%d %s)\n", tGlobalError.lowNumber, tGlobalError.lowText);
+        return ok;
+    };
+
+    double firstWall = 0, firstCpu = 0;
+    if (!open(&firstWall, &firstCpu)) return false;
     std::printf("  first open (builds the widgets): %.1f ms wall, client CPU %.1f ms\n", firstWall * 1e3,
                 firstCpu * 1e3);
-    std::printf("  later opens (%d): best %.1f ms, median %.1f ms wall; client CPU best %.1f, median %.1f ms\n",
-                runs, *std::min_element(wall.begin(), wall.end()) * 1e3, median(wall) * 1e3,
-                *std::min_element(cpu.begin(), cpu.end()) * 1e3, median(cpu) * 1e3);
-    std::printf("  emulator CPU during the %d opens: %.0f ms an open\n", runs + 1, (emulatorCpu() - e0) * 1e3 / (runs + 1));
-    std::printf("  the listing alone takes %.0f%% of the wall time of a median open\n", 100.0 * median(listWall) / median(wall));
+
+    enum { Open, Exchange, Bare };
+    std::vector<double> wall[3], cpu[3], openRatio, exchangeRatio;
+    e0 = emulatorCpu();
+    for (int r = 0; r < runs; ++r) {
+        double w[3] = {}, c[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            const int which = (r + i) % 3;
+            const bool ok = which == Open ? open(&w[which], &c[which])
+                            : which == Exchange ? exchange(&w[which], &c[which])
+                                                : bare(&w[which], &c[which]);
+            if (!ok) return false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            wall[k].push_back(w[k]);
+            cpu[k].push_back(c[k]);
+        }
+        openRatio.push_back(w[Open] / w[Bare]);
+        exchangeRatio.push_back(w[Exchange] / w[Bare]);
+    }
+    std::printf("  %d paired rounds (the open, the exchange alone, the bare exchange, the order rotated every"
+                " round); medians:\n", runs);
+    std::printf("  later opens: %.1f ms wall, client CPU %.1f ms\n", median(wall[Open]) * 1e3,
+                median(cpu[Open]) * 1e3);
+    std::printf("  the exchange alone (120, 121, 122, 121 through the client's functions): %.1f ms wall, client CPU"
+                " %.1f ms\n", median(wall[Exchange]) * 1e3, median(cpu[Exchange]) * 1e3);
+    std::printf("  the same through the protocol library alone: %.1f ms wall, CPU %.1f ms\n",
+                median(wall[Bare]) * 1e3, median(cpu[Bare]) * 1e3);
+    std::printf("  emulator CPU: %.0f ms a round (10 ms ticks)\n", (emulatorCpu() - e0) * 1e3 / runs);
+    std::printf("  ratios to the bare exchange of the round, median (range): open %.2f (%.2f..%.2f), exchange alone"
+                " %.2f (%.2f..%.2f)\n",
+                median(openRatio), *std::min_element(openRatio.begin(), openRatio.end()),
+                *std::max_element(openRatio.begin(), openRatio.end()), median(exchangeRatio),
+                *std::min_element(exchangeRatio.begin(), exchangeRatio.end()),
+                *std::max_element(exchangeRatio.begin(), exchangeRatio.end()));
     std::printf("  peak memory: %ld KiB\n", peakKiB());
     const size_t boxes = printBoxes("(a)");
     std::printf("summary %s (a) %s: In Tray of %d entries: first open %.1f ms, later opens median %.1f ms wall"
-                " (client CPU %.1f ms), listing alone median %.1f ms\n",
-                gConfigLabel, boxes == 0 ? "ok" : "FAILED (boxes shown)", kTrayEntries, firstWall * 1e3, median(wall) * 1e3,
-                median(cpu) * 1e3, median(listWall) * 1e3);
+                " (client CPU %.1f ms), its exchange alone %.1f ms, bare %.1f ms; open / bare %.2f, exchange / bare"
+                " %.2f (medians of %d paired rounds)\n",
+                gConfigLabel, boxes == 0 ? "ok" : "FAILED (boxes shown)", kTrayEntries, firstWall * 1e3,
+                median(wall[Open]) * 1e3, median(cpu[Open]) * 1e3, median(wall[Exchange]) * 1e3,
+                median(wall[Bare]) * 1e3, median(openRatio), median(exchangeRatio), runs);
     return boxes == 0;
 }
 
@@ -422,31 +483,107 @@ struct ReadExpectation {
 // as the program runs them; or back to back from here (to fill windows fast).
 enum class Drive { Timer, BackToBack };
 
+// The bare reference of a read step: the message's text part read through
+// the protocol library alone (bareReadLines: the same 131 and replies as
+// Imi_ReadLines), one step at a time, on a read of its own that is started
+// again (untimed) whenever it ends.
+struct BareRead {
+    int list;
+    std::uint32_t item;
+    int ref = -1;
+};
+
+// One bare step; false on a failure. The CPU it took, its start included,
+// is added to *cpu.
+bool bareStep(BareRead& bare, double* wall, double* cpu)
+{
+    const double c0 = cpuNow();
+    if (bare.ref == -1 && (bare.ref = Imi_StartRead(bare.list, bare.item, 0, 0, 0)) == -1) return false;
+    const auto t0 = Clock::now();
+    const int result = benchsupport::bareReadLines(bare.ref, SMS_READLINES);
+    *wall = since(t0);
+    *cpu += cpuNow() - c0;
+    if (result == 1) bare.ref = -1;  // ended and released
+    return result >= 0;
+}
+
+// The window's steps and the bare steps paired with them: a pair's two
+// walls, kept only when both made the same socket calls (the same
+// exchange: a step that only starts the next part's read, or one that
+// ends a read, has no like in the bare step after it).
+struct StepPairs {
+    std::vector<double> step, bare;
+};
+
 // The event loop as the program's main loop runs it, until the read of win
-// has ended: each dispatch of a timer (the read step with its busy cursor)
-// is timed apart from the rest; between steps the loop sleeps in poll on the
-// X connection until an event comes or the step's timer is due.
-void runReadLoop(const WindowRecord* win, std::vector<double>& stepWall, std::vector<double>& stepCpu)
+// has ended: each dispatch of a timer that is a read step (it talks to the
+// server; the text cursor's blink is a timer too, and is not counted) is
+// timed apart from the rest; between steps the loop sleeps in poll on the X
+// connection until an event comes or the step's timer is due. Halfway
+// between two steps, one bare step (when bare is given), so that each step
+// of the window is paired with a bare step in the same conditions: both
+// after about half the timer's interval of rest. The socket calls of both
+// are counted (through the library's seam, as the program's own calls go
+// through it too) to pair only like with like. The bare steps' CPU is added
+// to *bareCpu.
+bool runReadLoop(const WindowRecord* win, BareRead* bare, std::vector<double>& stepWall,
+                 std::vector<double>& stepCpu, StepPairs* pairs, double* bareCpu)
 {
     const int fd = ConnectionNumber(UxDisplay);
+    const auto never = Clock::time_point::max();
     auto due = Clock::now() + std::chrono::milliseconds(SMS_STEPMS);
-    while (gptCurrentUpdateWin == win) {
+    auto bareDue = never;
+    long stepRecv = 0, stepSend = 0;
+    ual_raw_setcalls(&kCountedCalls);
+    bool ok = true;
+    while (ok && gptCurrentUpdateWin == win) {
         const XtInputMask mask = XtAppPending(mg_app_context);
         if ((mask & XtIMTimer) != 0) {
+            gRecvCalls = gSendCalls = 0;
             const auto t0 = Clock::now();
             const double c0 = cpuNow();
             XtAppProcessEvent(mg_app_context, XtIMTimer);
-            stepCpu.push_back(cpuNow() - c0);
-            stepWall.push_back(since(t0));
+            const double c = cpuNow() - c0, w = since(t0);
+            if (gSendCalls == 0 && gptCurrentUpdateWin == win) continue;  // not a read step
+            stepCpu.push_back(c);
+            stepWall.push_back(w);
+            stepRecv = gRecvCalls;
+            stepSend = gSendCalls;
             due = Clock::now() + std::chrono::milliseconds(SMS_STEPMS);
+            if (bare != nullptr) bareDue = Clock::now() + std::chrono::milliseconds(SMS_STEPMS / 2);
         } else if (mask != 0) {
             XtAppProcessEvent(mg_app_context, mask);
+        } else if (Clock::now() >= bareDue) {
+            bareDue = never;
+            double w = 0;
+            gRecvCalls = gSendCalls = 0;
+            ok = bareStep(*bare, &w, bareCpu);
+            if (ok && gRecvCalls == stepRecv && gSendCalls == stepSend) {
+                pairs->step.push_back(stepWall.back());
+                pairs->bare.push_back(w);
+            }
         } else {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+            const auto until = std::min(due, bareDue);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
             pollfd p{fd, POLLIN, 0};
             poll(&p, 1, static_cast<int>(std::max<long long>(left, 1)));
         }
     }
+    ual_raw_setcalls(nullptr);
+    return ok;
+}
+
+// The median of the ratios a[i] / b[i] of paired figures, and their range.
+struct Ratio {
+    double median = 0, low = 0, high = 0;
+};
+Ratio pairedRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (b[i] > 0) r.push_back(a[i] / b[i]);
+    if (r.empty()) return {};
+    return {median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())};
 }
 
 // Current resident memory in KiB.
@@ -464,9 +601,15 @@ struct ReadFigures {
     WindowRecord* win = nullptr;
     long characters = 0;
     double stepMedianWall = 0, stepMedianCpu = 0, cpuShare = 0;
-    // The step's server exchange alone, without the window, and through the
-    // protocol library alone (analysed reads).
+    // The bare steps paired with the window's (timer-driven reads): their
+    // median, and the median of the pairs' ratios.
+    double pairedBareMedianWall = 0;
+    Ratio stepRatio;
+    // The step's server exchange alone, without the window, paired step by
+    // step with the same through the protocol library alone (analysed
+    // reads).
     double exchangeMedianWall = 0, bareMedianWall = 0;
+    Ratio exchangeRatio;
 };
 
 ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpectation expected, Drive drive,
@@ -482,6 +625,8 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
     const std::uint32_t itemRef = Uwl_FindChildByNo(gptIntrayWin, pos)->Attr.ItemRef;
 
     std::vector<double> stepCpu, stepWall;
+    StepPairs pairs;
+    double bareCpu = 0;  // of the bare steps: not the read's
     const double e0 = emulatorCpu();
     const auto start = Clock::now();
     const double cpuStart = cpuNow();
@@ -498,7 +643,15 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
     }
     int result = gptCurrentUpdateWin == win ? 0 : 1;
     if (drive == Drive::Timer) {
-        runReadLoop(win, stepWall, stepCpu);
+        // The bare steps read the message's last part, its long text.
+        const ChildRecord* text = win->FirstChild;
+        while (text != nullptr && text->Next != nullptr) text = text->Next;
+        BareRead bare{win->ListRef, text != nullptr ? text->Attr.ItemRef : 0};
+        if (text == nullptr || !runReadLoop(win, &bare, stepWall, stepCpu, &pairs, &bareCpu)) {
+            std::printf("  the bare steps failed: %d %s\n", tGlobalError.lowNumber, tGlobalError.lowText);
+            return figures;
+        }
+        if (bare.ref != -1) Imi_CancelItem(bare.ref);
         // The read ended (1) or stopped at the limit with the warning (-1).
         result = gBoxes.empty() ? 1 : -1;
     } else {
@@ -513,7 +666,7 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
         }
     }
     const double total = since(start);
-    const double cpuSum = cpuNow() - cpuStart;
+    const double cpuSum = cpuNow() - cpuStart - bareCpu;
     double work = openWall;
     for (double w : stepWall) work += w;
     const int steps = static_cast<int>(stepWall.size()) + 1;
@@ -526,12 +679,24 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
                 expected.tooLarge ? SMS_MAXCHARS - SMS_READLINES * (kLineChars + 3) : expected.total);
     std::printf("  steps %d (the first inside the open: %.1f ms wall, %.1f ms CPU)\n", steps, openWall * 1e3,
                 openCpu * 1e3);
-    std::printf("  total wall %.1f ms, client CPU %.1f ms (%.1f%% of a CPU over the read), emulator CPU %.0f ms\n",
-                total * 1e3, cpuSum * 1e3, 100.0 * cpuSum / total, (emulatorCpu() - e0) * 1e3);
+    std::printf("  total wall %.1f ms, client CPU %.1f ms (%.1f%% of a CPU over the read), emulator CPU %.0f ms%s\n",
+                total * 1e3, cpuSum * 1e3, 100.0 * cpuSum / total, (emulatorCpu() - e0) * 1e3,
+                drive == Drive::Timer ? " (its part of the bare steps included)" : "");
     if (!stepCpu.empty()) {
         std::printf("  later steps: wall median %.2f ms, max %.2f ms; client CPU median %.2f ms, max %.2f ms\n",
                     median(stepWall) * 1e3, *std::max_element(stepWall.begin(), stepWall.end()) * 1e3,
                     median(stepCpu) * 1e3, *std::max_element(stepCpu.begin(), stepCpu.end()) * 1e3);
+    }
+    if (!pairs.bare.empty()) {
+        figures.pairedBareMedianWall = median(pairs.bare);
+        figures.stepRatio = pairedRatio(pairs.step, pairs.bare);
+        std::printf("  %zu steps paired with a bare step of the same exchange halfway to the next step: window"
+                    " step wall median %.2f ms, bare %.2f ms; step / bare, median of the pairs %.2f (range"
+                    " %.2f..%.2f)\n",
+                    pairs.bare.size(), median(pairs.step) * 1e3, median(pairs.bare) * 1e3, figures.stepRatio.median,
+                    figures.stepRatio.low, figures.stepRatio.high);
+    } else if (drive == Drive::Timer) {
+        std::printf("  no step paired with a bare step of the same exchange\n");
     }
     if (stepCpu.size() >= 20) {
         // Does a step cost more as the text grows?
@@ -542,34 +707,49 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
     }
     if (analyse) {
         // Where a step's CPU goes: the server exchange of the parts' lines
-        // read again without the window, then appending one step's lines to
-        // the full text as the window does.
-        std::vector<double> exchangeCpu, exchangeWall;
-        gRecvCalls = gSendCalls = 0;
-        ual_raw_setcalls(&kCountedCalls);
+        // read again without the window, each step paired with the same
+        // step through the protocol library alone on a read of its own (one
+        // right after the other, the order swapped every step); then
+        // appending one step's lines to the full text as the window does.
+        // The socket calls are counted for the client's steps only.
+        std::vector<double> exchangeCpu, exchangeWall, bareWall;
+        long recvCalls = 0, sendCalls = 0;
         for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
             const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
-            if (ref == -1) break;
-            for (int more = 0; more == 0;) {
-                char* lines = nullptr;
-                const auto w0 = Clock::now();
-                c0 = cpuNow();
-                more = Imi_ReadLines(ref, SMS_READLINES, &lines);
-                exchangeCpu.push_back(cpuNow() - c0);
-                exchangeWall.push_back(since(w0));
-                std::free(lines);
+            const int bareRef = ref == -1 ? -1 : Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
+            if (ref == -1 || bareRef == -1) break;
+            int more = 0, bareMore = 0;
+            for (int step = 0; more == 0 && bareMore == 0; ++step) {
+                auto client = [&] {
+                    char* lines = nullptr;
+                    gRecvCalls = gSendCalls = 0;
+                    ual_raw_setcalls(&kCountedCalls);
+                    const auto w0 = Clock::now();
+                    c0 = cpuNow();
+                    more = Imi_ReadLines(ref, SMS_READLINES, &lines);
+                    exchangeCpu.push_back(cpuNow() - c0);
+                    exchangeWall.push_back(since(w0));
+                    ual_raw_setcalls(nullptr);
+                    recvCalls += gRecvCalls;
+                    sendCalls += gSendCalls;
+                    std::free(lines);
+                };
+                auto bare = [&] {
+                    const auto w0 = Clock::now();
+                    bareMore = benchsupport::bareReadLines(bareRef, SMS_READLINES);
+                    bareWall.push_back(since(w0));
+                };
+                if (step % 2 == 0) {
+                    client();
+                    bare();
+                } else {
+                    bare();
+                    client();
+                }
             }
-        }
-        ual_raw_setcalls(nullptr);
-        // The same steps through the protocol library alone.
-        std::vector<double> bareWall;
-        for (const ChildRecord* part = win->FirstChild; part != nullptr; part = part->Next) {
-            const int ref = Imi_StartRead(win->ListRef, part->Attr.ItemRef, 0, 0, 0);
-            if (ref == -1) break;
-            for (int more = 0; more == 0;) {
-                const auto w0 = Clock::now();
-                more = benchsupport::bareReadLines(ref, SMS_READLINES);
-                bareWall.push_back(since(w0));
+            if (more != bareMore) {
+                std::printf("  the client's read and the bare read of a part ended at different steps\n");
+                break;
             }
         }
         std::vector<double> appendCpu;
@@ -587,15 +767,18 @@ ReadFigures scenarioRead(const char* label, const std::string& title, ReadExpect
         if (!exchangeCpu.empty() && !appendCpu.empty()) {
             figures.exchangeMedianWall = median(exchangeWall);
             figures.bareMedianWall = median(bareWall);
+            figures.exchangeRatio = pairedRatio(exchangeWall, bareWall);
             std::printf("  where a step goes: the server exchange of %d lines alone, wall median %.2f ms, client CPU"
-                        " median %.2f ms (through the protocol library alone: wall median %.2f ms); appending %d"
+                        " median %.2f ms (through the protocol library alone, paired step by step: wall median"
+                        " %.2f ms; exchange / bare, median of the pairs %.2f, range %.2f..%.2f); appending %d"
                         " lines of %d characters to the text of %ld, median %.2f ms\n",
                         SMS_READLINES, median(exchangeWall) * 1e3, median(exchangeCpu) * 1e3, median(bareWall) * 1e3,
+                        figures.exchangeRatio.median, figures.exchangeRatio.low, figures.exchangeRatio.high,
                         SMS_READLINES, kLineChars + 3, shown, median(appendCpu) * 1e3);
             const double n = static_cast<double>(exchangeCpu.size());
-            std::printf("  socket calls of the exchange per step (starting and releasing each part's read included):"
+            std::printf("  socket calls of the exchange per step (releasing each part's read included):"
                         " %.1f recv, %.1f send\n",
-                        static_cast<double>(gRecvCalls) / n, static_cast<double>(gSendCalls) / n);
+                        static_cast<double>(recvCalls) / n, static_cast<double>(sendCalls) / n);
         }
     }
     if (drive == Drive::BackToBack) {
@@ -700,13 +883,16 @@ bool readLongMessages(ExpectedOf expectedOf)
     }
     if (ok) {
         std::printf("summary %s (b) read steps as the program runs them: 1 message window: step wall median %.2f ms"
-                    " (CPU %.2f ms), %.1f%% of a CPU over the read; %d message windows: step wall median %.2f ms"
-                    " (CPU %.2f ms), %.1f%% of a CPU; the step's exchange alone, without a window: wall median %.2f ms,"
-                    " through the protocol library alone %.2f ms; memory %ld KiB a window (text storage %ld KiB)\n",
-                    gConfigLabel, one.stepMedianWall * 1e3, one.stepMedianCpu * 1e3, one.cpuShare * 100.0, windows,
-                    ten.stepMedianWall * 1e3, ten.stepMedianCpu * 1e3, ten.cpuShare * 100.0,
-                    one.exchangeMedianWall * 1e3, one.bareMedianWall * 1e3,
-                    windows > 0 ? (after - before) / windows : 0,
+                    " (CPU %.2f ms), %.1f%% of a CPU over the read, paired bare steps %.2f ms, step / bare %.2f;"
+                    " %d message windows: step wall median %.2f ms (CPU %.2f ms), %.1f%% of a CPU, paired bare steps"
+                    " %.2f ms, step / bare %.2f; the step's exchange alone, without a window: wall median %.2f ms,"
+                    " through the protocol library alone %.2f ms, exchange / bare %.2f; memory %ld KiB a window"
+                    " (text storage %ld KiB)\n",
+                    gConfigLabel, one.stepMedianWall * 1e3, one.stepMedianCpu * 1e3, one.cpuShare * 100.0,
+                    one.pairedBareMedianWall * 1e3, one.stepRatio.median, windows, ten.stepMedianWall * 1e3,
+                    ten.stepMedianCpu * 1e3, ten.cpuShare * 100.0, ten.pairedBareMedianWall * 1e3,
+                    ten.stepRatio.median, one.exchangeMedianWall * 1e3, one.bareMedianWall * 1e3,
+                    one.exchangeRatio.median, windows > 0 ? (after - before) / windows : 0,
                     windows > 0 ? characters / windows * bytesPerChar / 1024 : 0);
     }
     for (WindowRecord* win : open) {
@@ -778,7 +964,10 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--locale") == 0) only = argv[i + 1];
     }
     std::setbuf(stdout, nullptr);
+    // Each locale's run pins itself (the desktop's CPUs are the others of
+    // those it was given).
     if (only == nullptr) return runEveryLocale(argc, argv);
+    benchsupport::printPinning("bench_mailviews", benchsupport::pinToOneCpu(), true);
     const LocaleRun* config = findLocaleRun(only);
     if (config == nullptr) {
         std::fprintf(stderr, "bench_mailviews: --locale takes one of C, C.UTF-8, C.UTF-8-kept\n");

@@ -3,12 +3,17 @@
 // off, as for any text above 4,000 characters) with a match every ten
 // characters, 250 KB and 1 MB (100,000 matches), and as a reference
 // beside each, putting the finished text into the widget in one call
-// (XmTextSetString). Prints the median of the runs in milliseconds for
-// both and checks the text afterwards.
+// (XmTextSetString). The two are measured in paired runs, one right after
+// the other, the order swapped every run. Prints the medians of the runs in
+// milliseconds for both and the median of the runs' ratios, and checks the
+// text afterwards.
 //
 //   bench_replaceall [--runs N]
 //
-// Uses $DISPLAY when set, else starts its own Xvfb.
+// Uses $DISPLAY when set, else starts its own Xvfb; runs on one CPU
+// (benchsupport::pinToOneCpu), the X server it starts on the other CPUs it
+// was given, e.g.
+//   taskset -c 4-7 bench_replaceall
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -65,6 +70,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; i += 2)
         if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
     std::setbuf(stdout, nullptr);
+    benchsupport::printPinning("bench_replaceall", benchsupport::pinToOneCpu(), true);
     if (!benchsupport::startXvfb(&gXvfb)) {
         std::fprintf(stderr, "bench_replaceall: no X server\n");
         return 2;
@@ -108,29 +114,41 @@ int main(int argc, char** argv)
             original += "the cat \xE9 ";  // ten characters
             expected += "the dog \xE9 ";
         }
-        std::vector<double> replace, reference;
+        std::vector<double> replace, reference, ratio;
         for (int r = 0; r < runs; ++r) {
-            XmTextSetString(text, original.data());
-            XmTextSetInsertionPosition(text, 0);
-            settle(app);
-            auto start = Clock::now();
-            XtCallCallbacks(replaceAll, XmNactivateCallback, nullptr);
-            settle(app);
-            replace.push_back(msSince(start));
-            if (textOf(text) != expected) {
-                std::printf("FAILED: the text after Replace All is not the expected one\n");
-                failed = 1;
+            auto runReplace = [&] {
+                XmTextSetString(text, original.data());
+                XmTextSetInsertionPosition(text, 0);
+                settle(app);
+                const auto start = Clock::now();
+                XtCallCallbacks(replaceAll, XmNactivateCallback, nullptr);
+                settle(app);
+                replace.push_back(msSince(start));
+                if (textOf(text) != expected) {
+                    std::printf("FAILED: the text after Replace All is not the expected one\n");
+                    failed = 1;
+                }
+            };
+            auto runReference = [&] {
+                XmTextSetString(text, original.data());
+                settle(app);
+                const auto start = Clock::now();
+                XmTextSetString(text, expected.data());
+                settle(app);
+                reference.push_back(msSince(start));
+            };
+            if (r % 2 == 0) {
+                runReplace();
+                runReference();
+            } else {
+                runReference();
+                runReplace();
             }
-            XmTextSetString(text, original.data());
-            settle(app);
-            start = Clock::now();
-            XmTextSetString(text, expected.data());
-            settle(app);
-            reference.push_back(msSince(start));
+            ratio.push_back(replace.back() / reference.back());
         }
         std::printf("replace all, one line of %zu characters, %d matches: %.1f ms (putting the finished text "
-                    "in at once: %.1f ms)\n",
-                    original.size(), matches, median(replace), median(reference));
+                    "in at once: %.1f ms; ratio, median of %d paired runs: %.2f)\n",
+                    original.size(), matches, median(replace), median(reference), runs, median(ratio));
     }
     benchsupport::stop(gXvfb);
     return failed;

@@ -14,7 +14,17 @@
 // file system (truncating and writing back the file took half of a 1 KiB
 // download on ext4), which is why the files live in /dev/shm here.
 //
+// The bench, the emulator and its sessions run on one CPU
+// (benchsupport::pinToOneCpu), so that the client and the reference meet
+// the emulator in the same conditions; unpinned, each side of a round
+// trip may run on the other's CPU or on another, which changes the cost of
+// a round trip more than the client does.
+//
 //   bench_transfer [--quick]
+//
+// The emulator listens on port 5150: run it inside a private network
+// namespace, e.g.
+//   unshare -n bash -c 'ip link set lo up && taskset -c 7 bench_transfer'
 #include <arpa/inet.h>
 #include <algorithm>
 #include <chrono>
@@ -233,6 +243,8 @@ double seconds(const std::function<bool()>& run, int repeat, bool* ok)
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    std::setbuf(stdout, nullptr);
+    benchsupport::printPinning("bench_transfer", benchsupport::pinToOneCpu(), false);
     if (!benchsupport::startEmulator(SIMSERVER_PATH, AMBERLIN_MAILBOX, &gServer)) {
         std::fprintf(stderr, "bench_transfer: the emulator did not start\n");
         return 2;
