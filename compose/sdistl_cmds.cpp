@@ -84,7 +84,12 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         }
         // Refused before anything is sent or stored: parsed, the name would
         // be another one.
-        const int uncarried = Upa_FindUncarried(text);
+        bool tooLong = false;
+        const int uncarried = Upa_FindUncarried(text, &tooLong);
+        if (tooLong) {
+            Err_SetLowLevel(EDL_FATOOLONG, UPA_FAPIECE * UPA_FAPIECES);
+            return EDL_ADD;
+        }
         if (uncarried >= 0) {
             char described[40];
             lSex_DescribeChar(text, uncarried, described, sizeof described);

@@ -75,6 +75,8 @@ constexpr int EDL_PRINTLOST = 1466;
 constexpr int EDL_PRINTSAVE = 1467;
 // A typed name with a character no mail name carries (named in the text).
 constexpr int EDL_NOTCARRIED = 3811;
+// A typed name whose foreign address is longer than a mail name carries.
+constexpr int EDL_FATOOLONG = 3812;
 constexpr int EDL_PRINTSPECIAL = 1468;
 
 // The state of the record's slot, NULL when it has none.

@@ -257,8 +257,9 @@ void lUpa_PutFirstUnit(UpaText& out, const char* field)
 
 }  // namespace
 
-int Upa_FindUncarried(const char* name)
+int Upa_FindUncarried(const char* name, bool* tooLong)
 {
+    if (tooLong != nullptr) *tooLong = false;
     if (name == nullptr) return -1;
     // The text as Upa_ParseName reads it, and the foreign address in it as
     // lUpa_seperate_fa finds it: after the first "(" up to the last ")"
@@ -306,7 +307,12 @@ int Upa_FindUncarried(const char* name)
         // another one follows, stand next to a separator. The first blank of
         // such a run is found first.
         const std::size_t i = at - first;
-        if (i >= carried || !isBlank(i)) continue;
+        if (i == carried) {
+            // Still in the foreign address past what its pieces hold.
+            if (tooLong != nullptr) *tooLong = true;
+            return static_cast<int>(at);
+        }
+        if (!isBlank(i)) continue;
         if (i % UPA_FAPIECE == 0) return static_cast<int>(at);
         const std::size_t nextPiece = i - i % UPA_FAPIECE + UPA_FAPIECE;
         bool blanksToTheEnd = nextPiece < carried;

@@ -61,12 +61,15 @@ int Upa_ParseName(const char* name, char* orName);
 //   wildcard (0x1F), unless it is the newline character;
 // - in the foreign address, a blank at the start of a piece, or at the end
 //   of a piece that another one follows (the first of such blanks): it
-//   would stand next to a separator, where no ORName holds one.
+//   would stand next to a separator, where no ORName holds one;
+// - the first character of a foreign address past its UPA_FAPIECES pieces
+//   (parsing would cut the rest off); *tooLong, when given, is then set to
+//   true (false for every other finding).
 // Every other character of the foreign address reaches the ORName as typed
 // (the newline character as the line break, the wildcard character as
 // 0x1F). A typed name is checked with it before it is parsed for the
 // server.
-int Upa_FindUncarried(const char* name);
+int Upa_FindUncarried(const char* name, bool* tooLong = nullptr);
 
 // Writes the display form of orName into display (UPA_DISPLAYSIZE bytes). A
 // NULL ORName reads as "".

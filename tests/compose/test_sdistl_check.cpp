@@ -428,8 +428,30 @@ TEST_F(DLLogic, NamesWithCharactersNoNameCarriesAreRefused)
             }
         }
     }
-    // The same names without those characters go through.
+    // A foreign address longer than a mail name carries would be cut.
+    for (const int autoCheck : {1, 0}) {
+        tGlobalConfig.AutoCheck = autoCheck;
+        SCOPED_TRACE("a foreign address of 513 characters, auto check " + std::to_string(autoCheck));
+        gBoxes.clear();
+        const std::size_t checks = sim_->events("name-check").size();
+        command(list, SDL_CMD_ENTER, {}, "Smith (" + std::string(513, 'a') + ")");
+        EXPECT_EQ(checks, sim_->events("name-check").size());
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(1453, gBoxes[0].user);
+        EXPECT_EQ(3812, gBoxes[0].low);
+        char expected[300];
+        std::snprintf(expected, sizeof expected, Cat_Text(CAT_SET_ERRORS, 3812), 512);
+        EXPECT_NE(std::string::npos, gBoxes[0].text.find(expected)) << gBoxes[0].text;
+        EXPECT_TRUE(shown(list).lines.empty());
+        EXPECT_EQ(0, info(list).changed);
+    }
+    // The same names without those characters go through, and a foreign
+    // address of 512 characters too.
     tGlobalConfig.AutoCheck = 0;
+    command(list, SDL_CMD_ENTER, {}, "Smith (" + std::string(512, 'a') + ")");
+    EXPECT_EQ(1u, shown(list).lines.size());
+    command(list, SDL_CMD_DELETE, {1}, "");
+    EXPECT_TRUE(shown(list).lines.empty());
     command(list, SDL_CMD_ENTER, {}, "Jurgen Muller");
     EXPECT_EQ(1u, shown(list).lines.size());
 }

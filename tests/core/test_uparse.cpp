@@ -510,7 +510,7 @@ TEST_F(NameCodec, ATypedNameIsCarriedAsTypedOrRefused)
 // the position refused is the first character lost.
 TEST_F(NameCodec, TheCheckAndTheParseAgreeOnBlanks)
 {
-    for (const std::size_t length : {127u, 128u, 129u, 255u, 256u, 257u, 300u, 384u, 385u, 511u, 512u}) {
+    for (const std::size_t length : {127u, 128u, 129u, 255u, 256u, 257u, 300u, 384u, 385u, 511u, 512u, 513u, 600u}) {
         for (std::size_t run = 1; run <= 2; ++run) {
             for (std::size_t pos = 0; pos < length; ++pos) {
                 string foreign = address(length);
@@ -528,6 +528,38 @@ TEST_F(NameCodec, TheCheckAndTheParseAgreeOnBlanks)
                 while (lost < carried.size() && carried[lost] == foreign[lost]) ++lost;
                 EXPECT_EQ(static_cast<int>(7 + lost), at);
             }
+        }
+    }
+}
+
+// A foreign address longer than its pieces hold would be cut: the name is
+// refused at the first character past them, and said to be too long; what
+// stands before that is looked at first.
+TEST_F(NameCodec, AForeignAddressLongerThanItsPiecesIsRefused)
+{
+    struct Case {
+        const char* what;
+        string typed;
+        int at;
+        bool tooLong;
+    };
+    const string full = address(512);
+    const std::vector<Case> cases = {
+        {"512 characters", "Smith (" + full + ")", -1, false},
+        {"512 characters without the closing parenthesis", "Smith (" + full, -1, false},
+        {"513 characters", "Smith (" + full + "x)", 7 + 512, true},
+        {"513 characters without the closing parenthesis", "Smith (" + full + "x", 7 + 512, true},
+        {"600 characters, a separator past the pieces", "Smith (" + full + "abc\x1d" + string(85, 'z') + ")", 7 + 512, true},
+        {"600 characters, a separator inside them", "Smith (ab\x1d" + address(597) + ")", 9, false},
+        {"a long text after a short foreign address", "Smith (jo@example.com) " + string(600, 'J'), -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool tooLong = !c.tooLong;
+        EXPECT_EQ(c.at, Upa_FindUncarried(c.typed.c_str(), &tooLong));
+        EXPECT_EQ(c.tooLong, tooLong);
+        if (c.at < 0) {
+            EXPECT_EQ(visible(travelling(c.typed)), visible(carriedAddress(parse(c.typed))));
         }
     }
 }
