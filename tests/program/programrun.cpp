@@ -23,6 +23,15 @@
 
 namespace programtest {
 
+bool waitFor(const std::function<bool()>& done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 TempDir::TempDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlprogXXXXXX";
@@ -206,7 +215,7 @@ unsigned long waitForWindow(const std::string& namePattern) {
   // A window that goes away while xdotool walks the tree (another program's,
   // closing) makes that search fail with BadWindow: search again until the
   // deadline rather than give up.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
   while (std::chrono::steady_clock::now() < until) {
     CommandResult found = xdotool({"search", "--onlyvisible", "--name", namePattern}, 5);
     if (found.ok() && !found.out.empty()) {
@@ -238,14 +247,18 @@ std::pair<int, int> windowSize(unsigned long window) {
   return {width, height};
 }
 
+// The pointer is moved without --sync: when it is already at the place
+// (a second click there), xdotool's wait for it to move lasts 15 s, which a
+// loaded machine stretches past the command's time limit. The move and the
+// clicks reach the server in order all the same.
 void clickIn(unsigned long window, int x, int y) {
-  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+  CommandResult r = xdotool({"mousemove", "--window", std::to_string(window),
                              std::to_string(x), std::to_string(y), "click", "1"});
   EXPECT_TRUE(r.ok()) << "xdotool click ended with " << testsupport::describeStatus(r.status);
 }
 
 void doubleClickIn(unsigned long window, int x, int y) {
-  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+  CommandResult r = xdotool({"mousemove", "--window", std::to_string(window),
                              std::to_string(x), std::to_string(y), "click", "--repeat", "2",
                              "--delay", "80", "1"});
   EXPECT_TRUE(r.ok()) << "xdotool double click ended with " << testsupport::describeStatus(r.status);
@@ -284,6 +297,88 @@ std::string primarySelection() {
   XDestroyWindow(display, window);
   XCloseDisplay(display);
   return out;
+}
+
+std::string waitForSelection(const std::string& part) {
+  std::string selection;
+  waitFor([&] {
+    selection = primarySelection();
+    return selection.find(part) != std::string::npos;
+  });
+  return selection;
+}
+
+namespace {
+
+// A window may go while its tree is walked: its errors are ignored.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The windows inside the window, and theirs, in the tree's order.
+void addLayout(Display* display, Window window, std::vector<int>& out) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
+    out.insert(out.end(), {attributes.x, attributes.y, attributes.width, attributes.height,
+                           attributes.map_state});
+    addLayout(display, children[i], out);
+  }
+  if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+std::vector<int> layoutOf(unsigned long window) {
+  std::vector<int> out;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return out;
+  const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+  addLayout(display, window, out);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return out;
+}
+
+bool waitForNewLayout(unsigned long window, const std::vector<int>& before) {
+  std::vector<int> last = before;
+  auto since = std::chrono::steady_clock::now();
+  return waitFor([&] {
+    const std::vector<int> now = layoutOf(window);
+    if (now != last) {
+      last = now;
+      since = std::chrono::steady_clock::now();
+      return false;
+    }
+    return now != before && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
+  });
+}
+
+bool waitForPostedMenu() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+  // A menu is an override-redirect window on the root, mapped while posted.
+  const bool posted = waitFor([display] {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+      return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes{};
+      found = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+              attributes.override_redirect && attributes.map_state == IsViewable;
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  });
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return posted;
 }
 
 void typeInto(unsigned long window, const std::string& text) {
