@@ -190,7 +190,8 @@ CommandResult xdotool(const std::vector<std::string>& args, int seconds) {
   argv.insert(argv.end(), args.begin(), args.end());
   const int outFd = testsupport::anonymousLogFile();
   std::string error;
-  const pid_t pid = testsupport::spawnProcess(argv, outFd, -1, -1, error);
+  // The text given to type is UTF-8, whatever this process's locale.
+  const pid_t pid = testsupport::spawnProcess(argv, outFd, -1, -1, error, {{"LC_ALL", "C.UTF-8"}});
   if (pid < 0) {
     ADD_FAILURE() << "cannot run xdotool: " << error;
     close(outFd);
@@ -381,7 +382,66 @@ bool waitForPostedMenu() {
   return posted;
 }
 
+namespace {
+
+// The keysyms of the characters of UTF-8 text beyond ASCII.
+std::vector<KeySym> keysymsBeyondAscii(const std::string& text) {
+  std::vector<KeySym> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    if (length > 1 && i + length <= text.size()) {
+      unsigned long code = byte & (0x3F >> (length - 1));
+      for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      // Latin-1 characters have keysyms of their own number; others are
+      // Unicode keysyms.
+      out.push_back(code <= 0xFF ? code : 0x01000000 | code);
+    }
+    i += length;
+  }
+  return out;
+}
+
+// Gives each character of the text that the keyboard map lacks a keycode of
+// its own there. Otherwise xdotool lends a spare keycode the character for
+// one key press and takes it back at once: a program that reads the key
+// after that (on a loaded machine) reads another character or none.
+void mapCharacters(const std::string& text) {
+  const std::vector<KeySym> wanted = keysymsBeyondAscii(text);
+  if (wanted.empty()) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  for (KeySym symbol : wanted) {
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    if (map == nullptr) break;
+    bool present = false;
+    int freeCode = 0;
+    for (int code = minCode; code <= maxCode; ++code) {
+      bool empty = true;
+      for (int level = 0; level < perCode; ++level) {
+        const KeySym s = map[(code - minCode) * perCode + level];
+        present = present || s == symbol;
+        empty = empty && s == NoSymbol;
+      }
+      if (empty) freeCode = code;
+    }
+    XFree(map);
+    if (present) continue;
+    if (freeCode == 0) break;
+    KeySym symbols[2] = {symbol, symbol};
+    XChangeKeyboardMapping(display, freeCode, 2, symbols, 1);
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
 void typeInto(unsigned long window, const std::string& text) {
+  mapCharacters(text);
   CommandResult focus = xdotool({"windowfocus", "--sync", std::to_string(window)});
   EXPECT_TRUE(focus.ok()) << "xdotool windowfocus ended with "
                           << testsupport::describeStatus(focus.status);

@@ -108,8 +108,9 @@ std::pair<int, int> windowSize(unsigned long window);
 void clickIn(unsigned long window, int x, int y);
 // Double-clicks there: two clicks 80 ms apart.
 void doubleClickIn(unsigned long window, int x, int y);
-// Gives the window the keyboard focus, then types the text or presses the
-// keys.
+// Gives the window the keyboard focus, then types the text (UTF-8; a
+// character that the keyboard map lacks is given a key of its own first)
+// or presses the keys.
 void typeInto(unsigned long window, const std::string& text);
 void keyInto(unsigned long window, const std::string& keys);
 // The text of the PRIMARY selection as the owner gives it in the type
