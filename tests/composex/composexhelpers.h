@@ -196,7 +196,7 @@ protected:
         WindowRecord* win = Uwl_FindOpenWindow(cabinet_, Uwl_FindChildByNo(cabinet_, pos)->Attr.ItemRef);
         EXPECT_NE(nullptr, win);
         if (win != nullptr) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(shellOf(win->Handle)); }));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(shellOf(win->Handle)); }));
         }
         return win;
     }

@@ -189,7 +189,7 @@ TEST_F(AddressDialogs, FieldsErrorsCancelAndOK)
         // list it is dropped while the dialog is up.
         sendDeleteWindow(XtParent(Wex_GetDialog(kFull)));
         sendDeleteWindow(shell);
-        testsupport::processPending();
+        testsupport::processFor();
         EXPECT_TRUE(up(kFull));
         EXPECT_TRUE(isMapped(shell));
         fullChecked = true;
@@ -337,7 +337,7 @@ TEST_F(AddressDialogs, ClosingTheListWhileOKIsRefusedIsDropped)
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(up(kFull));
     EXPECT_EQ(0, GlobalInCallbackLoop);
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_EQ(win, Uwl_FindWinByWHandle(handle));
     EXPECT_TRUE(isMapped(shell));
     EXPECT_EQ("Smith/Sales/Acme/US", fieldText(entry));

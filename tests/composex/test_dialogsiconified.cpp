@@ -54,7 +54,7 @@ TEST_F(DialogsIconified, SearchReplaceGoesAndComesBackWithItsWindowAndStillFinds
     testsupport::pressButton(child(dialog, "buttonFind"));
     XmTextPosition left = 0, right = 0;
     EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return XmTextGetSelectionPosition(text, &left, &right) && left != right; }, 2));
+        [&] { return XmTextGetSelectionPosition(text, &left, &right) && left != right; }));
     EXPECT_EQ(6, left);
     EXPECT_EQ(10, right);
 }

@@ -153,7 +153,7 @@ TEST_F(DLWindow, EnterCheckSaveAndReopen)
     EXPECT_TRUE(gErrorTitles.empty());
     const WindowHandle handle = win->Handle;
     sendDeleteWindow(shell);
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
     EXPECT_EQ(1u, gQuestions.size()) << "a saved list closes without a question";
     EXPECT_EQ(0, GlobalOpenEditCount);
@@ -190,7 +190,7 @@ TEST_F(DLWindow, SelectDeleteAndCloseQuestion)
     EXPECT_TRUE(isMapped(shell));
     gAnswers = {2};
     testsupport::pressButton(child(shell, "dlClose"));
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
 }
 
 // With Auto Name Check on, an ambiguous name brings up the Alternative Names
@@ -344,13 +344,13 @@ TEST_F(DLWindow, TheWindowManagersCloseDuringABoxIsDropped)
         EXPECT_TRUE(answered);
         EXPECT_EQ(0, GlobalInCallbackLoop);
         if (c.closed) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
             EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
             for (int slot : gDLsInUse) EXPECT_EQ(0, slot);
             continue;
         }
         // Still open, as the answer left it, every line naming its record.
-        testsupport::processPending();
+        testsupport::processFor();
         EXPECT_TRUE(isMapped(shell));
         ASSERT_EQ(win, Uwl_FindWinByWHandle(handle));
         const std::vector<std::string> lines = linesOf(list);

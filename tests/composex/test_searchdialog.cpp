@@ -126,7 +126,7 @@ protected:
         Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
         EXPECT_NE(nullptr, dialog) << "no dialog";
         if (dialog != nullptr) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
         }
         return dialog;
     }
@@ -134,7 +134,7 @@ protected:
     // Waits for the highlight timer to select something other than `before`.
     std::pair<long, long> selectionAfterTimer(Widget text, std::pair<long, long> before)
     {
-        testsupport::waitUntil([&] { return selectionOf(text) != before; }, 2);
+        testsupport::waitUntil([&] { return selectionOf(text) != before; });
         return selectionOf(text);
     }
 };
@@ -176,7 +176,7 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     Position sx = 0, sy = 0;
     XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
     std::pair<int, int> wanted(sx + 20, sy - 130);
-    testsupport::processUntil([&] { return placed(XtParent(dialog)) == wanted; }, 50);
+    testsupport::waitUntil([&] { return placed(XtParent(dialog)) == wanted; });
     EXPECT_EQ(wanted, placed(XtParent(dialog)));
 
     // Find Next: the match is selected by the timer, after the press.
@@ -251,13 +251,13 @@ TEST_F(SearchDialog, FindReplaceAndCloseAsAUserWould)
     // Close hides it; opened again it is the same dialog, placed again, with
     // its Find text selected and what was typed kept.
     testsupport::pressButton(child(dialog, "buttonClose"));
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); }));
     XtVaSetValues(shell, XmNx, static_cast<Position>(260), XmNy, static_cast<Position>(320), nullptr);
     testsupport::processPending();
     EXPECT_EQ(dialog, search(win));
     XtVaGetValues(shell, XmNx, &sx, XmNy, &sy, nullptr);
     wanted = {sx + 20, sy - 130};
-    testsupport::processUntil([&] { return placed(XtParent(dialog)) == wanted; }, 50);
+    testsupport::waitUntil([&] { return placed(XtParent(dialog)) == wanted; });
     EXPECT_EQ(wanted, placed(XtParent(dialog)));
     EXPECT_EQ("alpha", textOf(find));
     EXPECT_EQ("ALPHA!", textOf(replace));
@@ -335,7 +335,7 @@ TEST_F(SearchDialog, AReadOnlyTextCanOnlyBeSearchedUntilTheWindowIsReusedForAnEd
 
     // Closing the window hides its dialog.
     Stx_HideTextWindow(reader);
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); }));
 
     // The same window, now editable: the same dialog, the buttons sensitive.
     WindowRecord* writer = open("Notes");
@@ -363,11 +363,11 @@ TEST_F(SearchDialog, EachWindowHasItsOwnDialogAndItsCloseHidesOnlyThatOne)
     EXPECT_EQ("", textOf(child(one, "textFind")));
 
     Stx_HideTextWindow(first);
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(one)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(one)); }));
     EXPECT_TRUE(isMapped(XtParent(two)));
     // Its own Close from the window manager does nothing.
     sendDeleteWindow(XtParent(two));
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_TRUE(isMapped(XtParent(two)));
 }
 
@@ -469,8 +469,8 @@ TEST_F(SearchDialog, TheTextWindowClosedWhileTheRefusalIsUpLeavesNothingBehind)
     Ser_SetErrorBoxHook(previous);
     EXPECT_EQ(1u, gErrorTitles.size());
     EXPECT_EQ(1u, gQuestions.size()) << "the close did not ask about the changed text";
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); })) << "the window stayed open";
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); })) << "its dialog stayed";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); })) << "the window stayed open";
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); })) << "its dialog stayed";
 }
 
 TEST_F(SearchDialog, HelpShowsTheDialogsTopic)
@@ -483,7 +483,7 @@ TEST_F(SearchDialog, HelpShowsTheDialogsTopic)
     testsupport::pressButton(child(dialog, "buttonHelp"));
     Widget help = Whp_GetHelpWindow();
     ASSERT_NE(nullptr, help);
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(help); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(help); }));
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
     EXPECT_EQ("Search and Replace Dialog", testsupport::compoundText(child(help, "hpTextLabel"), XmNlabelString));
     const std::string topic = textOf(child(help, "hpMainHelpText"));

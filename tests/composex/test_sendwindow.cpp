@@ -177,7 +177,7 @@ protected:
         Widget shell = Wsd_GetShell();
         EXPECT_NE(nullptr, shell);
         if (shell != nullptr) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(shell); }));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(shell); }));
         }
         return shell;
     }
@@ -226,7 +226,7 @@ TEST_F(SendWindow, SendAMessageFromTheControlPanelAndMailIt)
     testsupport::pressButton(child(shell, "sdMailButton"));
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Lunch"}}), deliveries());
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, Ssd_GetSendWin());
     // Closed, its text is emptied for the next message; the window is kept.
     EXPECT_EQ("", textOf(text));
@@ -239,12 +239,12 @@ TEST_F(SendWindow, TheWindowManagersCloseLeavesItAndCancelDeletes)
     Widget shell = sendAMessage();
     ASSERT_NE(nullptr, shell);
     sendDeleteWindow(shell);
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_TRUE(isMapped(shell));
     EXPECT_NE(nullptr, Ssd_GetSendWin());
     testsupport::pressButton(child(shell, "sdCancelButton"));
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, Ssd_GetSendWin());
     bool deleted = false;
     for (const auto& e : sim_->events("delete"))
@@ -265,7 +265,7 @@ TEST_F(SendWindow, SearchAndReplaceInTheMessageTextBeforeMailing)
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
     Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
     ASSERT_NE(nullptr, dialog);
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
     for (const char* b : {"buttonReplace", "buttonRepFind", "buttonRepAll"}) EXPECT_TRUE(XtIsSensitive(child(dialog, b)));
     Widget find = child(dialog, "textFind");
     XmTextFieldSetString(find, "noon");
@@ -278,15 +278,15 @@ TEST_F(SendWindow, SearchAndReplaceInTheMessageTextBeforeMailing)
     testsupport::pressButton(child(shell, "sdMailButton"));
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
     EXPECT_EQ(1u, deliveries().size());
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); }));
 
     // The next message's Search / Replace is the same dialog, its Find text
     // kept and selected.
     EXPECT_EQ(shell, sendAMessage());
     testsupport::pressButton(child(shell, "sdSearch"));
     EXPECT_EQ(dialog, XtNameToWidget(shell, "*dtxtsrch"));
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
     XmTextPosition left = 0, right = 0;
     EXPECT_TRUE(XmTextFieldGetSelectionPosition(find, &left, &right));
     EXPECT_EQ(0, left);
@@ -301,7 +301,7 @@ TEST_F(SendWindow, MessageSettingsDialog)
     testsupport::pressButton(child(shell, "sdSettings"));
     Widget dialog = Wsd_GetSettingsDialog();
     ASSERT_NE(nullptr, dialog);
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
     // Normal, Normal, Not Sensitive, None, conversion Yes.
     for (const char* name : {"togNormal", "togNormal2", "togNotSensitive", "togNone", "togCYes"})
         EXPECT_TRUE(XmToggleButtonGadgetGetState(child(dialog, name))) << name;
@@ -364,7 +364,7 @@ TEST_F(SendWindow, ClosesDuringTheSettingsErrorBoxAreDropped)
     testsupport::pressButton(child(shell, "sdSettings"));
     Widget dialog = Wsd_GetSettingsDialog();
     ASSERT_NE(nullptr, dialog);
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
     Widget panelShell = panel_;
     while (panelShell != nullptr && !XtIsShell(panelShell)) panelShell = XtParent(panelShell);
     ASSERT_NE(nullptr, panelShell);
@@ -384,7 +384,7 @@ TEST_F(SendWindow, ClosesDuringTheSettingsErrorBoxAreDropped)
     }, 50);
     testsupport::pressButton(child(dialog, "dlSettingOK"));
     EXPECT_EQ("Error No. 2057-0", title);
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_TRUE(gQuestions.empty()) << gQuestions[0];
     EXPECT_EQ(0, GlobalInCallbackLoop);
     EXPECT_EQ(dialog, Wsd_GetSettingsDialog());
@@ -799,7 +799,7 @@ TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
     testsupport::pressButton(child(shell, "sdMailButton"));
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Typed"}}), deliveries());
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, gptCurrentSendWinDL);
     Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
     Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);

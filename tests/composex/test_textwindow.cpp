@@ -119,7 +119,7 @@ TEST_F(TextWindow, ShowsTheTextAndSavesItsEdits)
     // Closing the unchanged text asks nothing.
     testsupport::pressButton(child(shell, "txClose"));
     EXPECT_TRUE(gQuestions.empty());
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
     EXPECT_EQ(0, GlobalOpenEditCount);
 }
@@ -153,7 +153,7 @@ TEST_F(TextWindow, WindowManagerCloseAsksAboutChanges)
 
     gAnswers = {3};  // Cancel Close
     sendDeleteWindow(shell);
-    EXPECT_TRUE(testsupport::processUntil([] { return !gQuestions.empty(); }));
+    EXPECT_TRUE(testsupport::waitUntil([] { return !gQuestions.empty(); }));
     ASSERT_EQ(1u, gQuestions.size());
     EXPECT_EQ("Changes have been made to the text.\nSave changes before closing?", gQuestions[0]);
     EXPECT_TRUE(isMapped(shell));
@@ -161,8 +161,8 @@ TEST_F(TextWindow, WindowManagerCloseAsksAboutChanges)
 
     gAnswers = {2};  // No: the changes go
     sendDeleteWindow(shell);
-    EXPECT_TRUE(testsupport::processUntil([] { return gQuestions.size() == 2; }));
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([] { return gQuestions.size() == 2; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
     EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
     EXPECT_EQ(0u, uploads());
     EXPECT_EQ("first line\nsecond line\n", stored("Notes"));
@@ -179,7 +179,7 @@ TEST_F(TextWindow, ASecondOpenReusesAHiddenWindow)
     XmTextInsert(Wtx_GetTextWidget(first->Handle), 0, "x");
     gAnswers = {2};
     testsupport::pressButton(child(shell, "txClose"));
-    EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
 
     WindowRecord* second = open("Other");
     ASSERT_NE(nullptr, second);
@@ -207,7 +207,7 @@ TEST_F(TextWindow, ReadOnlyWindowDoesNotChangeItsText)
     XmTextSetSelection(text, 0, 5, CurrentTime);
     testsupport::pressButton(child(shell, "txCut"));
     testsupport::pressButton(child(shell, "txDelete"));
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_EQ("first line\nsecond line\n", textOf(text));
     testsupport::pressButton(child(shell, "txSave"));
     ASSERT_EQ(1u, gErrorTitles.size());
@@ -224,13 +224,13 @@ TEST_F(TextWindow, CutInAReadOnlyWindowCopiesTheSelection)
     Widget text = Wtx_GetTextWidget(reader->Handle);
     XmTextSetSelection(text, 0, 5, XtLastTimestampProcessed(XtDisplay(text)));
     testsupport::pressButton(child(Wtx_GetShell(reader->Handle), "txCut"));
-    testsupport::processPending();
+    testsupport::processFor();
     EXPECT_EQ("first line\nsecond line\n", textOf(Wtx_GetTextWidget(reader->Handle)));
     // What the cut took can be pasted into the other window.
     Widget target = Wtx_GetTextWidget(writer->Handle);
     XmTextSetInsertionPosition(target, 0);
     testsupport::pressButton(child(Wtx_GetShell(writer->Handle), "txPaste"));
-    testsupport::processPending();
+    testsupport::waitUntil([&] { return textOf(target) != "other text\n"; });
     EXPECT_EQ("firstother text\n", textOf(target));
 }
 
@@ -242,9 +242,8 @@ TEST_F(TextWindow, TheKeptPlaceOfASlotIsUsedAndWrittenBack)
     WindowRecord* win = open("Notes");
     ASSERT_NE(nullptr, win);
     Widget shell = Wtx_GetShell(win->Handle);
-    testsupport::processPending();
     Dimension height = 0;
-    XtVaGetValues(shell, XmNheight, &height, nullptr);
+    testsupport::waitUntil([&] { XtVaGetValues(shell, XmNheight, &height, nullptr); return height == 300; });
     EXPECT_EQ(300, height);
     XtVaSetValues(shell, XmNheight, static_cast<Dimension>(260), nullptr);
     testsupport::processPending();
@@ -314,7 +313,7 @@ TEST_F(TextWindow, SearchOpensTheWindowsOwnSearchDialog)
     Widget dialog = XtNameToWidget(shell, "*dtxtsrch");
     ASSERT_NE(nullptr, dialog);
     EXPECT_TRUE(XtIsManaged(dialog));
-    EXPECT_TRUE(testsupport::processUntil([&] { return isMapped(XtParent(dialog)); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return isMapped(XtParent(dialog)); }));
 }
 
 TEST_F(TextWindow, WidthFollowsTheColumns)
@@ -339,8 +338,7 @@ TEST_F(TextWindow, WidthFollowsTheColumns)
         EXPECT_LE(columns, c.columns + 1);
         // A narrower window wraps at fewer columns.
         XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(width / 2), nullptr);
-        testsupport::processPending();
-        (void)Wtx_GetText(win->Handle, &columns);
+        testsupport::waitUntil([&] { (void)Wtx_GetText(win->Handle, &columns); return columns < c.columns - 10; });
         EXPECT_LT(columns, c.columns - 10);
         Stx_HideTextWindow(win);
     }
@@ -376,12 +374,12 @@ TEST_F(TextWindow, TheWindowManagersCloseDuringTheCloseQuestionIsDropped)
             testsupport::pressButton(XmMessageBoxGetChild(box, buttons[c.answer - 1]));
         }, 50);
         sendDeleteWindow(shell);
-        EXPECT_TRUE(testsupport::processUntil([&] { return boxes > 0 && GlobalInCallbackLoop == 0; }));
-        testsupport::processPending();
+        EXPECT_TRUE(testsupport::waitUntil([&] { return boxes > 0 && GlobalInCallbackLoop == 0; }));
+        testsupport::processFor();
         EXPECT_EQ(1, boxes);
         EXPECT_EQ(0, GlobalInCallbackLoop);
         if (c.closed) {
-            EXPECT_TRUE(testsupport::processUntil([&] { return !isMapped(shell); }));
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
             EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
             EXPECT_EQ("first line\nsecond line\n", stored("Notes"));
         } else {

@@ -16,7 +16,7 @@
 
 namespace {
 
-using testsupport::processUntil;
+using testsupport::waitUntil;
 using testsupport::toolkit;
 
 struct DisplayCloser {
@@ -81,7 +81,7 @@ class Clipboard : public ::testing::Test {
   std::string pasteIntoTarget() {
     XmTextSetString(target_, "");
     Wgl_PasteText(target_, CurrentTime);
-    processUntil([&] { return !textOf(target_).empty(); });
+    waitUntil([&] { return !textOf(target_).empty(); });
     return textOf(target_);
   }
 

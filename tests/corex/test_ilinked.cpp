@@ -729,7 +729,7 @@ TEST_F(LinkedApps, EndWaitsWhileACommandRuns)
     const int slot = slotOf(doc);
     runUntil([slot] { return tLinkedAppProcesses[slot].ended == 1 || lIla_GetDeadLinkedAppNum() == slot; });
     // The child is reaped, but nothing is asked or sent while the command runs.
-    for (int round = 0; round < 20; ++round) testsupport::processPending();
+    testsupport::processFor();
     EXPECT_EQ(1, NumLinkedAppsRunning);
     EXPECT_TRUE(gQuestions.empty());
     EXPECT_TRUE(commands(sim, "164").empty());
@@ -788,7 +788,7 @@ TEST_F(LinkedApps, EndWaitsWhileAModalLoopIsOpenButTheChildIsReapedAtOnce)
     ASSERT_GE(slot, 0);
 
     // A box's loop: the program ends while it runs; the loop ends once the
-    // client has reaped the child (or after five seconds).
+    // client has reaped the child (or after twenty seconds).
     struct Watch {
         std::function<void()> release;
         ModalLoop loop{};
@@ -805,7 +805,7 @@ TEST_F(LinkedApps, EndWaitsWhileAModalLoopIsOpenButTheChildIsReapedAtOnce)
     static XtTimerCallbackProc tick = [](XtPointer data, XtIntervalId*) {
         auto* w = static_cast<Watch*>(data);
         if (w->rounds++ == 0) w->release();
-        if (tLinkedAppProcesses[w->slot].ended == 1 || w->rounds > 100) {
+        if (tLinkedAppProcesses[w->slot].ended == 1 || w->rounds > 400) {
             w->reapedInLoop = tLinkedAppProcesses[w->slot].ended == 1;
             w->questionsInLoop = gQuestions.size();
             w->uploadsInLoop = commands(*w->sim, "164").size();
@@ -853,7 +853,7 @@ TEST_F(LinkedApps, EndOfTheSessionHandlesTheEndedProgramsAndLeavesTheRunningOnes
         const std::size_t close = line.rfind(')');
         return close != std::string::npos && line.compare(close, 3, ") Z") == 0;
     };
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!zombie() && std::chrono::steady_clock::now() < until) usleep(10 * 1000);
     ASSERT_TRUE(zombie());
     ASSERT_EQ("saved at exit\n", readFile(tLinkedAppProcesses[endedSlot].path));

@@ -176,7 +176,7 @@ TEST_F(ModalBoxes, SecondErrorBoxDestroysTheFirstBeforeItIsBuilt) {
   ASSERT_NE(first, nullptr);
   DestroyWatch firstGone;
   watchDestroy(first, &firstGone);
-  testsupport::processPending();
+  testsupport::processFor();
   EXPECT_FALSE(firstGone.destroyed) << "the box stays until the next one";
 
   Widget second = nullptr;
@@ -325,7 +325,7 @@ TEST_F(ModalBoxes, DeferredCallRunsFromTheLoopAfterTheCaller) {
   gDeferredRuns = 0;
   Wgl_CallMeBackWhenWindowsOK(deferred);
   EXPECT_EQ(gDeferredRuns, 0) << "not run by the call itself";
-  EXPECT_TRUE(testsupport::processUntil([] { return gDeferredRuns > 0; }));
+  EXPECT_TRUE(testsupport::waitUntil([] { return gDeferredRuns > 0; }));
   EXPECT_EQ(gDeferredRuns, 1);
   EXPECT_EQ(gLoopsOpenAtDeferred, 0);
 

@@ -165,7 +165,7 @@ TEST_F(UxRuntime, DestroyingAnInnerWidgetDoesNothing) {
 
   UxDestroyInterface(tdOkBtn);
   UxDestroyInterface(nullptr);
-  testsupport::processPending();
+  testsupport::processFor();
   EXPECT_FALSE(button.destroyed);
   EXPECT_FALSE(shell.destroyed);
   EXPECT_EQ(instances(), (std::vector<InterfaceContext*>{a}));
@@ -289,7 +289,7 @@ TEST_F(UxRuntime, WindowManagerCloseLeavesAShellWithTheEmptyHandler) {
   sendClose(guarded);
   sendClose(plain);
   // The plain shell shows that the message arrives and is acted on.
-  EXPECT_TRUE(testsupport::processUntil([&] { return plainGone.destroyed; }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return plainGone.destroyed; }));
   EXPECT_FALSE(guardedGone.destroyed);
   EXPECT_TRUE(poppedUp(guarded));
   EXPECT_EQ(instances().size(), 1u);

@@ -255,16 +255,16 @@ TEST_F(Registry, HideAndRestoreTakeEachWindowOffWhole) {
       }
       if (c.onScreen) XtPopup(w.shell, XtGrabNone);
     }
-    ASSERT_TRUE(testsupport::processUntil([&] { return viewable(shell) == c.onScreen; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return viewable(shell) == c.onScreen; }));
 
     Vdd_HideRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return !viewable(shell); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !viewable(shell); }));
     for (Widget form : forms) EXPECT_TRUE(XtIsManaged(form)) << XtName(form);
     Vdd_RestoreRegisteredWins();
     if (c.onScreen) {
-      EXPECT_TRUE(testsupport::processUntil([&] { return viewable(shell); }));
+      EXPECT_TRUE(testsupport::waitUntil([&] { return viewable(shell); }));
     } else {
-      testsupport::processPending();
+      testsupport::processFor();
       EXPECT_FALSE(viewable(shell));
     }
     for (Widget form : forms) EXPECT_TRUE(XtIsManaged(form)) << XtName(form);
@@ -287,15 +287,15 @@ TEST_F(Registry, HideAndRestoreTakeARegisteredShellOffTheScreenAndBack) {
   };
   XtPopup(a.shell, XtGrabNone);
   XtPopup(b.shell, XtGrabNone);
-  ASSERT_TRUE(testsupport::processUntil([&] { return viewable(a.shell) && viewable(b.shell); }));
+  ASSERT_TRUE(testsupport::waitUntil([&] { return viewable(a.shell) && viewable(b.shell); }));
   Vdd_RegisterWin(1, a.shell, a.list);
   Vdd_RegisterWin(2, b.shell, nullptr);
   for (int round = 1; round <= 2; round++) {
     Vdd_HideRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return !viewable(a.shell) && !viewable(b.shell); }))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !viewable(a.shell) && !viewable(b.shell); }))
         << "round " << round;
     Vdd_RestoreRegisteredWins();
-    EXPECT_TRUE(testsupport::processUntil([&] { return viewable(a.shell) && viewable(b.shell); }))
+    EXPECT_TRUE(testsupport::waitUntil([&] { return viewable(a.shell) && viewable(b.shell); }))
         << "round " << round;
   }
 }

@@ -109,7 +109,7 @@ TestWindow makeWindow(const char* name, int x, int y, int items)
     XtManageChild(w.form);
     XtPopup(w.shell, XtGrabNone);
     Display* d = XtDisplay(w.shell);
-    testsupport::processUntil([&] {
+    testsupport::waitUntil([&] {
         XWindowAttributes a;
         return XGetWindowAttributes(d, XtWindow(w.shell), &a) && a.map_state == IsViewable;
     });

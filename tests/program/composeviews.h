@@ -35,10 +35,10 @@ protected:
     }
 };
 
-// Waits (at most ten seconds) until no window's name matches; false if one still does.
+// Waits (at most kWaitSeconds) until no window's name matches; false if one still does.
 inline bool waitForGone(const std::string& namePattern)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
     while (programtest::windowShown(namePattern)) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -52,6 +52,16 @@ inline std::vector<std::vector<std::string>> commandsOf(const testsupport::Emula
     for (const auto& line : sim.events("command"))
         if (line.size() > 1 && line[1] == code) out.push_back(line);
     return out;
+}
+
+// The reads the emulator has sent to their ends: its replies to command 131
+// whose marker (r7) is 2, the item's last line.
+inline std::size_t readsEnded(const testsupport::Emulator& sim)
+{
+    std::size_t ended = 0;
+    for (const auto& line : sim.events("reply"))
+        if (line.size() > 8 && line[1] == "131" && line[8] == "2") ++ended;
+    return ended;
 }
 
 // The content of the item of that type and title in a folder of the Filing

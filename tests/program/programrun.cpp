@@ -23,6 +23,15 @@
 
 namespace programtest {
 
+bool waitFor(const std::function<bool()>& done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 TempDir::TempDir() {
   const char* tmp = std::getenv("TMPDIR");
   std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amlprogXXXXXX";
@@ -181,7 +190,8 @@ CommandResult xdotool(const std::vector<std::string>& args, int seconds) {
   argv.insert(argv.end(), args.begin(), args.end());
   const int outFd = testsupport::anonymousLogFile();
   std::string error;
-  const pid_t pid = testsupport::spawnProcess(argv, outFd, -1, -1, error);
+  // The text given to type is UTF-8, whatever this process's locale.
+  const pid_t pid = testsupport::spawnProcess(argv, outFd, -1, -1, error, {{"LC_ALL", "C.UTF-8"}});
   if (pid < 0) {
     ADD_FAILURE() << "cannot run xdotool: " << error;
     close(outFd);
@@ -206,7 +216,7 @@ unsigned long waitForWindow(const std::string& namePattern) {
   // A window that goes away while xdotool walks the tree (another program's,
   // closing) makes that search fail with BadWindow: search again until the
   // deadline rather than give up.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
   while (std::chrono::steady_clock::now() < until) {
     CommandResult found = xdotool({"search", "--onlyvisible", "--name", namePattern}, 5);
     if (found.ok() && !found.out.empty()) {
@@ -238,14 +248,18 @@ std::pair<int, int> windowSize(unsigned long window) {
   return {width, height};
 }
 
+// The pointer is moved without --sync: when it is already at the place
+// (a second click there), xdotool's wait for it to move lasts 15 s, which a
+// loaded machine stretches past the command's time limit. The move and the
+// clicks reach the server in order all the same.
 void clickIn(unsigned long window, int x, int y) {
-  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+  CommandResult r = xdotool({"mousemove", "--window", std::to_string(window),
                              std::to_string(x), std::to_string(y), "click", "1"});
   EXPECT_TRUE(r.ok()) << "xdotool click ended with " << testsupport::describeStatus(r.status);
 }
 
 void doubleClickIn(unsigned long window, int x, int y) {
-  CommandResult r = xdotool({"mousemove", "--sync", "--window", std::to_string(window),
+  CommandResult r = xdotool({"mousemove", "--window", std::to_string(window),
                              std::to_string(x), std::to_string(y), "click", "--repeat", "2",
                              "--delay", "80", "1"});
   EXPECT_TRUE(r.ok()) << "xdotool double click ended with " << testsupport::describeStatus(r.status);
@@ -286,7 +300,148 @@ std::string primarySelection() {
   return out;
 }
 
+std::string waitForSelection(const std::string& part) {
+  std::string selection;
+  waitFor([&] {
+    selection = primarySelection();
+    return selection.find(part) != std::string::npos;
+  });
+  return selection;
+}
+
+namespace {
+
+// A window may go while its tree is walked: its errors are ignored.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The windows inside the window, and theirs, in the tree's order.
+void addLayout(Display* display, Window window, std::vector<int>& out) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0) continue;
+    out.insert(out.end(), {attributes.x, attributes.y, attributes.width, attributes.height,
+                           attributes.map_state});
+    addLayout(display, children[i], out);
+  }
+  if (children != nullptr) XFree(children);
+}
+
+}  // namespace
+
+std::vector<int> layoutOf(unsigned long window) {
+  std::vector<int> out;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return out;
+  const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+  addLayout(display, window, out);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return out;
+}
+
+bool waitForNewLayout(unsigned long window, const std::vector<int>& before) {
+  std::vector<int> last = before;
+  auto since = std::chrono::steady_clock::now();
+  return waitFor([&] {
+    const std::vector<int> now = layoutOf(window);
+    if (now != last) {
+      last = now;
+      since = std::chrono::steady_clock::now();
+      return false;
+    }
+    return now != before && std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(300);
+  });
+}
+
+bool waitForPostedMenu() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const XErrorHandler previous = XSetErrorHandler(ignoreXError);
+  // A menu is an override-redirect window on the root, mapped while posted.
+  const bool posted = waitFor([display] {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+      return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes{};
+      found = XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+              attributes.override_redirect && attributes.map_state == IsViewable;
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  });
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  return posted;
+}
+
+namespace {
+
+// The keysyms of the characters of UTF-8 text beyond ASCII.
+std::vector<KeySym> keysymsBeyondAscii(const std::string& text) {
+  std::vector<KeySym> out;
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const int length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    if (length > 1 && i + length <= text.size()) {
+      unsigned long code = byte & (0x3F >> (length - 1));
+      for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+      // Latin-1 characters have keysyms of their own number; others are
+      // Unicode keysyms.
+      out.push_back(code <= 0xFF ? code : 0x01000000 | code);
+    }
+    i += length;
+  }
+  return out;
+}
+
+// Gives each character of the text that the keyboard map lacks a keycode of
+// its own there. Otherwise xdotool lends a spare keycode the character for
+// one key press and takes it back at once: a program that reads the key
+// after that (on a loaded machine) reads another character or none.
+void mapCharacters(const std::string& text) {
+  const std::vector<KeySym> wanted = keysymsBeyondAscii(text);
+  if (wanted.empty()) return;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  int minCode = 0, maxCode = 0;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  for (KeySym symbol : wanted) {
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    if (map == nullptr) break;
+    bool present = false;
+    int freeCode = 0;
+    for (int code = minCode; code <= maxCode; ++code) {
+      bool empty = true;
+      for (int level = 0; level < perCode; ++level) {
+        const KeySym s = map[(code - minCode) * perCode + level];
+        present = present || s == symbol;
+        empty = empty && s == NoSymbol;
+      }
+      if (empty) freeCode = code;
+    }
+    XFree(map);
+    if (present) continue;
+    if (freeCode == 0) break;
+    KeySym symbols[2] = {symbol, symbol};
+    XChangeKeyboardMapping(display, freeCode, 2, symbols, 1);
+    XSync(display, False);
+  }
+  XCloseDisplay(display);
+}
+
+}  // namespace
+
 void typeInto(unsigned long window, const std::string& text) {
+  mapCharacters(text);
   CommandResult focus = xdotool({"windowfocus", "--sync", std::to_string(window)});
   EXPECT_TRUE(focus.ok()) << "xdotool windowfocus ended with "
                           << testsupport::describeStatus(focus.status);

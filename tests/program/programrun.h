@@ -7,12 +7,22 @@
 
 #include "process.h"
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
 
 namespace programtest {
+
+// How long these tests wait for what the program does (a window that comes
+// or goes, its end, a command at the emulator, a file it writes). Generous,
+// for a loaded machine: a wait that passes returns as soon as it may.
+constexpr int kWaitSeconds = 30;
+
+// Checks `done` every 50 ms until it holds or `seconds` have passed; returns
+// done(). What the program does is awaited so, never for a fixed time.
+bool waitFor(const std::function<bool()>& done, int seconds = kWaitSeconds);
 
 // A temporary folder, removed with its contents at the end.
 class TempDir {
@@ -87,7 +97,7 @@ struct CommandResult {
 CommandResult xdotool(const std::vector<std::string>& args, int seconds = 20);
 
 // The first visible window whose name matches the pattern (a regular
-// expression), waiting at most 20 s; 0 when none appeared.
+// expression), waiting at most kWaitSeconds; 0 when none appeared.
 unsigned long waitForWindow(const std::string& namePattern);
 // True when a visible window with that name exists now.
 bool windowShown(const std::string& namePattern);
@@ -98,14 +108,29 @@ std::pair<int, int> windowSize(unsigned long window);
 void clickIn(unsigned long window, int x, int y);
 // Double-clicks there: two clicks 80 ms apart.
 void doubleClickIn(unsigned long window, int x, int y);
-// Gives the window the keyboard focus, then types the text or presses the
-// keys.
+// Gives the window the keyboard focus, then types the text (UTF-8; a
+// character that the keyboard map lacks is given a key of its own first)
+// or presses the keys.
 void typeInto(unsigned long window, const std::string& text);
 void keyInto(unsigned long window, const std::string& keys);
 // The text of the PRIMARY selection as the owner gives it in the type
 // STRING (ISO 8859-1); "<no selection>" when nobody owns it or it cannot be
 // had so.
 std::string primarySelection();
+// Waits until the PRIMARY selection holds `part` (the program has selected
+// what was asked of it); returns the selection then or at the deadline.
+std::string waitForSelection(const std::string& part);
+// The place and size of every window inside the window, and which are
+// mapped: what the program's layout of it shows (the window's own size is
+// the window manager's).
+std::vector<int> layoutOf(unsigned long window);
+// Waits until the layout of the window is no longer `before` and has then
+// stayed the same for a moment: the program has laid the window out anew
+// (after a resize, a sash dragged). False when it did not.
+bool waitForNewLayout(unsigned long window, const std::vector<int>& before);
+// Waits until a menu is posted (a pop-up window of the program's on the
+// screen, which holds the keyboard), so that keys go to the menu.
+bool waitForPostedMenu();
 // What the window manager's Close sends: WM_DELETE_WINDOW.
 void sendDeleteWindow(unsigned long window);
 

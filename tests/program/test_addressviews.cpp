@@ -52,11 +52,11 @@ protected:
     }
 
     // The name checks the server was asked for, once there is one (at most
-    // ten seconds).
+    // kWaitSeconds).
     std::vector<std::vector<std::string>> nameChecks() const
     {
         std::vector<std::vector<std::string>> checks;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
         while (checks.empty() && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             checks = sim_.events("name-check");
@@ -159,7 +159,7 @@ protected:
     {
         programtest::sendDeleteWindow(panel_);
         int status = -1;
-        ASSERT_TRUE(program_->waitExit(10, &status)) << program_->describe();
+        ASSERT_TRUE(program_->waitExit(programtest::kWaitSeconds, &status)) << program_->describe();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << testsupport::describeStatus(status) << "\n" << program_->describe();
     }

@@ -82,9 +82,7 @@ protected:
         programtest::doubleClickIn(*intray, 60, 76);
         const unsigned long message = programtest::waitForWindow("^Message - L1 Gr");
         EXPECT_NE(message, 0u) << program_->describe();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (commandsOf(*sim_, "130").size() < 3 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        programtest::waitFor([&] { return programtest::readsEnded(*sim_) >= 3; });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return message;
     }
@@ -93,7 +91,7 @@ protected:
     {
         programtest::sendDeleteWindow(panel_);
         int status = -1;
-        ASSERT_TRUE(program_->waitExit(10, &status)) << program_->describe();
+        ASSERT_TRUE(program_->waitExit(programtest::kWaitSeconds, &status)) << program_->describe();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << testsupport::describeStatus(status) << "\n" << program_->describe();
     }
@@ -123,7 +121,7 @@ TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
     programtest::typeInto(text, "X\u00e9");
     EXPECT_EQ(bells.rung(), 0);
     programtest::typeInto(text, "\u20ac");
-    EXPECT_GE(bells.rung(), 1) << "a character the text cannot hold went without a sign";
+    EXPECT_GE(bells.rung(nullptr, programtest::kWaitSeconds), 1) << "a character the text cannot hold went without a sign";
 
     // Find Next after the accented letters selects "cat" itself; Replace
     // puts an a umlaut into it.
@@ -132,8 +130,7 @@ TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
     ASSERT_NE(dialog, 0u) << program.describe();
     programtest::typeInto(dialog, "cat");
     programtest::keyInto(dialog, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(programtest::primarySelection(), "cat");
+    EXPECT_EQ(programtest::waitForSelection("cat"), "cat");
     const auto [width, height] = programtest::windowSize(dialog);
     ASSERT_GT(width, 0);
     programtest::clickIn(dialog, 200, 70);
@@ -157,7 +154,7 @@ TEST_P(CharsetViewsUnderX, AnAccentedTextIsEditedSearchedAndSavedWithEveryByte)
     // The menu bar's first menu, Action, by a click; Right goes on to
     // Items, whose "Attributes ..." is A.
     programtest::clickIn(projects, 40, 15);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(programtest::waitForPostedMenu()) << program.describe();
     // (The posted menu holds the keyboard: the keys go to it as they are.)
     EXPECT_TRUE(programtest::xdotool({"key", "Right"}).ok());
     EXPECT_TRUE(programtest::xdotool({"key", "a"}).ok());
@@ -182,8 +179,7 @@ TEST_P(CharsetViewsUnderX, AMessageWithAccentedHeadingAndBodyIsShownWhole)
 
     // The whole window's text, selected with Ctrl+/.
     programtest::keyInto(message, "ctrl+slash");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const std::string shown = programtest::primarySelection();
+    const std::string shown = programtest::waitForSelection("end of text");
     EXPECT_NE(shown.find("L1 Gr\xFC\xDF" "e caf\xE9\n"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Liebe Gr\xFC\xDF" "e aus K\xF6ln, \xC9milie\n  end of text"), std::string::npos) << shown;
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
@@ -210,19 +206,21 @@ TEST_P(CharsetViewsUnderX, AReplyQuotesTheAccentedTextWhole)
     ASSERT_TRUE(waitForGone("^Reply Options$")) << program.describe();
     const unsigned long reply = programtest::waitForWindow("^Reply$");
     ASSERT_NE(reply, 0u) << program.describe();
+    std::vector<int> layout = programtest::layoutOf(reply);
     EXPECT_TRUE(programtest::xdotool({"windowsize", "--sync", std::to_string(reply), "700", "600"}).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(programtest::waitForNewLayout(reply, layout));
+    layout = programtest::layoutOf(reply);
     // The sash under "Message Text" dragged down opens the text pane.
     const std::string window = std::to_string(reply);
     for (const std::vector<std::string>& step :
          {std::vector<std::string>{"mousemove", "--sync", "--window", window, "605", "212"},
           {"mousedown", "1"}, {"mousemove_relative", "--sync", "0", "250"}, {"mouseup", "1"}})
         EXPECT_TRUE(programtest::xdotool(step).ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(programtest::waitForNewLayout(reply, layout));
     programtest::clickIn(reply, 300, 300);
     programtest::keyInto(reply, "ctrl+slash");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(programtest::primarySelection(), "> Liebe Gr\xFC\xDF" "e aus K\xF6ln, \xC9milie\n> end of text\n> \n");
+    EXPECT_EQ(programtest::waitForSelection("> end of text"),
+              "> Liebe Gr\xFC\xDF" "e aus K\xF6ln, \xC9milie\n> end of text\n> \n");
     EXPECT_FALSE(programtest::windowShown("^Error No\\."));
     // (The program is stopped with the reply unsent.)
 }

@@ -87,7 +87,7 @@ TEST_F(DLViewsUnderX, AListItemOpensInAListWindowAndItsNewNameIsSaved)
 
     programtest::sendDeleteWindow(panel);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << testsupport::describeStatus(status) << "\n" << program.describe();
     // The saved list: the three names of the sample and the new one in the

@@ -25,7 +25,7 @@ using programtest::Program;
 using programtest::TempDir;
 
 bool waitForWindowGone(const std::string& namePattern) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (programtest::windowShown(namePattern)) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -34,7 +34,7 @@ bool waitForWindowGone(const std::string& namePattern) {
 }
 
 bool waitForSize(unsigned long window, int width, int height) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (programtest::windowSize(window) != std::make_pair(width, height)) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -111,7 +111,7 @@ TEST_F(FolderViewsUnderX, ThePanelOpensTheFilingCabinetAndDoubleClicksOpenFolder
   // Exit: the save file keeps slot 1's new size.
   programtest::sendDeleteWindow(panel);
   int status = -1;
-  ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+  ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << testsupport::describeStatus(status) << "\n" << program.describe();
   const std::string saved = home.read(".amlinsave");

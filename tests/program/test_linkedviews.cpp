@@ -82,10 +82,10 @@ std::string storedProjectPlan(const std::string& local)
     return out;
 }
 
-// Waits (at most ten seconds) until the file exists.
+// Waits (at most kWaitSeconds) until the file exists.
 bool waitForFile(const TempDir& dir, const std::string& name)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
     while (!dir.exists(name)) {
         if (std::chrono::steady_clock::now() >= until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -115,10 +115,10 @@ int zombieChildren(pid_t parent)
 }
 
 // A visible window named like the pattern other than `old`, waiting at most
-// twenty seconds; 0 when none came.
+// kWaitSeconds; 0 when none came.
 unsigned long waitForAnotherWindow(const std::string& pattern, unsigned long old)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
     while (std::chrono::steady_clock::now() < until) {
         const programtest::CommandResult found =
             programtest::xdotool({"search", "--onlyvisible", "--name", pattern}, 5);
@@ -179,7 +179,7 @@ TEST_F(LinkedViewsUnderX, ADocumentChangedByItsProgramIsSavedToTheServer)
 
     programtest::sendDeleteWindow(panel_);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
     ASSERT_EQ(commandsOf(sim, "164").size(), 1u);
     EXPECT_EQ(storedProjectPlan(home.file("stored")),
@@ -212,7 +212,7 @@ TEST_F(LinkedViewsUnderX, ExitWhileAProgramRunsAsksAndLeavesItRunning)
     programtest::keyInto(question, "Right");
     programtest::keyInto(question, "Return");
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
 
     // The linked program still waits at its gate, its file still there. A
@@ -251,7 +251,7 @@ TEST_F(LinkedViewsUnderX, AProgramThatEndsWhileTheExitQuestionIsUpIsSavedBeforeT
     ASSERT_GE(gate, 0);
     close(gate);
     ASSERT_TRUE(waitForFile(home, "edited")) << program.describe();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
     while (zombieChildren(program.pid()) != 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(zombieChildren(program.pid()), 0) << "the ended program was not reaped";
@@ -268,7 +268,7 @@ TEST_F(LinkedViewsUnderX, AProgramThatEndsWhileTheExitQuestionIsUpIsSavedBeforeT
     EXPECT_TRUE(program.running());
     programtest::keyInto(saveQuestion, "Return");
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.describe();
     EXPECT_EQ(commandsOf(sim, "164").size(), 1u);
     EXPECT_EQ(storedProjectPlan(home.file("stored")), "Plan, saved at the last minute\n");

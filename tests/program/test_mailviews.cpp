@@ -4,6 +4,7 @@
 // both windows, and Exit keeps the In Tray's place in the save file.
 #include <gtest/gtest.h>
 
+#include "composeviews.h"
 #include "emulator.h"
 #include "process.h"
 #include "programrun.h"
@@ -31,9 +32,9 @@ namespace {
 using programtest::Program;
 using programtest::TempDir;
 
-// Waits (at most 10 s) until no visible window has that name.
+// Waits (at most kWaitSeconds) until no visible window has that name.
 bool waitForWindowGone(const std::string& namePattern) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (programtest::windowShown(namePattern)) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -134,10 +135,7 @@ TEST_F(MailViewsUnderX, ADoubleClickInTheInTrayReadsTheMessageAndTheWindowsClose
   // The body and the three parts are read to their ends: four read starts
   // (the body from the In Tray's list with the whole-message mode, each
   // part from the message's own list), and each read's lines fetched.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (readStarts(sim).size() < 4 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  programtest::waitFor([&] { return programtest::readsEnded(sim) >= 4; });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::vector<ReadStart> reads = readStarts(sim);
   ASSERT_EQ(reads.size(), 4u) << program.describe();
@@ -169,7 +167,7 @@ TEST_F(MailViewsUnderX, ADoubleClickInTheInTrayReadsTheMessageAndTheWindowsClose
   // of the windows that were open.
   programtest::sendDeleteWindow(panel);
   int status = -1;
-  ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+  ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << testsupport::describeStatus(status) << "\n" << program.describe();
   const std::string saved = home.read(".amlinsave");

@@ -25,9 +25,9 @@ using testsupport::describeStatus;
 
 const std::string kDemoTitle = "Amberlin user 'DEMO/ORG' on server '127.0.0.1'";
 
-// Waits (at most 10 s) until no visible window has that name.
+// Waits (at most kWaitSeconds) until no visible window has that name.
 bool waitForWindowGone(const std::string& namePattern) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (programtest::windowShown(namePattern)) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -35,9 +35,9 @@ bool waitForWindowGone(const std::string& namePattern) {
   return true;
 }
 
-// Waits (at most 10 s) until the program's standard output holds the text.
+// Waits (at most kWaitSeconds) until the program's standard output holds the text.
 bool waitForOutput(Program& program, const std::string& text) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (program.out().find(text) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -47,7 +47,8 @@ bool waitForOutput(Program& program, const std::string& text) {
 
 void expectExitStatus(Program& program, int expected) {
   int status = -1;
-  ASSERT_TRUE(program.waitExit(10, &status)) << "the program did not end\n" << program.describe();
+  ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status))
+      << "the program did not end\n" << program.describe();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected)
       << "ended with " << describeStatus(status) << ", expected exit " << expected << "\n"
       << program.describe();
@@ -258,7 +259,7 @@ TEST_F(ProgramUnderX, TheInTrayPollRunsOnItsTimerAndEveryPollAsksTheServer) {
 
   // At least three polls (the first at login, then one a second), each a
   // command 110 answered with the count; bounded wait.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   while (countOf(commandSequence(sim), "command 110") < 3 &&
          std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -350,7 +351,7 @@ TEST_F(ProgramUnderX, TheFourteenActionsAreRegisteredForResourceFiles) {
   programtest::keyInto(login, "F5");
   ASSERT_TRUE(waitForOutput(program, "--> Vdd_DragMove")) << program.describe();
   const std::string notFound = "Found message widget store Entry -1";
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
   auto lookups = [&] {
     const std::string out = program.out();
     size_t n = 0;

@@ -26,7 +26,7 @@ using programtest::waitForGone;
 // The deliveries the emulator logged, waiting a while for the first.
 std::vector<std::vector<std::string>> deliveries(const testsupport::Emulator& sim)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(programtest::kWaitSeconds);
     while (sim.events("deliver").empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return sim.events("deliver");
@@ -77,7 +77,7 @@ TEST_F(SendViewsUnderX, SendAMessageFromTheControlPanelIsDelivered)
 
     programtest::sendDeleteWindow(panel);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << testsupport::describeStatus(status) << "\n" << program.describe();
 }

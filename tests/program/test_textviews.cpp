@@ -65,12 +65,9 @@ TEST_F(TextViewsUnderX, ATextPartOfAMessageOpensInATextWindow)
     programtest::doubleClickIn(intray, 60, 76);
     const unsigned long message = programtest::waitForWindow("^Message - Quarterly figures$");
     ASSERT_NE(message, 0u) << program.describe();
-    // Its body and three parts are read (four read starts) before the
-    // keyboard selects a part.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (commandsOf(sim, "130").size() < 4 && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    // Its body and three parts are read to their ends (four read starts)
+    // before the keyboard selects a part.
+    programtest::waitFor([&] { return programtest::readsEnded(sim) >= 4; });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(commandsOf(sim, "130").size(), 4u) << program.describe();
     EXPECT_TRUE(commandsOf(sim, "170").empty());
@@ -103,7 +100,7 @@ TEST_F(TextViewsUnderX, ATextPartOfAMessageOpensInATextWindow)
     ASSERT_TRUE(waitForGone("^In Tray$")) << program.describe();
     programtest::sendDeleteWindow(panel);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << testsupport::describeStatus(status) << "\n" << program.describe();
 }
@@ -137,7 +134,7 @@ TEST_F(TextViewsUnderX, ATextItemEditedInItsWindowIsSavedWhenTheCloseQuestionIsA
 
     programtest::sendDeleteWindow(panel);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << testsupport::describeStatus(status) << "\n" << program.describe();
     EXPECT_EQ(storedText("Projects", "Meeting notes", home.path() + "/stored"),
@@ -185,7 +182,7 @@ TEST_F(TextViewsUnderX, AWordReplacedWithTheSearchDialogIsSavedToTheServer)
     ASSERT_NE(dialog, 0u) << program.describe();
     programtest::typeInto(dialog, "demo");
     programtest::keyInto(dialog, "Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(programtest::waitForSelection("demo"), "demo");
     programtest::clickIn(dialog, 200, 70);
     for (const char* key : {"End", "BackSpace", "BackSpace", "BackSpace"}) programtest::keyInto(dialog, key);
     programtest::typeInto(dialog, "show");
@@ -206,7 +203,7 @@ TEST_F(TextViewsUnderX, AWordReplacedWithTheSearchDialogIsSavedToTheServer)
 
     programtest::sendDeleteWindow(panel);
     int status = -1;
-    ASSERT_TRUE(program.waitExit(10, &status)) << program.describe();
+    ASSERT_TRUE(program.waitExit(programtest::kWaitSeconds, &status)) << program.describe();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << testsupport::describeStatus(status) << "\n" << program.describe();
     EXPECT_EQ(storedText("Projects", "Meeting notes", home.path() + "/stored"),

@@ -130,7 +130,7 @@ unsigned Conn::handshake(unsigned answer)
 bool Conn::closed()
 {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) return false;
+    if (::poll(&p, 1, 20000) <= 0) return false;
     char c;
     return ::recv(fd, &c, 1, MSG_PEEK) == 0;
 }

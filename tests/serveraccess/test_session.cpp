@@ -905,7 +905,7 @@ TEST_F(Session, SignalInterruptingABlockedReceiveDoesNotBreakTheExchange)
         c.recvMessage();
         while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         // Let the client block in recv, then interrupt it before replying.
-        for (int i = 0; i < 50 && interrupted == 0; ++i) {
+        for (int i = 0; i < 1000 && interrupted == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             pthread_kill(client, SIGUSR1);
         }

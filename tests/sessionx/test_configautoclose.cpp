@@ -41,7 +41,7 @@ namespace {
 
 using namespace rulefile;
 using testsupport::pressButton;
-using testsupport::processUntil;
+using testsupport::waitUntil;
 using testsupport::toolkit;
 
 std::vector<std::string> gErrorTitles;
@@ -204,7 +204,7 @@ TEST_F(AutoPartUnderABox, ClosingThePartWindowWhileOkAsksLeavesTheCloseToTheOk)
         ASSERT_NE(win, nullptr) << ::testing::PrintToString(gErrorTitles);
         const bool list = c.part == SCO_SPECIAL_FWDLIST;
         Widget shell = list ? Wdl_GetShell(win->Handle) : Wtx_GetShell(win->Handle);
-        ASSERT_TRUE(processUntil([&] { return isMapped(shell); }));
+        ASSERT_TRUE(waitUntil([&] { return isMapped(shell); }));
         if (list) {
             const int first = 1;
             Sdl_UserCommand(win->Handle, SDL_CMD_DELETE, &first, 1, "");
@@ -225,7 +225,7 @@ TEST_F(AutoPartUnderABox, ClosingThePartWindowWhileOkAsksLeavesTheCloseToTheOk)
             questions.push_back(testsupport::compoundText(box, XmNmessageString));
             const XtIntervalId fallback = XtAppAddTimeOut(toolkit().app, 500, answerNestedQuestion, nullptr);
             sendDeleteWindow(shell);
-            processUntil([] { return gCloseDelivered; });
+            waitUntil([] { return gCloseDelivered; });
             loopsAfterClose = Wgl_ModalLoopsOpen();
             if (gNestedQuestions == 0) XtRemoveTimeOut(fallback);
             pressButton(boxButton(box, 2));  // "No"

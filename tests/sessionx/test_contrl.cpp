@@ -253,23 +253,23 @@ TEST_F(ControlPanelTest, IconifyingThePanelHidesTheRegisteredWindowsAndDeiconify
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, XtWindow(other), &attributes) && attributes.map_state != IsUnmapped;
   };
-  ASSERT_TRUE(testsupport::processUntil(onScreen));
+  ASSERT_TRUE(testsupport::waitUntil(onScreen));
 
   // Iconifying: the window manager unmaps the panel's window; the other
   // window goes whole, its form still in it.
-  testsupport::processUntil([&] { return false; }, 5);
+  testsupport::processFor();
   XUnmapWindow(display, XtWindow(panel));
-  EXPECT_TRUE(testsupport::processUntil([&] { return !onScreen(); }));
+  EXPECT_TRUE(testsupport::waitUntil([&] { return !onScreen(); }));
   EXPECT_TRUE(XtIsManaged(form));
   // De-iconifying maps it again.
   XMapWindow(display, XtWindow(panel));
-  EXPECT_TRUE(testsupport::processUntil(onScreen));
+  EXPECT_TRUE(testsupport::waitUntil(onScreen));
   EXPECT_TRUE(XtIsManaged(form));
 
   // Closing the panel at the end of the session hides nothing.
   Wcw_CloseContrlWindow(nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(Wcw_GetContrlWindow(), nullptr);
-  testsupport::processPending();
+  testsupport::processFor();
   EXPECT_TRUE(onScreen());
   EXPECT_TRUE(XtIsManaged(form));
   Vdd_UnRegisterWin(77);
@@ -330,7 +330,7 @@ TEST_F(ControlPanelTest, TheWindowManagersFrameOffsetsAreKeptAndGivenBackWithThe
   ASSERT_NE(panel, nullptr);
   // mwm tells the frame's offsets with _MOTIF_WM_OFFSET once it manages the
   // panel: the program keeps them negated.
-  EXPECT_TRUE(testsupport::processUntil([] { return GlobalOffX != 0 || GlobalOffY != 0; }));
+  EXPECT_TRUE(testsupport::waitUntil([] { return GlobalOffX != 0 || GlobalOffY != 0; }));
   EXPECT_LT(GlobalOffX, 0);
   EXPECT_LT(GlobalOffY, 0);
   // Closing gives back the shell's place plus the offsets, so that the next

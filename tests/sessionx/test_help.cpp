@@ -36,7 +36,7 @@ namespace {
 
 using testsupport::compoundText;
 using testsupport::pressButton;
-using testsupport::processUntil;
+using testsupport::waitUntil;
 using testsupport::runFromTimer;
 using testsupport::toolkit;
 using testsupport::waitForWindowManager;
@@ -112,27 +112,23 @@ bool mapped(Widget shell)
 // Waits until the shell is shown as the window manager (when one runs) left
 // it: its window viewable and the toolkit's size of the shell the size of
 // that window on the server, so that the geometry read back is the one in
-// force. Between checks it blocks for the next event (the window manager's
-// map and configure notifications arrive as events); the test's deadline
-// ends a wait that never ends.
+// force. It waits on time, dispatching the window manager's map and
+// configure notifications as they come.
 void waitUntilShown(Widget shell)
 {
     ASSERT_NE(shell, nullptr);
     Display* display = XtDisplay(shell);
-    XtAppContext app = XtWidgetToApplicationContext(shell);
-    for (;;) {
-        XSync(display, False);
-        while (XtAppPending(app) != 0) XtAppProcessEvent(app, XtIMAll);
+    ASSERT_TRUE(waitUntil([&] {
         XWindowAttributes attributes{};
         if (XtIsRealized(shell) && XGetWindowAttributes(display, XtWindow(shell), &attributes) != 0 &&
             attributes.map_state == IsViewable) {
             Dimension width = 0;
             Dimension height = 0;
             XtVaGetValues(shell, XmNwidth, &width, XmNheight, &height, nullptr);
-            if (width == attributes.width && height == attributes.height) return;
+            if (width == attributes.width && height == attributes.height) return true;
         }
-        XtAppProcessEvent(app, XtIMAll);
-    }
+        return false;
+    })) << "the window was not shown as the window manager left it";
 }
 
 class HelpWindow : public ::testing::Test {
@@ -244,7 +240,7 @@ TEST_F(HelpWindow, ARequestShowsTheIndexAndTheTopicAndTheListChoosesTopics)
 
     // Close Help pops the window down and keeps its size.
     pressButton(part("*hpCloseButton"));
-    EXPECT_TRUE(processUntil([&] { return !mapped(shell); }));
+    EXPECT_TRUE(waitUntil([&] { return !mapped(shell); }));
     EXPECT_EQ(tGlobalConfig.HelpPos.width, 550);
     EXPECT_EQ(tGlobalConfig.HelpPos.height, 600);
 }
@@ -287,7 +283,7 @@ TEST_F(HelpWindow, TheWindowKeepsItsOwnCursor)
     Whp_HelpRequest(5003);
     Widget shell = Whp_GetHelpWindow();
     ASSERT_NE(shell, nullptr);
-    ASSERT_TRUE(processUntil([&] { return mapped(shell); }));
+    ASSERT_TRUE(waitUntil([&] { return mapped(shell); }));
     EXPECT_FALSE(registered(shell));
     Shp_UserCommand(SHP_CMD_CLOSE, 0);
     EXPECT_FALSE(registered(shell));

@@ -218,7 +218,7 @@ TEST_F(Dialogs, AboutBoxTwiceDestroysTheFirstWhenTheSecondIsBuilt) {
   // call.
   DestroyWatch firstGone;
   watchDestroy(first.box, &firstGone);
-  testsupport::processPending();
+  testsupport::processFor();
   EXPECT_FALSE(firstGone.destroyed);
   EXPECT_FALSE(XtIsManaged(first.box));
   EXPECT_NE(UxGetContext(first.box), nullptr);

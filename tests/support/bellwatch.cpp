@@ -18,11 +18,11 @@ BellWatch::~BellWatch() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-int BellWatch::rung(Display* client) {
+int BellWatch::rung(Display* client, int seconds) {
   if (display_ == nullptr) return 0;
   if (client != nullptr) XSync(client, False);
   int n = 0;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < 20 * seconds; ++i) {
     XSync(display_, False);
     while (XPending(display_) > 0) {
       XEvent event;

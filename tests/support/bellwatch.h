@@ -14,10 +14,12 @@ class BellWatch {
   BellWatch(const BellWatch&) = delete;
   BellWatch& operator=(const BellWatch&) = delete;
   bool ok() const { return ok_; }
-  // The bells rung since the last call, waiting up to a second for the
+  // The bells rung since the last call, waiting up to `seconds` for the
   // first. `client`, when given, is the display connection of the code that
-  // rings: what it has not yet sent is sent first.
-  int rung(Display* client = nullptr);
+  // rings: what it has not yet sent is sent first. A bell that another
+  // process rings is awaited with a generous `seconds`: the call returns at
+  // the first bell.
+  int rung(Display* client = nullptr, int seconds = 1);
 
  private:
   Display* display_ = nullptr;

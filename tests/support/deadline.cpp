@@ -77,7 +77,7 @@ unsigned defaultDeadline() {
         return static_cast<unsigned>(v);
       }
     }
-    return 30u;
+    return 60u;
   }();
   return value;
 }

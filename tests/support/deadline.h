@@ -2,7 +2,7 @@
 // message naming it, instead of hanging the run.
 //
 // installDeadlineListener() is called by both test mains. At every test start
-// it arms alarm() with the default deadline (30 s, or the whole number of
+// it arms alarm() with the default deadline (60 s, or the whole number of
 // seconds in $AMBERLIN_TEST_DEADLINE); at test end it disarms it. When the
 // alarm fires, the process writes
 //   "\n*** test exceeded its deadline: <Suite.Name> ***\n"

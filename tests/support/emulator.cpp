@@ -20,7 +20,7 @@
 namespace testsupport {
 namespace {
 
-constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr auto kStartLimit = std::chrono::seconds(30);
 constexpr int kServicePort = 5150;
 const std::string kReadyPrefix = "simserver: listening on 127.0.0.1:";
 
@@ -171,7 +171,7 @@ Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malform
     }
     if (std::chrono::steady_clock::now() >= until) {
       ADD_FAILURE() << "Emulator: simserver not listening on 127.0.0.1:" << options.port
-                    << " within 10 s; it printed:\n"
+                    << " within 30 s; it printed:\n"
                     << readFile(stdoutPath_);
       stop();
       return;

@@ -10,7 +10,7 @@
 //   --deliver <tmpdir>/deliver [--fault F]... [extraArgs...]
 // and returns once the emulator has printed
 //   "simserver: listening on 127.0.0.1:P"
-// (at most 10 s; otherwise ok() is false and a test failure quotes what it
+// (at most 30 s; otherwise ok() is false and a test failure quotes what it
 // printed). The destructor stops it (SIGTERM, SIGKILL after 3 s) and removes
 // its temporary directory.
 //

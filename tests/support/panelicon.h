@@ -31,11 +31,11 @@ inline void expectHiddenAndBackWithThePanel(std::initializer_list<Widget> shells
             if (shellOnScreen(shell) != shown) return false;
         return true;
     };
-    EXPECT_TRUE(processUntil([&] { return all(true); })) << "on the screen before";
+    EXPECT_TRUE(waitUntil([&] { return all(true); })) << "on the screen before";
     Vdd_HideRegisteredWins();
-    EXPECT_TRUE(processUntil([&] { return all(false); })) << "hidden with the panel";
+    EXPECT_TRUE(waitUntil([&] { return all(false); })) << "hidden with the panel";
     Vdd_RestoreRegisteredWins();
-    EXPECT_TRUE(processUntil([&] { return all(true); })) << "back with the panel";
+    EXPECT_TRUE(waitUntil([&] { return all(true); })) << "back with the panel";
 }
 
 }  // namespace testsupport

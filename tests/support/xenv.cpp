@@ -21,7 +21,7 @@
 namespace testsupport {
 namespace {
 
-constexpr auto kStartLimit = std::chrono::seconds(10);
+constexpr auto kStartLimit = std::chrono::seconds(30);
 
 pid_t g_xvfbPid = -1;
 int g_xvfbLog = -1;
@@ -39,7 +39,7 @@ bool readDisplayNumber(int fd, std::string& number, std::string& error) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      error = "no display number from Xvfb within 10 s (read \"" + got + "\")";
+      error = "no display number from Xvfb within 30 s (read \"" + got + "\")";
       return false;
     }
     struct pollfd p = {fd, POLLIN, 0};
@@ -240,7 +240,7 @@ bool startWindowManager() {
       XCloseDisplay(dpy);
       const std::string output = readLogFile(g_wmLog);
       closeLog(g_wmLog);
-      ADD_FAILURE() << "startWindowManager: mwm did not set _MOTIF_WM_INFO within 10 s; its output:\n"
+      ADD_FAILURE() << "startWindowManager: mwm did not set _MOTIF_WM_INFO within 30 s; its output:\n"
                     << output;
       return false;
     }

@@ -5,6 +5,7 @@
 #include <Xm/PushB.h>
 #include <Xm/Xm.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +45,8 @@ void timerProc(XtPointer clientData, XtIntervalId*) {
   (*function)();
 }
 
+void setFlag(XtPointer flag, XtIntervalId*) { *static_cast<bool*>(flag) = true; }
+
 void noteDestroyed(Widget, XtPointer clientData, XtPointer) {
   static_cast<DestroyWatch*>(clientData)->destroyed = true;
 }
@@ -60,21 +63,29 @@ void processPending() {
   while (XtAppPending(tk.app) != 0) XtAppProcessEvent(tk.app, XtIMAll);
 }
 
-bool processUntil(const std::function<bool()>& done, int rounds) {
-  for (int i = 0; i < rounds && !done(); i++) processPending();
-  return done();
-}
-
 bool waitUntil(const std::function<bool()>& done, int seconds) {
   const Toolkit& tk = toolkit();
-  bool expired = false;
-  const XtIntervalId guard = XtAppAddTimeOut(
-      tk.app, static_cast<unsigned long>(seconds) * 1000,
-      [](XtPointer flag, XtIntervalId*) { *static_cast<bool*>(flag) = true; }, &expired);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   XSync(tk.display, False);
-  while (!done() && !expired) XtAppProcessEvent(tk.app, XtIMAll);
-  if (!expired) XtRemoveTimeOut(guard);
-  return done();
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return done();
+    // A short timer wakes the loop when nothing else comes. It may fire in
+    // a loop that the event dispatched here runs (a modal box's).
+    bool woken = false;
+    const XtIntervalId tick = XtAppAddTimeOut(tk.app, 10, setFlag, &woken);
+    XtAppProcessEvent(tk.app, XtIMAll);
+    if (!woken) XtRemoveTimeOut(tick);
+  }
+  return true;
+}
+
+void processFor(int milliseconds) {
+  const Toolkit& tk = toolkit();
+  bool over = false;
+  XtAppAddTimeOut(tk.app, static_cast<unsigned long>(milliseconds), setFlag, &over);
+  XSync(tk.display, False);
+  while (!over) XtAppProcessEvent(tk.app, XtIMAll);
+  processPending();
 }
 
 void waitForWindowManager() {

@@ -30,17 +30,29 @@ const Toolkit& toolkit();
 // Runs the function once from a timer of `ms` milliseconds.
 void runFromTimer(std::function<void()> function, unsigned long ms = 0);
 
-// Rounds of XSync and dispatching every pending event and due timer, until
-// `done` is true or `rounds` rounds have passed. Returns done().
-bool processUntil(const std::function<bool()>& done, int rounds = 200);
-
-// One such round.
-void processPending();
+// How long waitUntil() waits by default. Generous, for a loaded machine:
+// a wait that passes returns as soon as its condition holds.
+constexpr int kWaitSeconds = 20;
 
 // Processes events as they come, waiting for them and for timers, until
-// `done` is true or `seconds` have passed. Returns done(). For what a timer
-// of the program does.
-bool waitUntil(const std::function<bool()>& done, int seconds = 5);
+// `done` is true or `seconds` have passed. Returns done(). done() is also
+// checked every few milliseconds while nothing comes, for what another
+// process changes without telling this one. This is how a test waits for
+// anything that depends on another process (the X server, the window
+// manager, the emulator) or on a timer: never for a count of rounds, which
+// a loaded machine does not keep up with.
+bool waitUntil(const std::function<bool()>& done, int seconds = kWaitSeconds);
+
+// Processes events as they come for `milliseconds`, whatever happens: for a
+// test that checks that something does NOT happen (a window stays on the
+// screen, a box does not come), so that what would happen has had time to.
+void processFor(int milliseconds = 300);
+
+// One round: XSync, then dispatching every pending event and due timer.
+// Only for what this process has already queued for itself (an event it
+// sent to its own window, what is left at a test's end); it waits for
+// nothing, so a test never asserts on it what another process does.
+void processPending();
 
 // Returns when the window manager, if one runs, has dealt with everything
 // asked of it so far (a shell popped up or down, a size asked for), so that

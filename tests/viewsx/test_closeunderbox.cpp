@@ -43,7 +43,7 @@ void sendDeleteWindow(Widget shell) {
 }
 
 // Lets the events sent so far be dispatched (inside whatever loop runs).
-void dispatchSent() { testsupport::processUntil([] { return false; }, 30); }
+void dispatchSent() { testsupport::processFor(); }
 
 class CloseUnderBox : public MailWindowsFixture {
  protected:

@@ -456,9 +456,7 @@ TEST_F(MailWindowsTest, ClosingAMessageWhileItIsReadLeavesNoReadAndTheNextMessag
   EXPECT_EQ(Wms_GetItemCount(next), 4);
   // Nothing more arrives later from the closed read.
   const std::string after = textOf(Wms_GetText(next));
-  testsupport::processUntil([] { return false; }, 20);
-  usleep(200 * 1000);
-  testsupport::processPending();
+  testsupport::processFor(500);
   EXPECT_EQ(textOf(Wms_GetText(next)), after);
   EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
 }
