@@ -141,12 +141,14 @@ protected:
     // window's text, or "<not opened>".
     std::string closeAndOpenAgain(WindowRecord* win, const std::string& title)
     {
-        Widget shell = Wtx_GetShell(win->Handle);
-        EXPECT_EQ(0, Wtx_HasTextChanged(win->Handle));
+        // The record is freed by the close: only its handle is used after it.
+        const auto handle = win->Handle;
+        Widget shell = Wtx_GetShell(handle);
+        EXPECT_EQ(0, Wtx_HasTextChanged(handle));
         testsupport::pressButton(child(shell, "txClose"));
         EXPECT_TRUE(gQuestions.empty());
         EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
-        EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(win->Handle));
+        EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
         gErrorTitles.clear();
         const int pos = position(title);
         if (Ucc_OpenChild(cabinet_, pos, UCC_MODE_EDIT) != 0) {
