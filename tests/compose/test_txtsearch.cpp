@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dtxtsrch_text.h"
+#include "textsamples.h"
 #include "isystem.h"
 #include "vtxtsrc2.h"
 
@@ -199,20 +200,7 @@ TEST(TextSearch, ReplaceAllOfAManyMatchesOnOneLineIsLinear)
     EXPECT_EQ(std::string("dog!-\xE9\xE9\xE9\xE9 dog!"), plan.replacement.substr(0, 14));
 }
 
-// The character type for the length of a test; restored afterwards.
-class CharacterType {
-public:
-    explicit CharacterType(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr))
-    {
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-    bool ok() const { return ok_; }
-
-private:
-    std::string saved_;
-    bool ok_ = false;
-};
+using testsupport::CharacterType;
 
 TEST(TextSearch, InAMultibyteCharacterTypePositionsCountCharacters)
 {

@@ -8,6 +8,7 @@
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
+#include "textsamples.h"
 
 #include "errrec.h"
 #include "serror.h"
@@ -44,20 +45,7 @@ std::string readFile(const std::string& path)
     return s.str();
 }
 
-// A text of exactly `length` bytes in lines of `width` characters and a
-// newline (the last line cut short), with ISO 8859-1 letters among words.
-std::string linesOf(std::size_t length, std::size_t width)
-{
-    std::string line = "caf\xE9 cr\xE8me \xE0 la mode";
-    while (line.size() < width) line += static_cast<char>('a' + line.size() % 26);
-    line.resize(width);
-    line += '\n';
-    std::string out;
-    out.reserve(length);
-    while (out.size() + line.size() <= length) out += line;
-    out += line.substr(0, length - out.size());
-    return out;
-}
+using testsupport::linesOf;
 
 // 999,900 characters in lines of 99: over 4,000, so it opens with word wrap
 // off; a wrap at 80 columns breaks every line once.
