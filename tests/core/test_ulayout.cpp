@@ -18,6 +18,7 @@
 #include "ulayout.h"
 #include "uparse.h"
 #include "uwinlist.h"
+#include "textsamples.h"
 #include "vglobals.h"
 
 namespace {
@@ -516,22 +517,7 @@ TEST_F(EntryLines, LayoutFunctionsTraceAndVglFormatStringDoesNot)
 
 namespace {
 
-// The character type for the length of a scope; restored afterwards.
-class CharacterType {
-public:
-    explicit CharacterType(const char* name) : saved_(std::setlocale(LC_CTYPE, nullptr))
-    {
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CharacterType() { std::setlocale(LC_CTYPE, saved_.c_str()); }
-    CharacterType(const CharacterType&) = delete;
-    CharacterType& operator=(const CharacterType&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    std::string saved_;
-    bool ok_ = false;
-};
+using testsupport::CharacterType;
 
 // The program's single-byte character type, and a UTF-8 one.
 constexpr const char* kSingleByte = "C";
