@@ -170,9 +170,11 @@ const char* Vgl_FormatString(const char* line, const int* stops);
 
 // The widest line of a box's text, in characters.
 constexpr int VGL_BOXLINE = 80;
-// The text with every line longer than width characters broken: at its
-// last blank within the width (the blank gives way to the line break), or,
-// in a word longer than that, after width characters. Characters are
+// The text with every line longer than width characters broken: at the
+// last blank among its first width + 1 characters (the blank gives way to
+// the line break; a blank at the start of the line too, so that a word that
+// fits a line is never cut), or, in a word longer than the width, after
+// width characters. Time grows linearly with the text. Characters are
 // counted as the character type counts them (M_mbstarts): in the program's
 // single-byte ISO 8859-1 every byte is one, 0x80 to 0xFF included; under a
 // multibyte character type a line is never cut inside a character. Lines

@@ -76,31 +76,53 @@ std::string Vgl_WrapText(const char* text, int width)
 {
     std::string out;
     if (text == nullptr) return out;
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
     const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 1;
-    const std::string all(text);
+    const std::string_view all(text);
+    out.reserve(all.size() + all.size() / limit + 1);
+    std::vector<std::size_t> lastBlank;
     std::size_t start = 0;
-    while (start <= all.size()) {
+    for (;;) {
         std::size_t end = all.find('\n', start);
-        if (end == std::string::npos) end = all.size();
-        std::string_view line(all.data() + start, end - start);
-        for (;;) {
-            // The characters of the line as the character type counts them
-            // (single bytes in the program's ISO 8859-1); cut where the one
-            // after the width starts.
-            const std::vector<long> starts = M_mbstarts(line.data(), static_cast<long>(line.size()));
-            if (starts.size() - 1 <= limit) break;
-            const std::size_t cut = static_cast<std::size_t>(starts[limit]);
-            const std::size_t blank = line.substr(0, cut + 1).rfind(' ');
-            if (blank != std::string_view::npos && blank > 0) {
-                out.append(line.substr(0, blank));
-                line.remove_prefix(blank + 1);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view line = all.substr(start, end - start);
+        // The characters of the line as the character type counts them
+        // (single bytes in the program's ISO 8859-1), found once, and for
+        // each the last blank at or before it: every break is then found
+        // in one step, however long the line.
+        const std::vector<long> starts = M_mbstarts(line.data(), static_cast<long>(line.size()));
+        const std::size_t count = starts.size() - 1;
+        auto bytes = [&](std::size_t from, std::size_t to) {
+            return line.substr(static_cast<std::size_t>(starts[from]),
+                               static_cast<std::size_t>(starts[to] - starts[from]));
+        };
+        if (count > limit) {
+            lastBlank.assign(count, none);
+            std::size_t blank = none;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (starts[i + 1] - starts[i] == 1 && line[static_cast<std::size_t>(starts[i])] == ' ') blank = i;
+                lastBlank[i] = blank;
+            }
+        }
+        // first: the first character of what is left of the line. Break at
+        // the last blank up to the character after the width (the blank
+        // gives way to the line break; one at the very start of what is left
+        // too, so that a word that fits a line stays whole), else cut after
+        // the width.
+        std::size_t first = 0;
+        while (count - first > limit) {
+            const std::size_t after = first + limit;
+            const std::size_t blank = lastBlank[after];
+            if (blank != none && blank >= first) {
+                out.append(bytes(first, blank));
+                first = blank + 1;
             } else {
-                out.append(line.substr(0, cut));
-                line.remove_prefix(cut);
+                out.append(bytes(first, after));
+                first = after;
             }
             out += '\n';
         }
-        out.append(line);
+        out.append(bytes(first, count));
         if (end == all.size()) break;
         out += '\n';
         start = end + 1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "catalog.h"
 #include "corefixtures.h"
 #include "gconfig.h"
+#include "isystem.h"
 #include "ulayout.h"
 #include "uparse.h"
 #include "uwinlist.h"
@@ -557,6 +559,12 @@ TEST(BoxText, LongLinesAreBroken)
         {"each line by itself", "short\n" + std::string(12, 'x') + "\nend", 10,
          "short\n" + std::string(10, 'x') + "\nxx\nend"},
         {"empty lines stay", "a\n\nb\n", 10, "a\n\nb\n"},
+        {"a word of the width after a blank at the start", " " + std::string(10, 'w') + " x", 10,
+         "\n" + std::string(10, 'w') + "\nx"},
+        {"a word of the width after two blanks", "ab  " + std::string(10, 'w'), 10,
+         "ab \n" + std::string(10, 'w')},
+        {"a word one longer than the width after a blank", " " + std::string(11, 'w'), 10,
+         "\n" + std::string(10, 'w') + "\nw"},
     };
     for (const char* ctype : {kSingleByte, kUtf8}) {
         CharacterType type(ctype);
@@ -618,6 +626,109 @@ TEST(BoxText, IsoLatin1LinesAreBrokenByCharacters)
                 EXPECT_LE(length, static_cast<std::size_t>(VGL_BOXLINE)) << "line at byte " << start;
                 if (end == std::string::npos) break;
                 start = end + 1;
+            }
+        }
+    }
+}
+
+namespace {
+
+// A plain greedy wrap, character by character, to hold Vgl_WrapText to:
+// while a line has more than width characters, break it at the last blank
+// among its first width + 1 (the blank gives way to the break), or else
+// after width characters.
+std::string greedyWrap(const std::string& text, std::size_t width)
+{
+    const std::vector<long> starts = M_mbstarts(text.data(), static_cast<long>(text.size()));
+    std::vector<std::vector<std::string>> lines(1);
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        std::string c = text.substr(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(starts[i + 1] - starts[i]));
+        if (c == "\n")
+            lines.emplace_back();
+        else
+            lines.back().push_back(std::move(c));
+    }
+    std::string out;
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        std::vector<std::string> line = lines[l];
+        while (line.size() > width) {
+            std::size_t cut = width, skip = 0;
+            for (std::size_t i = 0; i <= width; ++i)
+                if (line[i] == " ") cut = i, skip = 1;
+            for (std::size_t i = 0; i < cut; ++i) out += line[i];
+            out += '\n';
+            line.erase(line.begin(), line.begin() + static_cast<long>(cut + skip));
+        }
+        for (const std::string& c : line) out += c;
+        if (l + 1 < lines.size()) out += '\n';
+    }
+    return out;
+}
+
+std::size_t charactersOf(const std::string& text)
+{
+    return M_mbstarts(text.data(), static_cast<long>(text.size())).size() - 1;
+}
+
+}  // namespace
+
+// Random texts of words, blanks, line breaks and accented letters (UTF-8
+// and ISO 8859-1 bytes), at random widths and at the box's: the wrap is
+// the plain greedy one; every line at most the width; the characters other
+// than blanks and line breaks all there and in order; every word that fits
+// a line on one line.
+TEST(BoxText, WrapIsTheGreedyWrapOfEveryText)
+{
+    const std::vector<std::string> pieces = {"a", "b", "c", " ", " ", "\n", "\xc3\xa9", "\xa3", "\xe9", "\xbd\xa0"};
+    for (const char* ctype : {kSingleByte, kUtf8}) {
+        CharacterType type(ctype);
+        ASSERT_TRUE(type.ok()) << ctype;
+        const unsigned seed = std::random_device{}();
+        std::mt19937 random(seed);
+        for (int round = 0; round < 3000; ++round) {
+            std::string text;
+            const int count = static_cast<int>(random() % 300);
+            for (int i = 0; i < count; ++i) {
+                if (random() % 40 == 0)
+                    text += std::string(random() % 100, 'w');  // a long word, around the box's width
+                else
+                    text += pieces[random() % pieces.size()];
+            }
+            const std::size_t width = round % 4 == 0 ? VGL_BOXLINE : 1 + random() % 90;
+            SCOPED_TRACE(std::string(ctype) + ", seed " + std::to_string(seed) + ", round " +
+                         std::to_string(round) + ", width " + std::to_string(width));
+            const std::string wrapped = Vgl_WrapText(text.c_str(), static_cast<int>(width));
+            ASSERT_EQ(greedyWrap(text, width), wrapped) << "text: " << text;
+
+            auto kept = [](std::string t) {
+                t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\n'; }), t.end());
+                return t;
+            };
+            ASSERT_EQ(kept(text), kept(wrapped));
+            std::vector<std::string> outLines(1);
+            for (char c : wrapped) {
+                if (c == '\n')
+                    outLines.emplace_back();
+                else
+                    outLines.back() += c;
+            }
+            for (const std::string& l : outLines) ASSERT_LE(charactersOf(l), width) << l;
+            // Words (runs without blanks or line breaks) that fit stand whole
+            // on one line.
+            std::size_t at = 0;
+            while (at < text.size()) {
+                const std::size_t from = text.find_first_not_of(" \n", at);
+                if (from == std::string::npos) break;
+                std::size_t to = text.find_first_of(" \n", from);
+                if (to == std::string::npos) to = text.size();
+                const std::string word = text.substr(from, to - from);
+                if (charactersOf(word) <= width) {
+                    const bool whole = std::any_of(outLines.begin(), outLines.end(), [&](const std::string& l) {
+                        return l.find(word) != std::string::npos;
+                    });
+                    ASSERT_TRUE(whole) << "word " << word;
+                }
+                at = to;
             }
         }
     }
