@@ -35,7 +35,7 @@ die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
 # link, in one look: a folder that another user made (or swapped in) is
 # never taken.
 check_demo_folder() {
-  local type owner mode why=""
+  local type owner mode why="" hint=""
   [[ $demo == /* ]] || die "the demo's folder must be an absolute path, not \"$demo\""
   if [[ ! -e $demo && ! -L $demo ]]; then
     [[ ${1:-} == create ]] || return 1
@@ -44,6 +44,7 @@ check_demo_folder() {
   fi
   if ! IFS=/ read -r type owner mode < <(stat -c '%F/%u/%a' -- "$demo" 2>/dev/null); then
     why="cannot be created"
+    hint="set AMBERLIN_DEMO_DIR to a folder path of your own"
   elif [[ $type != directory ]]; then
     why="is a $type, not a folder"
   elif [[ $owner != "$(id -u)" ]]; then
@@ -51,8 +52,7 @@ check_demo_folder() {
   elif (( 8#$mode & 8#022 )); then
     why="can be written by other users (mode $mode)"
   fi
-  [[ -z $why ]] ||
-    die "refusing $demo: it $why (remove it, or set AMBERLIN_DEMO_DIR to a folder path of your own)"
+  [[ -z $why ]] || die "refusing $demo: it $why (${hint:-remove it, or set AMBERLIN_DEMO_DIR to a folder path of your own})"
   chmod 0700 -- "$demo"
 }
 
