@@ -10,15 +10,12 @@
 # free) with mwm, logs in by typing the password with xdotool and takes
 # screenshots. Everything the demo writes is under /tmp/amberlin-demo (or
 # $AMBERLIN_DEMO_DIR, an absolute path), a folder of the user running the
-# demo that nobody else can read or write: the demo refuses at once a path
-# there that is a link, not a folder, another user's folder or a folder
-# that others can write, creates it with mode 0700 when absent and makes it
-# 0700 when present. Safe to run again: the processes of an earlier run are
-# stopped first.
+# demo that nobody else can read or write. When that path is a link, is not
+# a folder, is another user's or can be written by others, the demo (and
+# --stop) refuses it at once with one line; an absent folder is created
+# with mode 0700, one of ours is made 0700. Safe to run again: the
+# processes of an earlier run are stopped first.
 set -euo pipefail
-# What the demo creates (its folder, the emulator's log, the client's home
-# files, the pid files, the screenshots) is its user's alone.
-umask 077
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
@@ -27,6 +24,9 @@ port=5150
 
 say() { printf 'demo: %s\n' "$*"; }
 die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+# How to stop this demo (naming its folder when it is not the usual one).
+stop_command="bash scripts/demo.sh --stop"
+[[ $demo == /tmp/amberlin-demo ]] || stop_command="AMBERLIN_DEMO_DIR=$demo $stop_command"
 
 # Makes sure that $demo is a folder of ours that nobody else can write, then
 # makes it 0700; otherwise stops at once with one line. With "create" an
@@ -137,6 +137,12 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
 program="$prefix/bin/xamberlin"
 [[ -x $program ]] || die "the program was not installed at $program"
 
+# What the demo and the processes it starts create from here on (the
+# emulator's output, the client's home files and output, the pid files, the
+# screenshots) is its user's alone. The setup, the build and the install
+# above keep the usual umask, so that what they install stays readable.
+umask 077
+
 # ---- The emulator ----
 # The emulator creates its log (mode 0600). New mail for the running demo:
 # files dropped into $demo/deliver.
@@ -178,7 +184,7 @@ if [[ -n ${DISPLAY:-} ]]; then
   start_client "$DISPLAY"
   say "the login window opens on $DISPLAY for user DEMO/ORG on server 127.0.0.1"
   say "type the password amberlin and press Return"
-  say "stop the demo with: bash scripts/demo.sh --stop"
+  say "stop the demo with: $stop_command"
   exit 0
 fi
 
@@ -293,5 +299,5 @@ Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the contr
                  $demo/outtray.png (the Out Tray), $demo/cabinet.png (the Filing Cabinet)
 Another one:     DISPLAY=$DISPLAY import -window root $demo/another.png
 Client output:   $demo/client.out
-Stop the demo:   bash scripts/demo.sh --stop
+Stop the demo:   $stop_command
 EOT
