@@ -8,23 +8,64 @@
 # With $DISPLAY set the client opens there and you log in yourself (password
 # "amberlin"). Without it the demo starts its own X server (Xvfb, :5 when
 # free) with mwm, logs in by typing the password with xdotool and takes
-# screenshots. Everything the demo writes is under /tmp/amberlin-demo. Safe to
-# run again: the processes of an earlier run are stopped first.
+# screenshots. Everything the demo writes is under /tmp/amberlin-demo (or
+# $AMBERLIN_DEMO_DIR, an absolute path), a folder of the user running the
+# demo that nobody else can read or write. When that path is a link, is not
+# a folder, is another user's or can be written by others, the demo (and
+# --stop) refuses it at once with one line; an absent folder is created
+# with mode 0700, one of ours is made 0700. Safe to run again: the
+# processes of an earlier run are stopped first.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
-demo=/tmp/amberlin-demo
+demo=${AMBERLIN_DEMO_DIR:-/tmp/amberlin-demo}
 port=5150
 
 say() { printf 'demo: %s\n' "$*"; }
 die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+# How to stop this demo (naming its folder when it is not the usual one).
+stop_command="bash scripts/demo.sh --stop"
+[[ $demo == /tmp/amberlin-demo ]] || stop_command="AMBERLIN_DEMO_DIR=$demo $stop_command"
+
+# Makes sure that $demo is a folder of ours that nobody else can write, then
+# makes it 0700; otherwise stops at once with one line. With "create" an
+# absent folder is created (mode 0700); without it, an absent folder returns
+# 1 (nothing to stop). The type, owner and mode are read without following a
+# link, in one look: a folder that another user made (or swapped in) is
+# never taken.
+check_demo_folder() {
+  local type owner mode why="" hint=""
+  [[ $demo == /* ]] || die "the demo's folder must be an absolute path, not \"$demo\""
+  if [[ ! -e $demo && ! -L $demo ]]; then
+    [[ ${1:-} == create ]] || return 1
+    # Fails when someone made it in between: the look below judges it.
+    mkdir -m 0700 -- "$demo" 2>/dev/null || true
+  fi
+  if ! IFS=/ read -r type owner mode < <(stat -c '%F/%u/%a' -- "$demo" 2>/dev/null); then
+    why="cannot be created"
+    hint="set AMBERLIN_DEMO_DIR to a folder path of your own"
+  elif [[ $type != directory ]]; then
+    why="is a $type, not a folder"
+  elif [[ $owner != "$(id -u)" ]]; then
+    why="belongs to user $(stat -c %U -- "$demo" 2>/dev/null || echo "$owner"), not to $(id -un)"
+  elif (( 8#$mode & 8#022 )); then
+    why="can be written by other users (mode $mode)"
+  fi
+  [[ -z $why ]] || die "refusing $demo: it $why (${hint:-remove it, or set AMBERLIN_DEMO_DIR to a folder path of your own})"
+  chmod 0700 -- "$demo"
+}
 
 # Stops the process recorded in $demo/<name>.pid when it is still the
 # program it was (its command name is checked, so that a reused process
-# number is left alone).
+# number is left alone). A pid file that is a link or not our own is not
+# the demo's: it is removed unread.
 stop_recorded() {
   local name=$1 comm=$2 file="$demo/$1.pid" pid
+  if [[ -L $file || ( -e $file && ! ( -f $file && -O $file ) ) ]]; then
+    rm -f -- "$file"
+    return 0
+  fi
   [[ -f $file ]] || return 0
   pid=$(<"$file")
   rm -f "$file"
@@ -57,13 +98,31 @@ wait_for_text() {
 }
 
 if [[ ${1:-} == --stop ]]; then
-  stop_demo
+  if check_demo_folder; then
+    stop_demo
+  fi
   say "stopped"
   exit 0
 fi
 
-mkdir -p "$demo"
+check_demo_folder create
 stop_demo
+# Every file the demo writes is made afresh: the files of an earlier run go
+# first (a link is removed, not followed), then noclobber makes each write
+# below create a new file.
+for sub in home deliver; do
+  if [[ -L $demo/$sub || ( -e $demo/$sub && ! -d $demo/$sub ) ]]; then
+    rm -f -- "$demo/$sub"
+  fi
+  mkdir -p -- "$demo/$sub"
+  chmod 0700 -- "$demo/$sub"
+done
+for file in sim.log sim.out simserver.pid client.out xamberlin.pid xvfb.out xvfb.pid \
+  xvfb.display mwm.out mwm.pid login.png shot.png intray.png message.png outtray.png \
+  cabinet.png home/.amlinsave home/.amlinconfig; do
+  rm -f -- "$demo/$file"
+done
+set -o noclobber
 
 # ---- Build and install ----
 bash scripts/setup.sh
@@ -78,10 +137,15 @@ prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' build/CMakeCache.txt)
 program="$prefix/bin/xamberlin"
 [[ -x $program ]] || die "the program was not installed at $program"
 
+# What the demo and the processes it starts create from here on (the
+# emulator's output, the client's home files and output, the pid files, the
+# screenshots) is its user's alone. The setup, the build and the install
+# above keep the usual umask, so that what they install stays readable.
+umask 077
+
 # ---- The emulator ----
-: >"$demo/sim.log"
-# New mail for the running demo: files dropped into $demo/deliver.
-mkdir -p "$demo/deliver"
+# The emulator creates its log (mode 0600). New mail for the running demo:
+# files dropped into $demo/deliver.
 setsid nohup "$top/build/simserver/simserver" --host 127.0.0.1 --port "$port" \
   --mailbox "$top/data/mailbox" --log "$demo/sim.log" --deliver "$demo/deliver" \
   >"$demo/sim.out" 2>&1 </dev/null &
@@ -92,8 +156,7 @@ if ! wait_for_text "$demo/sim.out" "listening on 127.0.0.1:$port" 10; then
 fi
 say "emulator listening on 127.0.0.1:$port, log in $demo/sim.log"
 
-# ---- The sample user's home ----
-mkdir -p "$demo/home"
+# ---- The sample user's home ($demo/home, made above) ----
 # The In Tray, the Out Tray, the Filing Cabinet and every folder window wide
 # enough for their columns, below the control panel (each folder slot a
 # little lower and to the right of the one before); the send window tall
@@ -110,7 +173,7 @@ printf '%s:\t\t%s\n' UserName DEMO/ORG ServerName 127.0.0.1 IntrayPos '20 250 94
   >"$demo/home/.amlinsave"
 # The user configuration: one linked application (documents of type 1168
 # open in vi inside an xterm).
-cp "$top/data/demo/amlinconfig" "$demo/home/.amlinconfig"
+cat -- "$top/data/demo/amlinconfig" >"$demo/home/.amlinconfig"
 
 start_client() {
   HOME="$demo/home" DISPLAY="$1" setsid nohup "$program" >"$demo/client.out" 2>&1 </dev/null &
@@ -121,7 +184,7 @@ if [[ -n ${DISPLAY:-} ]]; then
   start_client "$DISPLAY"
   say "the login window opens on $DISPLAY for user DEMO/ORG on server 127.0.0.1"
   say "type the password amberlin and press Return"
-  say "stop the demo with: bash scripts/demo.sh --stop"
+  say "stop the demo with: $stop_command"
   exit 0
 fi
 
@@ -136,7 +199,6 @@ if [[ -n $display ]]; then
     >"$demo/xvfb.out" 2>&1 </dev/null &
   echo $! >"$demo/xvfb.pid"
 else
-  : >"$demo/xvfb.display"
   setsid nohup Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
     3>"$demo/xvfb.display" >"$demo/xvfb.out" 2>&1 </dev/null &
   echo $! >"$demo/xvfb.pid"
@@ -237,5 +299,5 @@ Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the contr
                  $demo/outtray.png (the Out Tray), $demo/cabinet.png (the Filing Cabinet)
 Another one:     DISPLAY=$DISPLAY import -window root $demo/another.png
 Client output:   $demo/client.out
-Stop the demo:   bash scripts/demo.sh --stop
+Stop the demo:   $stop_command
 EOT

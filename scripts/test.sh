@@ -45,7 +45,11 @@ socket_owner() {
   fi
   pid=${fd#/proc/}; pid=${pid%%/*}
   printf '%s (process %s' "$(cat "/proc/$pid/comm" 2>/dev/null || echo '?')" "$pid"
-  if [[ $(cat /tmp/amberlin-demo/simserver.pid 2>/dev/null) == "$pid" ]]; then
+  # The demo's pid file counts only as the demo wrote it: a plain file of
+  # ours in a folder of ours (scripts/demo.sh).
+  local demo=${AMBERLIN_DEMO_DIR:-/tmp/amberlin-demo}
+  if [[ -d $demo && ! -L $demo && -O $demo && -f $demo/simserver.pid && ! -L $demo/simserver.pid &&
+        -O $demo/simserver.pid && $(cat "$demo/simserver.pid" 2>/dev/null) == "$pid" ]]; then
     printf ", the demo's emulator"
   fi
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sim {
@@ -74,9 +75,28 @@ EventLog::~EventLog() {
 }
 
 bool EventLog::open(const std::string& path, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // The log holds what clients send (scrambled passwords among it): it is
+  // the owner's alone, and never written through a link someone planted.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
+    if (errno == ELOOP) {
+      error = "cannot open log " + path + ": it is a symbolic link";
+    } else {
+      error = "cannot open log " + path + ": " + std::strerror(errno);
+    }
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
     error = "cannot open log " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  // An existing log readable or writable by others is narrowed; a device
+  // such as /dev/null is left as it is.
+  if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+    error = "cannot restrict log " + path + " to its owner: " + std::strerror(errno);
+    close(fd);
     return false;
   }
   if (fd_ >= 0) close(fd_);

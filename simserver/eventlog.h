@@ -24,7 +24,9 @@ class EventLog {
   EventLog(const EventLog&) = delete;
   EventLog& operator=(const EventLog&) = delete;
 
-  // Opens (creates, appends to) the log file; false with a message on failure.
+  // Opens (creates, appends to) the log file, mode 0600 (an existing file is
+  // narrowed to it); a symbolic link at the path is refused. False with a
+  // message on failure.
   bool open(const std::string& path, std::string& error);
 
   void event(std::initializer_list<std::string_view> fields);

@@ -1,0 +1,159 @@
+// The emulator's event log (--log FILE) records what clients send, scrambled
+// passwords among it: it is created (or narrowed to) mode 0600 whatever the
+// umask, and a symbolic link at its path is refused before anything starts.
+#include <gtest/gtest.h>
+
+#include "emulator.h"
+#include "process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A folder of the test's own under $TMPDIR or /tmp, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/amllogXXXXXX";
+    if (mkdtemp(templ.data()) != nullptr) path_ = templ;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Sets the process's umask for the scope (children started in it inherit it).
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : old_(umask(mask)) {}
+  ~ScopedUmask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << text;
+  ASSERT_EQ(0, chmod(path.c_str(), mode)) << path;
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return static_cast<mode_t>(-1);
+  return st.st_mode & 07777;
+}
+
+TEST(EmulatorLog, IsTheOwnersAloneWhateverTheUmask) {
+  const struct {
+    const char* name;
+    mode_t umask;
+    bool exists;
+    mode_t before;  // of an existing log
+  } cases[] = {
+      {"new, umask 022", 022, false, 0},
+      {"new, umask 000", 000, false, 0},
+      {"existing 0644, umask 022", 022, true, 0644},
+      {"existing 0666, umask 000", 000, true, 0666},
+      {"existing 0604, umask 077", 077, true, 0604},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string log = dir.path() + "/sim.log";
+    const std::string earlier = "start\tof an earlier run\n";
+    if (c.exists) writeFile(log, earlier, c.before);
+    {
+      ScopedUmask mask(c.umask);
+      testsupport::Emulator sim({.port = 0, .extraArgs = {"--log", log}});
+      ASSERT_TRUE(sim.ok());
+    }
+    EXPECT_EQ(0600u, modeOf(log));
+    if (c.exists) {
+      EXPECT_EQ(0u, contentOf(log).rfind(earlier, 0)) << "the log is appended to, not replaced";
+    }
+  }
+}
+
+TEST(EmulatorLog, RefusesALinkAtItsPath) {
+  const struct {
+    const char* name;
+    bool targetExists;
+  } cases[] = {
+      {"a link to an existing file", true},
+      {"a link to a file not there yet", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string target = dir.path() + "/victim";
+    const std::string log = dir.path() + "/sim.log";
+    const std::string victimText = "not the emulator's\n";
+    if (c.targetExists) writeFile(target, victimText, 0644);
+    ASSERT_EQ(0, symlink(target.c_str(), log.c_str()));
+
+    const int out = testsupport::anonymousLogFile();
+    ASSERT_GE(out, 0);
+    std::string error;
+    const pid_t pid = testsupport::spawnProcess(
+        {SIMSERVER_PATH, "--host", "127.0.0.1", "--port", "0", "--mailbox",
+         std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", "--log", log},
+        out, out, -1, error);
+    ASSERT_GT(pid, 0) << error;
+    // It ends at once; one that starts listening instead has taken the link.
+    int status = -1;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(ended = testsupport::processEnded(pid, &status)) &&
+           testsupport::readLogFile(out).find("listening on") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!ended) status = testsupport::stopProcess(pid);
+    const std::string said = testsupport::readLogFile(out);
+    close(out);
+    EXPECT_TRUE(ended) << "the emulator started with a link as its log; it said:\n" << said;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << testsupport::describeStatus(status);
+    EXPECT_NE(std::string::npos, said.find("simserver: cannot open log " + log + ": it is a symbolic link"))
+        << said;
+    EXPECT_EQ(std::string::npos, said.find("listening on")) << said;
+    if (c.targetExists) {
+      EXPECT_EQ(victimText, contentOf(target));
+      EXPECT_EQ(0644u, modeOf(target));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "the link's target was created";
+    }
+    struct stat st {};
+    ASSERT_EQ(0, lstat(log.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it is";
+  }
+}
+
+}  // namespace
