@@ -19,6 +19,7 @@
 
 #include <X11/Intrinsic.h>  // XtFree of the chosen path
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,18 +110,26 @@ int lStx_ParentList(const WindowRecord* win)
     return win->Parent != nullptr ? win->Parent->ListRef : -1;
 }
 
-// A file opened for writing from the start: a temporary file is reopened
-// without following a link (it was made by Isy_CreateTmpFile), any other file
-// is created when missing. NULL when it cannot be opened.
-std::FILE* lStx_OpenForWriting(const char* path, bool temporary)
+// A temporary file of the program (made by Isy_CreateTmpFile) opened for
+// writing from the start: reopened without following a link, never created
+// anew. NULL when it cannot be opened.
+std::FILE* lStx_OpenTemporary(const char* path)
 {
-    int flags = O_WRONLY | O_TRUNC | O_CLOEXEC;
-    flags |= temporary ? O_NOFOLLOW : O_CREAT;
-    const int fd = open(path, flags, S_IRUSR | S_IWUSR);
+    const int fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "w");
     if (file == nullptr) close(fd);
     return file;
+}
+
+// Writes the whole text into the file and closes it. false when a write, the
+// flush or the close failed (a full disk is a failure).
+bool lStx_WriteAndClose(std::FILE* file, const std::string& text)
+{
+    bool done = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (std::fflush(file) != 0) done = false;
+    if (std::fclose(file) != 0) done = false;
+    return done;
 }
 
 // Reads the whole file into a new NUL-ended buffer. 0, or the failure:
@@ -237,21 +246,48 @@ int lStx_SavedText(WindowRecord* win, bool limited, std::string* saved)
 }
 
 // Writes the saved form of a text into path. 0, or 1 with the low-level
-// message set (a file it could not fill is deleted).
+// message set. A temporary file of the program is written in place (one it
+// could not fill is deleted); a file of the user's is replaced whole or not
+// at all: the text goes into a new file beside it (beside the file a link
+// names), which takes the old file's mode and is renamed over it only once
+// it is complete, so that a failure leaves the old file as it was.
 int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
 {
     UTR_FUNC("lStx_Save");
-    std::FILE* file = lStx_OpenForWriting(path, temporary);
-    if (file == nullptr) {
-        // A file that could not be opened was not changed: it stays.
-        Err_SetLowLevel(ERR_CREATETEMP);
-        return 1;
+    if (temporary) {
+        std::FILE* file = lStx_OpenTemporary(path);
+        if (file == nullptr) {
+            // A file that could not be opened was not changed: it stays.
+            Err_SetLowLevel(ERR_CREATETEMP);
+            return 1;
+        }
+        if (!lStx_WriteAndClose(file, wrapped)) {
+            Isy_DeleteFile(path);
+            Err_SetLowLevel(ERR_CREATETEMP);
+            return 1;
+        }
+        return 0;
     }
-    bool done = std::fwrite(wrapped.data(), 1, wrapped.size(), file) == wrapped.size();
-    if (std::fflush(file) != 0) done = false;
-    if (std::fclose(file) != 0) done = false;
+    IsyReplace replace;
+    bool done = Isy_BeginReplace(path, S_IRUSR | S_IWUSR, &replace) == 0;
+    if (done) {
+        std::FILE* file = fdopen(replace.fd, "w");
+        if (file == nullptr) {
+            const int failure = errno;
+            close(replace.fd);
+            errno = failure;
+            Isy_ReportFileError(replace.temp);
+            done = false;
+        } else if (!lStx_WriteAndClose(file, wrapped)) {
+            Isy_ReportFileError(replace.temp);
+            done = false;
+        }
+        replace.fd = -1;
+        if (!done) Isy_AbandonReplace(&replace);
+    }
+    if (done && Isy_CommitReplace(&replace) != 0) done = false;
     if (!done) {
-        Isy_DeleteFile(path);
+        Utr_Msgf("text not saved to %s: %d %s", path, tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(ERR_CREATETEMP);
         return 1;
     }
@@ -342,7 +378,11 @@ int lStx_SaveToFile(WindowRecord* win)
     // item cannot.
     std::string saved;
     (void)lStx_SavedText(win, false, &saved);
-    return lStx_Save(saved, path, false);
+    if (lStx_Save(saved, path, false) == 0) return 0;
+    // The empty file the check has just made goes again; a file that was
+    // there stays as it was.
+    if (check == 1) (void)unlink(path);
+    return 1;
 }
 
 // Inserts text at the insertion point of the window.

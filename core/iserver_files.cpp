@@ -2,15 +2,12 @@
 // server (uploads through the host work file, downloads of named host
 // files), the numbered server files, the empty distribution list, and the
 // server's checks of names and distribution lists.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "catalog.h"
 #include "errrec.h"
@@ -84,49 +81,31 @@ void reportFileError(int error)
     lImi_ReportFailure(&status);
 }
 
-// Replaces localFile whole or not at all: fill writes the new content into
-// a temporary file in the same folder (and reports its own failure); only
-// when it succeeded is that file synced, given the old file's mode and
-// renamed over the old one, which a link leads to. On any failure the old
-// file stays as it was and the temporary file is removed. 0 done, 1 failed.
+// Replaces localFile whole or not at all (the shared replacement of
+// isystem): fill writes the new content into a new file beside the old one
+// (beside the file a link names) and reports its own failure; only when it
+// succeeded is that file synced, given the old file's mode and renamed over
+// the old one. On any failure the old file stays as it was and the new one
+// is removed. 0 done, 1 failed.
 template <typename Fill>
 int replaceWhole(const char* localFile, Fill fill)
 {
     if (localFile == nullptr || localFile[0] == '\0') return 1;
-    std::string target = localFile;
-    struct stat old {};
-    if (::lstat(localFile, &old) == 0 && S_ISLNK(old.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(localFile, resolved) != nullptr) target = resolved;
-    }
-    const bool hadFile = ::stat(target.c_str(), &old) == 0;
-    std::string tmp = target + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) {
+    IsyReplace replace;
+    if (Isy_BeginReplace(localFile, S_IRUSR | S_IWUSR, &replace) != 0) return 1;
+    // The transfer writes the file by its name.
+    const bool closed = ::close(replace.fd) == 0;
+    replace.fd = -1;
+    if (!closed) {
         reportFileError(errno);
+        Isy_AbandonReplace(&replace);
         return 1;
     }
-    ::close(fd);
-    if (!fill(tmp.c_str())) {
-        ::unlink(tmp.c_str());
+    if (!fill(static_cast<const char*>(replace.temp))) {
+        Isy_AbandonReplace(&replace);
         return 1;
     }
-    const int sync = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    int error = 0;
-    if (sync < 0) {
-        error = errno;
-    } else {
-        if (::fsync(sync) != 0) error = errno;
-        if (error == 0 && hadFile && ::fchmod(sync, old.st_mode & 07777) != 0) error = errno;
-        if (::close(sync) != 0 && error == 0) error = errno;
-    }
-    if (error == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(tmp.c_str());
-        reportFileError(error);
-        return 1;
-    }
-    return 0;
+    return Isy_CommitReplace(&replace) != 0 ? 1 : 0;
 }
 
 }  // namespace

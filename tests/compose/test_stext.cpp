@@ -3,8 +3,13 @@
 
 #include "fakewsend.h"
 
+#include <algorithm>
 #include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace texttest;
@@ -730,6 +735,164 @@ TEST_F(TextLogic, SaveToFileWritesTheWrappedText)
     ASSERT_EQ(1u, gBoxes.size());
     EXPECT_EQ(1106, gBoxes[0].low);
     EXPECT_NE(0, ::access(cut.c_str(), F_OK)) << "the cut path was written";
+}
+
+namespace {
+
+// What a Save To File run in a child process showed: its result, its error
+// box and what became of the window.
+struct SaveOutcome {
+    int result = -1;
+    int boxes = -1;
+    int user = 0;
+    int low = 0;
+    int textKept = 0;
+    int modifiedKept = 0;
+    int windowKept = 0;
+};
+
+// Runs Save To File of the window to the chosen path in a child process whose
+// files are cut at fileLimit bytes (0: no limit) as a full disk cuts them;
+// "Yes" answers the question about an existing file.
+SaveOutcome saveToFileInChild(WindowRecord* win, const std::string& chosen, rlim_t fileLimit)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid < 0) return {};
+    if (pid == 0) {
+        close(fds[0]);
+        if (fileLimit != 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, nullptr);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = fileLimit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        const int handle = win->Handle;
+        const fakewtext::Window* w = fakewtext::window(handle);
+        const std::string text = w != nullptr ? w->text : "";
+        gBoxes.clear();
+        gChosen.assign({chosen});
+        gAnswers.assign({2});
+        SaveOutcome out;
+        out.result = Stx_UserCommand(handle, STX_CMD_SAVETOFILE);
+        out.boxes = static_cast<int>(gBoxes.size());
+        if (!gBoxes.empty()) {
+            out.user = gBoxes[0].user;
+            out.low = gBoxes[0].low;
+        }
+        w = fakewtext::window(handle);
+        out.windowKept = w != nullptr && Uwl_FindWinByWHandle(handle) == win;
+        out.textKept = w != nullptr && w->text == text;
+        out.modifiedKept = w != nullptr && w->modified;
+        const bool sent = write(fds[1], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    SaveOutcome out;
+    if (read(fds[0], &out, sizeof out) != static_cast<ssize_t>(sizeof out)) out = SaveOutcome{};
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out = SaveOutcome{};
+    return out;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST_F(TextLogic, SaveToFileReplacesTheFileWholeOrNotAtAll)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    // About 12 KB, three times what a file of the failing saves may hold.
+    w.text = linesOf(12000, 60);
+    w.columns = 0;
+    w.modified = true;
+    const std::string wrapped = lStx_WrapText(w.text.c_str(), 0);
+    const std::string old = "the old content\n";
+    constexpr rlim_t kFull = 4096;
+
+    enum class Kind { plain, link, fresh };
+    struct Case {
+        const char* name;
+        Kind kind;
+        rlim_t limit;  // 0: the save succeeds
+    } cases[] = {
+        {"a plain file, disk full", Kind::plain, kFull},
+        {"a link to a file elsewhere, disk full", Kind::link, kFull},
+        {"a new name, disk full", Kind::fresh, kFull},
+        {"a plain file", Kind::plain, 0},
+        {"a link to a file elsewhere", Kind::link, 0},
+        {"a new name", Kind::fresh, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The chosen name in its own folder; a link's file in another one.
+        const std::string folder = dir_ + "/chosen" + std::to_string(n);
+        const std::string elsewhere = dir_ + "/elsewhere" + std::to_string(n);
+        ++n;
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+        ASSERT_EQ(0, ::mkdir(elsewhere.c_str(), 0700));
+        const std::string chosen = folder + "/saved.txt";
+        std::string file = chosen;  // the file written
+        const mode_t mode = c.kind == Kind::link ? 0604 : c.kind == Kind::plain ? 0640 : 0600;
+        if (c.kind == Kind::link) {
+            file = elsewhere + "/target.txt";
+            ASSERT_EQ(0, symlink(file.c_str(), chosen.c_str()));
+        }
+        if (c.kind != Kind::fresh) {
+            writeFile(file, old);
+            ASSERT_EQ(0, chmod(file.c_str(), mode));
+        }
+
+        const SaveOutcome out = saveToFileInChild(win, chosen, c.limit);
+        ASSERT_NE(-1, out.result) << "the child did not report";
+        EXPECT_TRUE(out.windowKept);
+        EXPECT_TRUE(out.textKept);
+        EXPECT_TRUE(out.modifiedKept) << "a copy in a file is not a save of the item";
+        const bool fails = c.limit != 0;
+        EXPECT_EQ(fails, out.result != 0);
+        if (fails) {
+            EXPECT_EQ(1, out.boxes);
+            EXPECT_EQ(2155, out.user);
+            EXPECT_EQ(2103, out.low);
+        } else {
+            EXPECT_EQ(0, out.boxes);
+        }
+
+        struct stat info {};
+        if (c.kind == Kind::fresh && fails) {
+            EXPECT_NE(0, lstat(chosen.c_str(), &info)) << "the name this save made is left";
+        } else {
+            EXPECT_EQ(fails ? old : wrapped, readFile(file));
+            EXPECT_EQ(0, lstat(file.c_str(), &info)) << "the file is gone";
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+            EXPECT_EQ(mode, info.st_mode & 07777);
+            info = {};
+            EXPECT_EQ(0, lstat(chosen.c_str(), &info)) << "the chosen name is gone";
+            EXPECT_EQ(c.kind == Kind::link, S_ISLNK(info.st_mode)) << "a link stays a link";
+        }
+        // Nothing is left beside the name or the file.
+        const std::vector<std::string> none;
+        const std::vector<std::string> one{c.kind == Kind::link ? "target.txt" : "saved.txt"};
+        const std::vector<std::string> link{"saved.txt"};
+        EXPECT_EQ(c.kind == Kind::fresh && fails ? none : c.kind == Kind::link ? link : one, entriesOf(folder));
+        EXPECT_EQ(c.kind == Kind::link ? one : none, entriesOf(elsewhere));
+    }
+    EXPECT_TRUE(commands("164").empty());
 }
 
 TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)

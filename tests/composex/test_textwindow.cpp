@@ -29,6 +29,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/ToggleBG.h>
 
+#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -37,6 +38,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -141,6 +145,93 @@ TEST_F(TextWindow, AFailedSaveLeavesTheTextChangedSoTheCloseStillAsks)
     ASSERT_EQ(1u, gQuestions.size());
     EXPECT_EQ("lost? first line\nsecond line\n", textOf(Wtx_GetTextWidget(win->Handle)));
     EXPECT_TRUE(isMapped(shell));
+}
+
+// Save To File over an existing file on a disk that fills (the files of this
+// process cut at 4 KB): the error box, the old file as it was, the text still
+// in the window; then, with room, the file replaced with its mode kept.
+TEST_F(TextWindow, SaveToFileOnAFullDiskKeepsTheFileAndTheText)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wtx_GetShell(win->Handle);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    std::string lines;
+    for (int i = 0; lines.size() < 12000; ++i) lines += "line " + std::to_string(i) + " of a long text\n";
+    XmTextInsert(text, 0, const_cast<char*>(lines.c_str()));
+    const std::string shown = textOf(text);
+    ASSERT_EQ(lines + "first line\nsecond line\n", shown);
+
+    const std::string file = dir_ + "/saved.txt";
+    const std::string old = "the old content\n";
+    std::ofstream(file, std::ios::binary) << old;
+    ASSERT_EQ(0, chmod(file.c_str(), 0640));
+    static std::string chosen;
+    chosen = file;
+    // The file and whatever was made beside it (named after it).
+    const auto besideTheFile = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = e.path().filename();
+            if (name.rfind("saved.txt", 0) == 0) names.push_back(name);
+        }
+        return names;
+    };
+    // The chooser gives that file; the question about it is answered from
+    // the script. Both hooks go back at the end of the test.
+    struct Hooks {
+        SdgFileChooserHook chooser;
+        SdgEscapeQuestionHook escape;
+        ~Hooks()
+        {
+            Sdg_SetFileChooserHook(chooser);
+            Sdg_SetEscapeQuestionHook(escape);
+        }
+    } hooks{Sdg_SetFileChooserHook([](const char*, const char*, const char*, int) {
+                return XtNewString(chosen.c_str());
+            }),
+            Sdg_SetEscapeQuestionHook([](const char* question, const char* l1, const char* l2, const char* l3, int) {
+                return answer(question, l1, l2, l3);
+            })};
+
+    struct rlimit saved {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(0, sigaction(SIGXFSZ, &ignore, &previous));
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    gAnswers = {2};  // "Yes", overwrite
+    testsupport::pressButton(child(shell, "txSaveToFile"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    ASSERT_EQ(1u, gQuestions.size()) << "no question about the existing file";
+    ASSERT_EQ(1u, gErrorTitles.size()) << "the failed save was not reported";
+    EXPECT_EQ("Error No. 2155-2103", gErrorTitles[0]);
+    EXPECT_EQ(old, readFile(file));
+    struct stat info {};
+    ASSERT_EQ(0, stat(file.c_str(), &info)) << "the old file is gone";
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+    EXPECT_EQ(std::vector<std::string>{"saved.txt"}, besideTheFile()) << "the unfinished file is left";
+    EXPECT_EQ(shown, textOf(text));
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle));
+    EXPECT_TRUE(isMapped(shell));
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // With room: the file holds the text as Save writes it, with its mode.
+    gErrorTitles.clear();
+    gAnswers = {2};
+    testsupport::pressButton(child(shell, "txSaveToFile"));
+    EXPECT_TRUE(gErrorTitles.empty());
+    int columns = 0;
+    const std::string expected = lStx_WrapText(Wtx_GetText(win->Handle, &columns), columns);
+    EXPECT_EQ(expected, readFile(file));
+    ASSERT_EQ(0, stat(file.c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+    EXPECT_EQ(1, Wtx_HasTextChanged(win->Handle)) << "a copy in a file is not a save of the item";
+    EXPECT_EQ(std::vector<std::string>{"saved.txt"}, besideTheFile());
 }
 
 TEST_F(TextWindow, WindowManagerCloseAsksAboutChanges)
