@@ -82,16 +82,16 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             info->changed = 1;
             return 0;
         }
-        // The selected line's name, entered again as selecting it showed
-        // it, is the line's own ORName: its display form may read back as
-        // another name.
+        // Refused before anything is sent or stored: parsed, the name would
+        // be another one.
+        bool tooLong = false;
+        // Not parsed at all: the selected line's name, entered again as
+        // selecting it showed it, is the line's own ORName (its display form
+        // may read back as another name).
         const int replace = count == 1 ? positions[0] : 0;
         char orName[UPA_NAMESIZE];
         const int shown = replace != 0 ? lSdl_ShownName(win, replace, text, orName) : 0;
         if (shown < 0) return EDL_ADD;
-        // Refused before anything is sent or stored: parsed, the name would
-        // be another one.
-        bool tooLong = false;
         const int uncarried = shown != 0 ? -1 : Upa_FindUncarried(text, &tooLong);
         if (tooLong) {
             Err_SetLowLevel(EDL_FATOOLONG, UPA_FAPIECE * UPA_FAPIECES);
