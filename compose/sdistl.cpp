@@ -443,10 +443,9 @@ int Sdl_ShowDLWindow(WindowRecord* win, int openMode, int addSelf)
         return 1;
     }
     if (addSelf != 0) {
-        char display[UPA_DISPLAYSIZE];
-        Upa_FormatName(szGlobalFullUserName, display);
+        // The full name is an ORName from the server: stored as it came.
         info.category = DL_FROM;
-        const int failed = lSdl_AddAName(win, display, 0);
+        const int failed = lSdl_AddAnORName(win, szGlobalFullUserName, 0);
         info.category = DL_TO;
         if (failed != 0) {
             Err_SetLowLevel(EDL_ADDSELF);
@@ -570,6 +569,14 @@ int lSdl_UpdateDisplay(WindowRecord* win)
 int lSdl_AddAName(WindowRecord* win, const char* text, int position)
 {
     UTR_FUNC("lSdl_AddAName");
+    char orName[UPA_NAMESIZE];
+    Upa_ParseName(text != nullptr ? text : "", orName);
+    return lSdl_AddAnORName(win, orName, position);
+}
+
+int lSdl_AddAnORName(WindowRecord* win, const char* orName, int position)
+{
+    UTR_FUNC("lSdl_AddAnORName");
     DLInfo* info = lSdl_Info(win);
     if (info == nullptr) return 1;
     if (info->count >= SDL_MAXNAMES) {
@@ -580,8 +587,6 @@ int lSdl_AddAName(WindowRecord* win, const char* text, int position)
         Err_SetLowLevel(EDL_DAMAGED);
         return 1;
     }
-    char orName[UPA_NAMESIZE];
-    Upa_ParseName(text != nullptr ? text : "", orName);
     TfStatus status{};
     TfRecord record;
     int next = 0;
@@ -592,7 +597,7 @@ int lSdl_AddAName(WindowRecord* win, const char* text, int position)
         xtf_PutINT16(&status, &record, DL_OFF_STATUS, static_cast<int>(statusWord)) != 0 ||
         xtf_PutINT32(&status, &record, 16, 0) != 0 || xtf_PutINT16(&status, &record, 20, 0) != 0 ||
         xtf_PutINT16(&status, &record, DL_OFF_ACK, 0) != 0 ||
-        xtf_PutString(&status, &record, DL_OFF_NAME, &next, orName) != 0 ||
+        xtf_PutString(&status, &record, DL_OFF_NAME, &next, orName != nullptr ? orName : "") != 0 ||
         xtf_AppendRecord(&status, info->file, &record) != 0) {
         lSdl_ReportFileError(&status);
         return 1;
@@ -672,6 +677,22 @@ int lSdl_GetDLName(WindowRecord* win, int position, char** text, int* category)
     *text = out;
     if (category != nullptr) *category = lSdl_Category(&record);
     return 0;
+}
+
+int lSdl_ShownName(WindowRecord* win, int position, const char* text, char* orName)
+{
+    UTR_FUNC("lSdl_ShownName");
+    DLInfo* info = lSdl_Info(win);
+    if (info == nullptr || text == nullptr || position < 1 || position > info->count) return 0;
+    TfRecord record;
+    if (lSdl_ReadAt(info->file, info->lines[position], &record) != 0) return -1;
+    const char* name = lSdl_NameOf(&record);
+    if (std::strlen(name) > static_cast<std::size_t>(UPA_MAXNAME)) return 0;
+    char display[UPA_DISPLAYSIZE];
+    Upa_FormatName(name, display);
+    if (std::strcmp(display, text) != 0) return 0;
+    std::memcpy(orName, name, std::strlen(name) + 1);
+    return 1;
 }
 
 int lSdl_GarbageCollect(WindowRecord* win, int defaultAck)

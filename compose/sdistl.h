@@ -137,9 +137,19 @@ int Sdl_UploadAndCheckDL(int* ownLevelCount, int ackLevel);
 // Internals, open to the tests.
 int lSdl_ReadDLFile(WindowRecord* win);
 int lSdl_UpdateDisplay(WindowRecord* win);
+// Adds the typed name (display form) as Upa_ParseName reads it.
 int lSdl_AddAName(WindowRecord* win, const char* text, int position);
+// Adds the ORName as it stands (a name checked with the server, chosen or
+// kept is stored and mailed exactly as it is). position 0 appends, else
+// replaces that line. 0, or 1 with the reason set.
+int lSdl_AddAnORName(WindowRecord* win, const char* orName, int position);
 int lSdl_DeleteName(WindowRecord* win, const int* positions, int count);
 int lSdl_GetDLName(WindowRecord* win, int position, char** text, int* category);
+// Whether text is the display form of line position's name, as selecting the
+// line shows it: 1 with the line's ORName in orName (UPA_NAMESIZE bytes), 0
+// when it is not (or no such line), -1 when the line cannot be read (1407
+// set).
+int lSdl_ShownName(WindowRecord* win, int position, const char* text, char* orName);
 int lSdl_GarbageCollect(WindowRecord* win, int defaultAck);
 int lSdl_UploadFile(WindowRecord* win);
 void lSdl_SortNames(int* positions, int count);
@@ -151,6 +161,8 @@ void lSdl_ChangeCategory(WindowRecord* win, int category);
 void lSdl_ReportFileError(const TfStatus* status);
 int lSdl_StartIndividualDialog(WindowRecord* win, const int* positions, int count);
 int lSdl_CheckName(WindowRecord* win, const char* text, int position);
+// The check of lSdl_CheckName for a name already in ORName form.
+int lSdl_CheckORName(WindowRecord* win, const char* orName, int position);
 int lSdl_CheckDL(WindowRecord* win, int interactive, int defaultAck);
 int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count);
 int lSdl_FindAlternName(WindowRecord* win, const int* positions, int count);

@@ -38,21 +38,22 @@ void lSdl_FreeAltOffsets()
     gtAltOffsets = nullptr;
 }
 
-// Reads an alternative and gives its display form; 0, or 1 with 1407 set
-// (also for a record that has no name).
-int lSdl_ReadAlternative(TfHandle file, long position, char* display)
+// Reads an alternative and gives its ORName (UPA_NAMESIZE bytes); 0, or 1
+// with 1407 set (also for a record that has no name, or one longer than an
+// ORName).
+int lSdl_ReadAlternative(TfHandle file, long position, char* orName)
 {
     TfRecord record;
     if (lSdl_ReadAt(file, position, &record) != 0) return 1;
     TfStatus status{};
     int next = 0;
     const char* name = xtf_GetStrPtr(&status, &record, DL_OFF_NAME, &next);
-    if (name == nullptr || name[0] == '\0') {
+    if (name == nullptr || name[0] == '\0' || std::strlen(name) > static_cast<std::size_t>(UPA_MAXNAME)) {
         const TfStatus noName{1, TF_SRC_RECORD, TF_ERR_FIELD_OUTSIDE};
         lSdl_ReportFileError(&noName);
         return 1;
     }
-    lSdl_DisplayName(&record, display);
+    std::memcpy(orName, name, std::strlen(name) + 1);
     return 0;
 }
 
@@ -61,9 +62,18 @@ int lSdl_ReadAlternative(TfHandle file, long position, char* display)
 int lSdl_CheckName(WindowRecord* win, const char* text, int position)
 {
     UTR_FUNC("lSdl_CheckName");
-    if (gAlternativesFileHandle != 0 || gszAlternativesFile[0] != '\0') lSdl_AlternatesDone();
     char orName[UPA_NAMESIZE];
     Upa_ParseName(text != nullptr ? text : "", orName);
+    return lSdl_CheckORName(win, orName, position);
+}
+
+int lSdl_CheckORName(WindowRecord* win, const char* name, int position)
+{
+    UTR_FUNC("lSdl_CheckORName");
+    if (gAlternativesFileHandle != 0 || gszAlternativesFile[0] != '\0') lSdl_AlternatesDone();
+    // The server gives its own form of the name back in the same buffer.
+    char orName[UPA_NAMESIZE];
+    std::snprintf(orName, sizeof orName, "%s", name != nullptr ? name : "");
     int count = 0;
     const int result = Imi_CheckName(orName, gszAlternativesFile, &count);
     if (result == 0) return 1;
@@ -73,9 +83,9 @@ int lSdl_CheckName(WindowRecord* win, const char* text, int position)
         // not left behind.
         if (gszAlternativesFile[0] != '\0') Isy_DeleteFile(gszAlternativesFile);
         gszAlternativesFile[0] = '\0';
-        char display[UPA_DISPLAYSIZE];
-        Upa_FormatName(orName, display);
-        return lSdl_AddAName(win, display, position);
+        // The server's form itself: its display form may read back as
+        // another name.
+        return lSdl_AddAnORName(win, orName, position);
     }
     TfStatus status{};
     gAlternativesFileHandle = xtf_OpenNamedFile(&status, gszAlternativesFile, 0);
@@ -198,8 +208,10 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
     int used = 0;
     int inBatch = 0;
     for (int i = 1; i <= n; ++i) {
+        char orName[UPA_NAMESIZE];
+        if (lSdl_ReadAlternative(source, gtAltOffsets[i], orName) != 0) return failShown(0);
         char display[UPA_DISPLAYSIZE];
-        if (lSdl_ReadAlternative(source, gtAltOffsets[i], display) != 0) return failShown(0);
+        Upa_FormatName(orName, display);
         const int length = static_cast<int>(std::strlen(display));
         if (inBatch > 0 && used + length + 1 >= SDL_BATCHBYTES) {
             if (Wat_AddNames(inBatch, batch) != 0) return failShown(EDL_ALTWINDOW);
@@ -228,8 +240,8 @@ int lSdl_FindAlternName(WindowRecord* win, const int* positions, int count)
     for (int k = 0; k < count && failed == 0; ++k) {
         const int line = positions[k];
         if (line < 1 || line >= gtAltOffsets[0] || gtAltOffsets[line] == 0) continue;
-        char display[UPA_DISPLAYSIZE];
-        if (lSdl_ReadAlternative(source, gtAltOffsets[line], display) != 0) {
+        char orName[UPA_NAMESIZE];
+        if (lSdl_ReadAlternative(source, gtAltOffsets[line], orName) != 0) {
             if (gAlternativesFileHandle != 0) {
                 const GlobalErrorRecord saved = tGlobalError;
                 lSdl_AlternatesDone();
@@ -239,7 +251,9 @@ int lSdl_FindAlternName(WindowRecord* win, const int* positions, int count)
             break;
         }
         if (gAlternativeName > info->count) gAlternativeName = 0;
-        if (lSdl_AddAName(win, display, gAlternativeName) != 0) failed = 1;
+        // The chosen name as the server gave it, not as its display form
+        // reads.
+        if (lSdl_AddAnORName(win, orName, gAlternativeName) != 0) failed = 1;
         gAlternativeName = 0;
     }
     lSdl_FreeAltOffsets();

@@ -85,7 +85,14 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         // Refused before anything is sent or stored: parsed, the name would
         // be another one.
         bool tooLong = false;
-        const int uncarried = Upa_FindUncarried(text, &tooLong);
+        // Not parsed at all: the selected line's name, entered again as
+        // selecting it showed it, is the line's own ORName (its display form
+        // may read back as another name).
+        const int replace = count == 1 ? positions[0] : 0;
+        char orName[UPA_NAMESIZE];
+        const int shown = replace != 0 ? lSdl_ShownName(win, replace, text, orName) : 0;
+        if (shown < 0) return EDL_ADD;
+        const int uncarried = shown != 0 ? -1 : Upa_FindUncarried(text, &tooLong);
         if (tooLong) {
             Err_SetLowLevel(EDL_FATOOLONG, UPA_FAPIECE * UPA_FAPIECES);
             return EDL_ADD;
@@ -96,9 +103,9 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             Err_SetLowLevel(EDL_NOTCARRIED, described, uncarried + 1);
             return EDL_ADD;
         }
-        const int replace = count == 1 ? positions[0] : 0;
-        const int failed = tGlobalConfig.AutoCheck != 0 ? lSdl_CheckName(win, text, replace)
-                                                        : lSdl_AddAName(win, text, replace);
+        if (shown == 0) Upa_ParseName(text, orName);
+        const int failed = tGlobalConfig.AutoCheck != 0 ? lSdl_CheckORName(win, orName, replace)
+                                                        : lSdl_AddAnORName(win, orName, replace);
         if (failed != 0) return EDL_ADD;
         info->changed = 1;
         return 0;
