@@ -256,7 +256,8 @@ const ReplaceCase kCases[] = {
      23,
      {8, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
     // Selected and unselected lines rewritten in one call, with the anchor
-    // in the middle of them.
+    // in the middle of them (Motif, given several lines at once while a line
+    // is selected, loses a table of selected items for each).
     {"ExtendedManyLinesSomeSelected",
      XmEXTENDED_SELECT,
      {{3, Click::Plain}, {15, Click::Ctrl}, {12, Click::Ctrl}, {10, Click::Shift}},
