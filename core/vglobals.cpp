@@ -520,26 +520,52 @@ void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height)
 
 // ---- List lines ----
 
+namespace {
+
+// Replaces the lines with XmListReplaceItemsPos (the lines stay selected) or
+// XmListReplaceItemsPosUnselected (they stay unselected, even when a new
+// text is that of a selected line), neither of which moves the selection,
+// the anchor, the location cursor or the top line. Both build a new table of
+// selected items (XmNselectedItems) for every line they replace and drop the
+// table they replace without freeing it, with the copy of each selected item
+// it holds; libXm 2.3.8 (Debian's libmotif, which the build uses) does so
+// whenever a line is selected. Given one line at a time, a call drops only
+// the table it found, which is freed here; the table it leaves is the list's
+// own.
+void lWgl_ReplaceKeepingTable(Widget list, XmString* items, int count, int position, bool selected)
+{
+    XmStringTable before = nullptr;
+    int beforeCount = 0;
+    XtVaGetValues(list, XmNselectedItems, &before, XmNselectedItemCount, &beforeCount, nullptr);
+    if (selected) {
+        XmListReplaceItemsPos(list, items, count, position);
+    } else {
+        XmListReplaceItemsPosUnselected(list, items, count, position);
+    }
+    XmStringTable after = nullptr;
+    XtVaGetValues(list, XmNselectedItems, &after, nullptr);
+    if (before != nullptr && after != before) {
+        for (int i = 0; i < beforeCount; ++i) XmStringFree(before[i]);
+        XtFree(reinterpret_cast<char*>(before));
+    }
+}
+
+}  // namespace
+
 void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position)
 {
-    int* selected = nullptr;
-    int selectedCount = 0;
-    if (XmListGetSelectedPos(list, &selected, &selectedCount) == False || selectedCount <= 0) {
-        XmListReplaceItemsPos(list, items, count, position);
+    int itemCount = 0;
+    XtVaGetValues(list, XmNitemCount, &itemCount, nullptr);
+    if (items == nullptr || count <= 0 || position < 1 || position > itemCount) return;
+    count = std::min(count, itemCount - position + 1);
+    XmStringTable table = nullptr;
+    XtVaGetValues(list, XmNselectedItems, &table, nullptr);
+    if (table == nullptr) {
+        // No table, nothing selected: the lines are replaced at once.
+        lWgl_ReplaceKeepingTable(list, items, count, position, false);
         return;
     }
-    int top = 0;
-    XtVaGetValues(list, XmNtopItemPosition, &top, nullptr);
-    const int cursor = XmListGetKbdItemPos(list);
-    XmListDeselectAllItems(list);
-    XmListReplaceItemsPos(list, items, count, position);
-    XtVaSetValues(list, XmNselectedPositions, selected, XmNselectedPositionCount, selectedCount, nullptr);
-    XtFree(reinterpret_cast<char*>(selected));
-    // Setting the positions moves the location cursor of a multiple-selection
-    // list to its last selected line; putting the cursor back scrolls the
-    // list to it, so the top line goes back after it.
-    if (cursor > 0 && XmListGetKbdItemPos(list) != cursor) XmListSetKbdItemPos(list, cursor);
-    int nowTop = 0;
-    XtVaGetValues(list, XmNtopItemPosition, &nowTop, nullptr);
-    if (top > 0 && nowTop != top) XmListSetPos(list, top);
+    for (int k = 0; k < count; ++k) {
+        lWgl_ReplaceKeepingTable(list, items + k, 1, position + k, XmListPosSelected(list, position + k) == True);
+    }
 }

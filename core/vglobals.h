@@ -62,17 +62,20 @@ void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height);
 // ---- List lines ----
 
 // Replaces count items of a list from the 1-based position on, as
-// XmListReplaceItemsPos does, and keeps the list's selection as it was: the
-// same positions stay selected (a replaced line that was selected stays
-// selected, under its new text), without calling any selection callback;
-// the top line, the location cursor and the anchor of an extended selection
-// stay where they were. The caller keeps and frees its items.
-// XmListReplaceItemsPos itself, while any line of the list is selected,
-// loses the list's table of selected items (and a copy of each selected
-// item) at every call: the selection is therefore taken off around the
-// replacement and set back by position (XmNselectedPositions, which, unlike
-// XmListSelectPos, neither moves an extended selection's anchor nor clears
-// the other selected lines).
+// XmListReplaceItemsPos does (nothing when the position is not a line of the
+// list; the count is cut at the last line), and leaves everything else of
+// the list as a list whose lines were never replaced has it: the same
+// positions are selected (a replaced line that was selected stays selected
+// under its new text, one that was not stays unselected even when its new
+// text is that of a selected line), the anchor of an extended selection and
+// what the next Shift-click, Shift-arrow or Ctrl-click does, the location
+// cursor, the selection mode and the top line. No selection callback runs,
+// and XmNselectedItems holds the new texts of the selected lines. The
+// caller keeps and frees its items.
+// XmListReplaceItemsPos and XmListReplaceItemsPosUnselected themselves,
+// while any line of the list is selected, lose the list's table of selected
+// items (and a copy of each selected item) for every line they replace: the
+// lines are therefore replaced one at a time and the lost table freed.
 void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position);
 
 // ---- Clipboard ----

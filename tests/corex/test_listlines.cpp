@@ -3,6 +3,12 @@
 // is shown, the selection, the top line, the location cursor and an extended
 // selection's anchor stay as they were, no selection callback runs, and a
 // hundred replacements keep no heap.
+//
+// Twins: two lists of the same policy and lines get the same random clicks
+// and keys through the X server; one of them has lines rewritten between the
+// steps, the other never. After every step both must be alike: selection,
+// location cursor, top line, selection mode, the selection callbacks the step
+// ran, and so what the next Shift-click or Shift-arrow extends from.
 #include <gtest/gtest.h>
 
 #include "heapuse.h"
@@ -13,9 +19,15 @@
 #include "xmwrap.h"
 
 #include <X11/Shell.h>
+#include <X11/keysym.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -191,7 +203,7 @@ TEST_P(ListLines, ReplacedLinesShowTheirNewTextAndTheSelectionAndPlaceStayWithNo
   EXPECT_EQ(XmListGetKbdItemPos(list_), cursor);
 
   if (c.extendTo != 0) {
-    XmListSetPos(list_, 1);
+    XmListSetPos(list_, std::max(1, c.extendTo - kVisible + 1));
     click(list_, {c.extendTo, Click::Shift});
     EXPECT_EQ(selectedPositions(list_), c.extended) << "the anchor moved";
   }
@@ -224,9 +236,316 @@ const ReplaceCase kCases[] = {
      2,
      14,
      {5, 6, 7, 12, 13, 14}},
+    // The anchor below the lines it extended to: a rewrite leaves it there.
+    {"ExtendedUpwardsThenDownwards",
+     XmEXTENDED_SELECT,
+     {{15, Click::Plain}, {12, Click::Shift}},
+     5,
+     13,
+     1,
+     17,
+     {15, 16, 17}},
+    // The anchor on a line added with Ctrl, below another selected line:
+    // the next Shift-click extends from it and keeps that line.
+    {"ExtendedFromALineAddedWithCtrl",
+     XmEXTENDED_SELECT,
+     {{8, Click::Plain}, {14, Click::Ctrl}, {11, Click::Shift}},
+     1,
+     12,
+     1,
+     23,
+     {8, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+    // Selected and unselected lines rewritten in one call, with the anchor
+    // in the middle of them (Motif, given several lines at once while a line
+    // is selected, loses a table of selected items for each).
+    {"ExtendedManyLinesSomeSelected",
+     XmEXTENDED_SELECT,
+     {{3, Click::Plain}, {15, Click::Ctrl}, {12, Click::Ctrl}, {10, Click::Shift}},
+     1,
+     9,
+     8,
+     14,
+     {3, 12, 13, 14, 15}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Policies, ListLines, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<ReplaceCase>& info) { return info.param.name; });
+
+// ---- Twins ----
+
+constexpr int kTwinLines = 40;
+constexpr int kTwinVisible = 12;
+constexpr int kTwinSteps = 150;
+
+std::string twinLine(int line) {
+  char text[32];
+  std::snprintf(text, sizeof text, "line %02d", line);
+  return text;
+}
+
+// A key of the list's translations, with its modifiers.
+struct TwinKey {
+  KeySym sym;
+  unsigned int modifiers;
+  const char* name;
+};
+
+const TwinKey kTwinKeys[] = {
+    {XK_Up, 0, "Up"},
+    {XK_Down, 0, "Down"},
+    {XK_Up, ShiftMask, "Shift+Up"},
+    {XK_Down, ShiftMask, "Shift+Down"},
+    {XK_space, 0, "Space"},
+    {XK_space, ShiftMask, "Shift+Space"},
+    {XK_space, ControlMask, "Ctrl+Space"},
+    {XK_slash, ControlMask, "Ctrl+/"},
+    {XK_backslash, ControlMask, "Ctrl+\\"},
+    {XK_F8, ShiftMask, "Shift+F8"},
+    {XK_Prior, 0, "PageUp"},
+    {XK_Next, 0, "PageDown"},
+    {XK_Home, ControlMask, "Ctrl+Home"},
+    {XK_End, ControlMask, "Ctrl+End"},
+    {XK_Home, ControlMask | ShiftMask, "Ctrl+Shift+Home"},
+    {XK_End, ControlMask | ShiftMask, "Ctrl+Shift+End"},
+};
+
+struct TwinPolicy {
+  unsigned char policy;
+  const char* name;
+};
+
+const TwinPolicy kTwinPolicies[] = {{XmSINGLE_SELECT, "Single"},
+                                    {XmBROWSE_SELECT, "Browse"},
+                                    {XmMULTIPLE_SELECT, "Multiple"},
+                                    {XmEXTENDED_SELECT, "Extended"}};
+
+const unsigned kTwinSeeds[] = {1, 2, 3, 4, 5, 6};
+
+// What the selection callbacks of a list reported.
+void logCall(Widget, XtPointer clientData, XtPointer callData) {
+  const auto* call = static_cast<const XmListCallbackStruct*>(callData);
+  std::ostringstream out;
+  out << "[reason " << call->reason << " line " << call->item_position;
+  if (call->reason == XmCR_EXTENDED_SELECT || call->reason == XmCR_MULTIPLE_SELECT) {
+    out << " type " << static_cast<int>(call->selection_type) << " lines";
+    for (int i = 0; i < call->selected_item_count; ++i) out << ' ' << call->selected_item_positions[i];
+  }
+  out << ']';
+  *static_cast<std::string*>(clientData) += out.str();
+}
+
+void PrintTo(const TwinPolicy& policy, std::ostream* os) { *os << policy.name; }
+
+// The part of a list's state that the user sees or that steers the next
+// click or key.
+std::string twinState(Widget list) {
+  std::ostringstream out;
+  out << "selected";
+  for (int position : selectedPositions(list)) out << ' ' << position;
+  unsigned char mode = 0;
+  XtVaGetValues(list, XmNselectionMode, &mode, nullptr);
+  out << "; cursor " << XmListGetKbdItemPos(list) << "; top " << topLine(list) << "; mode "
+      << (mode == XmADD_MODE ? "add" : "normal");
+  return out.str();
+}
+
+// A list in a shell of its own, so that each has its own keyboard focus.
+struct TwinList {
+  Widget shell = nullptr;
+  Widget list = nullptr;
+  std::string calls;
+};
+
+class ListTwins : public ::testing::TestWithParam<std::tuple<TwinPolicy, unsigned>> {
+ protected:
+  void SetUp() override {
+    UxTopLevel = toolkit().topLevel;
+    for (TwinList* twin : {&rewritten_, &untouched_}) make(twin);
+    for (int i = 1; i <= kTwinLines; ++i) texts_.push_back(twinLine(i));
+  }
+  void TearDown() override {
+    for (TwinList* twin : {&rewritten_, &untouched_}) XtDestroyWidget(twin->shell);
+  }
+
+  void make(TwinList* twin) {
+    twin->shell = XtCreatePopupShell("listTwin", topLevelShellWidgetClass, UxTopLevel, nullptr, 0);
+    Arg args[2];
+    XtSetArg(args[0], XmNselectionPolicy, std::get<0>(GetParam()).policy);
+    XtSetArg(args[1], XmNvisibleItemCount, kTwinVisible);
+    twin->list = XmCreateScrolledList(twin->shell, "list", args, 2);
+    for (const char* callback : {XmNsingleSelectionCallback, XmNbrowseSelectionCallback,
+                                 XmNmultipleSelectionCallback, XmNextendedSelectionCallback,
+                                 XmNdefaultActionCallback}) {
+      XtAddCallback(twin->list, callback, logCall, &twin->calls);
+    }
+    for (int i = 1; i <= kTwinLines; ++i) {
+      XmString item = XmStringCreateLocalized(const_cast<char*>(twinLine(i).c_str()));
+      XmListAddItem(twin->list, item, 0);
+      XmStringFree(item);
+    }
+    XtManageChild(twin->list);
+    XtRealizeWidget(twin->shell);
+  }
+
+  // A press and release of button 1 on a shown line of both lists, sent
+  // through the X server; steps lie seconds apart, so no two clicks make a
+  // double click.
+  void clickBoth(int line, unsigned int modifiers) {
+    time_ += 10000;
+    for (TwinList* twin : {&rewritten_, &untouched_}) {
+      Widget list = twin->list;
+      Position x = 0, y = 0;
+      Dimension width = 0, height = 0;
+      ASSERT_TRUE(XmListPosToBounds(list, line, &x, &y, &width, &height)) << "line " << line << " is not shown";
+      Display* display = XtDisplay(list);
+      XEvent event{};
+      event.xbutton.type = ButtonPress;
+      event.xbutton.display = display;
+      event.xbutton.window = XtWindow(list);
+      event.xbutton.root = DefaultRootWindow(display);
+      event.xbutton.time = time_;
+      event.xbutton.x = event.xbutton.x_root = x + 2;
+      event.xbutton.y = event.xbutton.y_root = y + height / 2;
+      event.xbutton.state = modifiers;
+      event.xbutton.button = Button1;
+      event.xbutton.same_screen = True;
+      XSendEvent(display, event.xbutton.window, False, NoEventMask, &event);
+      event.xbutton.type = ButtonRelease;
+      event.xbutton.time = time_ + 20;
+      event.xbutton.state = modifiers | Button1Mask;
+      XSendEvent(display, event.xbutton.window, False, NoEventMask, &event);
+    }
+    testsupport::processPending();
+  }
+
+  // A key pressed and released on both lists, sent through the X server to
+  // each list's shell, where the toolkit gives it to the list, which has the
+  // shell's keyboard focus.
+  void keyBoth(const TwinKey& key) {
+    time_ += 10000;
+    for (TwinList* twin : {&rewritten_, &untouched_}) {
+      Display* display = XtDisplay(twin->list);
+      XEvent event{};
+      event.xkey.type = KeyPress;
+      event.xkey.display = display;
+      event.xkey.window = XtWindow(twin->shell);
+      event.xkey.root = DefaultRootWindow(display);
+      event.xkey.time = time_;
+      event.xkey.state = key.modifiers;
+      event.xkey.keycode = XKeysymToKeycode(display, key.sym);
+      event.xkey.same_screen = True;
+      XSendEvent(display, event.xkey.window, False, NoEventMask, &event);
+      event.xkey.type = KeyRelease;
+      event.xkey.time = time_ + 20;
+      XSendEvent(display, event.xkey.window, False, NoEventMask, &event);
+    }
+    testsupport::processPending();
+  }
+
+  // Rewrites count lines of one list from the line on: a new text, the text
+  // of another line, or the text the line has.
+  std::string rewrite(std::mt19937& random) {
+    const int at = 1 + static_cast<int>(random() % kTwinLines);
+    const int count = std::min(1 + static_cast<int>(random() % 4), kTwinLines - at + 1);
+    std::vector<XmString> items;
+    for (int k = 0; k < count; ++k) {
+      std::string text;
+      switch (random() % 3) {
+        case 0: {
+          char fresh[32];
+          std::snprintf(fresh, sizeof fresh, "r%03d %02d", ++rewrites_ % 1000, at + k);
+          text = fresh;
+          break;
+        }
+        case 1:
+          text = texts_[random() % kTwinLines];
+          break;
+        default:
+          text = texts_[at + k - 1];
+          break;
+      }
+      texts_[at + k - 1] = text;
+      items.push_back(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
+    }
+    Wgl_ReplaceListItems(rewritten_.list, items.data(), count, at);
+    for (XmString item : items) XmStringFree(item);
+    return "rewrite " + std::to_string(count) + " from line " + std::to_string(at);
+  }
+
+  // A line the user can click: one that is shown.
+  int shownLine(std::mt19937& random) const {
+    const int top = topLine(untouched_.list);
+    return std::min(kTwinLines, top + static_cast<int>(random() % kTwinVisible));
+  }
+
+  TwinList rewritten_;
+  TwinList untouched_;
+  std::vector<std::string> texts_;  // what the rewritten list shows
+  Time time_ = 1000000;
+  int rewrites_ = 0;
+};
+
+TEST_P(ListTwins, ARewrittenListBehavesAsItsTwinThatNeverWas) {
+  const unsigned seed = std::get<1>(GetParam());
+  std::mt19937 random(seed);
+  std::vector<std::string> steps;
+  const auto history = [&] {
+    std::string out = "seed " + std::to_string(seed) + ", policy " + std::get<0>(GetParam()).name + ", steps:";
+    const std::size_t from = steps.size() > 12 ? steps.size() - 12 : 0;
+    for (std::size_t i = from; i < steps.size(); ++i) out += "\n  " + std::to_string(i + 1) + ". " + steps[i];
+    return out;
+  };
+
+  // The events reach the lists: a click puts the location cursor on the
+  // line, and Down moves it on.
+  clickBoth(3, 0);
+  keyBoth(kTwinKeys[1]);
+  ASSERT_EQ(XmListGetKbdItemPos(untouched_.list), 4);
+  ASSERT_EQ(twinState(rewritten_.list), twinState(untouched_.list));
+
+  bool extendNext = false;
+  for (int step = 0; step < kTwinSteps; ++step) {
+    rewritten_.calls.clear();
+    untouched_.calls.clear();
+    const unsigned kind = random() % 20;
+    if (extendNext || kind < 4) {
+      const int line = shownLine(random);
+      steps.push_back("Shift-click line " + std::to_string(line));
+      clickBoth(line, ShiftMask);
+      extendNext = false;
+    } else if (kind < 7) {
+      const int line = shownLine(random);
+      steps.push_back("click line " + std::to_string(line));
+      clickBoth(line, 0);
+    } else if (kind < 10) {
+      const int line = shownLine(random);
+      steps.push_back("Ctrl-click line " + std::to_string(line));
+      clickBoth(line, ControlMask);
+    } else if (kind < 16) {
+      const TwinKey& key = kTwinKeys[random() % (sizeof kTwinKeys / sizeof kTwinKeys[0])];
+      steps.push_back(key.name);
+      keyBoth(key);
+    } else {
+      steps.push_back(rewrite(random));
+      extendNext = random() % 2 == 0;
+      ASSERT_EQ(rewritten_.calls, "") << "a rewrite ran a selection callback\n" << history();
+    }
+    ASSERT_EQ(twinState(rewritten_.list), twinState(untouched_.list)) << history();
+    ASSERT_EQ(rewritten_.calls, untouched_.calls) << history();
+    // The rewritten list shows its texts, and its table of selected items
+    // holds the texts of its selected lines.
+    ASSERT_EQ(items(rewritten_.list, XmNitems, XmNitemCount), texts_) << history();
+    std::vector<std::string> selectedTexts;
+    for (int position : selectedPositions(rewritten_.list)) selectedTexts.push_back(texts_[position - 1]);
+    ASSERT_EQ(items(rewritten_.list, XmNselectedItems, XmNselectedItemCount), selectedTexts) << history();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PoliciesAndSeeds, ListTwins,
+                         ::testing::Combine(::testing::ValuesIn(kTwinPolicies), ::testing::ValuesIn(kTwinSeeds)),
+                         [](const ::testing::TestParamInfo<ListTwins::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) + "Seed" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace
