@@ -218,9 +218,12 @@ TEST_F(DLWindow, ANameSetPastTheFieldsLimitIsRefusedWhole)
         SCOPED_TRACE(length);
         const std::string name = padded(length);
         gErrorTitles.clear();
-        typeAndReturn(field, name.c_str());
+        XmTextFieldSetString(field, const_cast<char*>(name.c_str()));
         ASSERT_EQ(name, fieldText(field)) << "the field took the whole text";
+        XmAnyCallbackStruct cb{XmCR_ACTIVATE, nullptr};
+        XtCallCallbacks(field, XmNactivateCallback, &cb);  // Return
         EXPECT_EQ(std::vector<std::string>{"Error No. 1453-3813"}, gErrorTitles);
+        EXPECT_EQ(name, fieldText(field));
         EXPECT_EQ(before, linesOf(list));
         EXPECT_EQ("Names: 1", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
         gErrorTitles.clear();
