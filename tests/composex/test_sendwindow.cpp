@@ -845,6 +845,32 @@ TEST_F(SendWindow, ARecipientSetPastTheFieldsLimitIsRefusedWhole)
         EXPECT_EQ("Names: 0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
         EXPECT_EQ(name, textOf(entry));
     }
+    // Pasted from the Edit menu (another client's text in cut buffer 0): the
+    // field takes all of it or none, and Return enters nothing.
+    {
+        const std::string name = "Jo" + std::string(950 - 2 - 5 - foreign.size() - 1, ' ') + "Lee (" + foreign + ")";
+        Display* other = XOpenDisplay(DisplayString(XtDisplay(shell)));
+        ASSERT_NE(nullptr, other);
+        XSync(XtDisplay(shell), False);
+        XStoreBytes(other, name.data(), static_cast<int>(name.size()));
+        XSync(other, False);
+        XCloseDisplay(other);
+        XmTextSetString(entry, const_cast<char*>(""));
+        callCallbacks(entry, XmNfocusCallback);
+        gErrorTitles.clear();
+        testsupport::pressButton(child(shell, "sdPaste"));
+        testsupport::processPending();
+        const std::string held = textOf(entry);
+        EXPECT_TRUE(held.empty() || held == name) << held.size() << " characters of " << name.size();
+        callCallbacks(entry, XmNactivateCallback);  // Return
+        if (held == name) {
+            EXPECT_EQ(std::vector<std::string>{"Error No. 1453-3813"}, gErrorTitles);
+        } else {
+            EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+        }
+        EXPECT_EQ("Names: 0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+        XmTextSetString(entry, const_cast<char*>(""));
+    }
     gErrorTitles.clear();
     XmTextSetString(entry, const_cast<char*>("John J. Smith/Sales/Acme/US"));
     callCallbacks(entry, XmNactivateCallback);
