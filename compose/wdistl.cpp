@@ -321,8 +321,7 @@ Widget _create_wdistl(Widget parent)
     XtManageChild(dlMoreButton);
 
     n = 0;
-    // The logic's limit: a longer text set by program or pasted is refused
-    // there.
+    // The logic's limit: a longer text set by program is refused there.
     XtSetArg(args[n], XmNmaxLength, SDL_MAXENTRY); n++;
     XtSetArg(args[n], XmNleftAttachment, XmATTACH_WIDGET); n++;
     XtSetArg(args[n], XmNleftWidget, dlCategoryButton); n++;

@@ -493,8 +493,8 @@ void lWsd_BuildRecipientPane()
     Arg args[12];
     Cardinal n = 0;
     XtSetArg(args[n], XmNeditMode, XmSINGLE_LINE_EDIT); n++;
-    // The list logic's limit: a longer text set by program or pasted is
-    // refused there.
+    // The list logic's limit: a longer text set by program is refused
+    // there.
     XtSetArg(args[n], XmNmaxLength, SDL_MAXENTRY); n++;
     XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
     XtSetArg(args[n], XmNtopWidget, sdDLLabel); n++;
