@@ -52,7 +52,8 @@ constexpr int SDL_MAXALTERNATIVES = 2000;
 // display name. The list window's and the send window's entry fields stop
 // typing and whole pastes there; the logic refuses a longer entry text (one
 // set or inserted by program, which the fields' limit does not stop) for
-// Enter and Full Address rather than cut it. It is the longest name the full address dialog writes back.
+// Enter and Full Address rather than cut it. It is the longest name the
+// full address dialog writes back.
 constexpr int SDL_MAXENTRY = 936;
 constexpr int SDL_NAMEBUFFER = SDL_MAXENTRY + 1;
 // A batch of lines handed to the pane stays below this many bytes.
