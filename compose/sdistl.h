@@ -48,10 +48,14 @@ constexpr int DL_ACK_REPLY = 9;
 constexpr int SDL_MAXLISTS = 4;
 constexpr int SDL_MAXNAMES = 2000;
 constexpr int SDL_MAXALTERNATIVES = 2000;
-// Characters of the name entry field taken, and the buffer of one display
-// name.
+// The most characters a name entry field holds, and the buffer of one
+// display name. The list window's and the send window's entry fields stop
+// typing and whole pastes there; the logic refuses a longer entry text (one
+// set or inserted by program, which the fields' limit does not stop) for
+// Enter and Full Address rather than cut it. It is the longest name the
+// full address dialog writes back.
 constexpr int SDL_MAXENTRY = 936;
-constexpr int SDL_NAMEBUFFER = 937;
+constexpr int SDL_NAMEBUFFER = SDL_MAXENTRY + 1;
 // A batch of lines handed to the pane stays below this many bytes.
 constexpr int SDL_BATCHBYTES = 2000;
 constexpr int SDL_GROWBY = 100;

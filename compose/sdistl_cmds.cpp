@@ -21,10 +21,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+// The full address dialog edits, and writes back, a name of the entry's
+// length.
+static_assert(SDL_MAXENTRY == SEX_MAXNAME && SDL_NAMEBUFFER == SEX_NAMEBUFFER);
 
 namespace {
 
 constexpr int PRINT_TITLE_CHARS = 20;
+
+// An entry text longer than the entry holds would be cut: refused with the
+// text that says so (the low-level slot), nothing else done.
+bool lSdl_EntryTooLong(const char* text)
+{
+    if (std::strlen(text) <= static_cast<std::size_t>(SDL_MAXENTRY)) return false;
+    Err_SetLowLevel(EDL_ENTRYTOOLONG, SDL_MAXENTRY);
+    return true;
+}
 
 bool lSdl_RefusedReadOnly(int code)
 {
@@ -82,6 +96,7 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             info->changed = 1;
             return 0;
         }
+        if (lSdl_EntryTooLong(text)) return EDL_ADD;
         // Refused before anything is sent or stored: parsed, the name would
         // be another one.
         bool tooLong = false;
@@ -126,6 +141,7 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         // The dialog is a box: the guard this command holds keeps every
         // window's Close out while it is up; the record is found again all
         // the same before its entry field is written.
+        if (lSdl_EntryTooLong(text)) return EDL_FULLADDRESS;
         const WindowHandle handle = win->Handle;
         char name[SEX_NAMEBUFFER];
         std::snprintf(name, sizeof name, "%s", text);
@@ -206,8 +222,9 @@ int lSdl_Ask(const char* question, int yes, int no, int cancel)
 void Sdl_UserCommand(WindowHandle handle, int code, const int* positions, int count, const char* entryText)
 {
     UTR_FUNC("Sdl_UserCommand");
-    char text[SDL_NAMEBUFFER];
-    std::snprintf(text, sizeof text, "%.*s", SDL_MAXENTRY, entryText != nullptr ? entryText : "");
+    // Taken whole: the commands that use it refuse a text longer than the
+    // entry holds.
+    const std::string text(entryText != nullptr ? entryText : "");
     if (positions == nullptr) count = 0;
     if (GlobalInCallbackLoop != 0 && code != SDL_CMD_ALTCHOSEN && code != SDL_CMD_ALTDONE) return;
     WindowRecord* win = Uwl_FindWinByWHandle(handle);
@@ -226,7 +243,7 @@ void Sdl_UserCommand(WindowHandle handle, int code, const int* positions, int co
         tGlobalError.lowText[0] = '\0';
         failure = EDL_READONLY;
     } else {
-        failure = lSdl_Command(win, info, code, positions, count, text);
+        failure = lSdl_Command(win, info, code, positions, count, text.c_str());
     }
     if (failure > 0) {
         Err_SetUserLevel(failure);

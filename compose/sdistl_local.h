@@ -77,6 +77,8 @@ constexpr int EDL_PRINTSAVE = 1467;
 constexpr int EDL_NOTCARRIED = 3811;
 // A typed name whose foreign address is longer than a mail name carries.
 constexpr int EDL_FATOOLONG = 3812;
+// An entry text longer than a name entry field holds (SDL_MAXENTRY).
+constexpr int EDL_ENTRYTOOLONG = 3813;
 constexpr int EDL_PRINTSPECIAL = 1468;
 
 // The state of the record's slot, NULL when it has none.

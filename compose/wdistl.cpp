@@ -74,7 +74,6 @@ UX_DEFINITION(&wdistl, &mainWindow1, &dlMeuBar, &dlActionMenu, &dlSave, &dlActio
 
 namespace {
 
-constexpr int MAXENTRY = 900;
 constexpr int CHUNK = 100;
 constexpr int TXT_NAMECOUNT = 3301;
 
@@ -322,7 +321,8 @@ Widget _create_wdistl(Widget parent)
     XtManageChild(dlMoreButton);
 
     n = 0;
-    XtSetArg(args[n], XmNmaxLength, MAXENTRY); n++;
+    // The logic's limit: a longer text set by program is refused there.
+    XtSetArg(args[n], XmNmaxLength, SDL_MAXENTRY); n++;
     XtSetArg(args[n], XmNleftAttachment, XmATTACH_WIDGET); n++;
     XtSetArg(args[n], XmNleftWidget, dlCategoryButton); n++;
     XtSetArg(args[n], XmNleftOffset, 5); n++;

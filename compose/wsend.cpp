@@ -5,6 +5,7 @@
 #include "catalog.h"
 #include "dtxtsrch.h"
 #include "errrec.h"
+#include "sdistl.h"
 #include "globals.h"
 #include "serror.h"
 #include "ssend.h"
@@ -492,6 +493,9 @@ void lWsd_BuildRecipientPane()
     Arg args[12];
     Cardinal n = 0;
     XtSetArg(args[n], XmNeditMode, XmSINGLE_LINE_EDIT); n++;
+    // The list logic's limit: a longer text set by program is refused
+    // there.
+    XtSetArg(args[n], XmNmaxLength, SDL_MAXENTRY); n++;
     XtSetArg(args[n], XmNtopAttachment, XmATTACH_WIDGET); n++;
     XtSetArg(args[n], XmNtopWidget, sdDLLabel); n++;
     XtSetArg(args[n], XmNtopOffset, 5); n++;

@@ -628,6 +628,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3810, "The field \"%s\" cannot be sent as it stands in a mail name.\nChange the field and press OK again."},
     {10, 3811, "The name holds the character %s at position %d,\nwhich a mail name cannot carry. Change the name and enter it again."},
     {10, 3812, "The foreign address in the name is longer than the %d characters\nthat a mail name carries. Shorten it and enter the name again."},
+    {10, 3813, "The name is longer than the %d characters that a name entry holds.\nShorten it and try again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

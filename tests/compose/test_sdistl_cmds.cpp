@@ -7,6 +7,8 @@
 #include "fakedextadr.h"
 #include "wdistl.h"
 
+#include "catalog.h"
+
 #include <cstring>
 
 using namespace dltest;
@@ -200,6 +202,110 @@ TEST_F(DLLogic, FullAddressEditsTheEntryField)
     EXPECT_TRUE(gBoxes.empty());
     // OK without an edit: the entry keeps its text as typed.
     EXPECT_EQ("Zed", shown(other).edit);
+}
+
+// A name entry field holds SDL_MAXENTRY characters; a longer text (pasted,
+// or set by program past the field's limit) is refused whole by Enter and
+// Full Address, with the text that names the limit: never cut, nothing sent
+// to the server, stored or shown. A name of the limit's length that the
+// codec carries, a personal name padded with blanks and a foreign address of
+// all 512 characters, is entered whole. The same in both character types:
+// the entry's ISO 8859-1 text has one byte per character.
+TEST_F(DLLogic, AnEntryLongerThanTheFieldHoldsIsRefusedWhole)
+{
+    WindowRecord* list = openList("Empty");
+    ASSERT_NE(nullptr, list);
+    const int handle = list->Handle;
+    std::string foreign;
+    for (int i = 0; i < 512; ++i) foreign += static_cast<char>('a' + i % 26);
+    // "Jo", blanks, "Lee (", the foreign address, ")": length characters.
+    const auto padded = [&](std::size_t length) {
+        return "Jo" + std::string(length - 2 - 5 - foreign.size() - 1, ' ') + "Lee (" + foreign + ")";
+    };
+    const std::string atLimit = padded(SDL_MAXENTRY);
+    ASSERT_EQ(936u, atLimit.size());
+    struct Case {
+        const char* what;
+        std::string typed;
+    };
+    const Case tooLong[] = {
+        {"one past the limit", padded(SDL_MAXENTRY + 1)},
+        {"a pasted name of 950 characters", padded(950)},
+        {"one past the limit, ending in an accented letter", padded(SDL_MAXENTRY) + "\xe9"},
+        {"one past the limit in a long foreign address", "Lee (" + std::string(SDL_MAXENTRY - 5, 'x') + ")"},
+    };
+    char expected[300];
+    std::snprintf(expected, sizeof expected, Cat_Text(CAT_SET_ERRORS, 3813), SDL_MAXENTRY);
+    for (const char* ctype : {"C", "C.UTF-8"}) {
+        const testsupport::CharacterType type(ctype);
+        ASSERT_TRUE(type.ok()) << ctype;
+        for (const int autoCheck : {1, 0}) {
+            tGlobalConfig.AutoCheck = autoCheck;
+            for (const Case& c : tooLong) {
+                SCOPED_TRACE(std::string(c.what) + ", auto check " + std::to_string(autoCheck) + " in " + ctype);
+                const std::string before = localFile(list);
+                const int changed = info(list).changed;
+                const std::size_t checks = sim_->events("name-check").size();
+                // Return: refused, nothing checked, stored or shown.
+                gBoxes.clear();
+                shown(list).edit = c.typed;
+                shown(list).dirty = true;
+                command(list, SDL_CMD_ENTER, {}, c.typed);
+                EXPECT_EQ(checks, sim_->events("name-check").size());
+                ASSERT_EQ(1u, gBoxes.size());
+                EXPECT_EQ(1453, gBoxes[0].user);
+                EXPECT_EQ(3813, gBoxes[0].low);
+                EXPECT_NE(std::string::npos, gBoxes[0].text.find(expected)) << gBoxes[0].text;
+                EXPECT_TRUE(shown(list).lines.empty());
+                EXPECT_EQ(changed, info(list).changed);
+                EXPECT_EQ(before, localFile(list));
+                // The entry keeps the text, for the user to shorten.
+                EXPECT_EQ(c.typed, shown(list).edit);
+                EXPECT_TRUE(shown(list).dirty);
+                // "More>": refused before the dialog shows a cut name.
+                gBoxes.clear();
+                fakedextadr::reset();
+                fakedextadr::gAddr.scripts[1].push_back(fakedextadr::Showing{});
+                command(list, SDL_CMD_FULLADDRESS, {}, c.typed);
+                EXPECT_TRUE(fakedextadr::gAddr.shown.empty());
+                ASSERT_EQ(1u, gBoxes.size());
+                EXPECT_EQ(1462, gBoxes[0].user);
+                EXPECT_EQ(3813, gBoxes[0].low);
+                EXPECT_EQ(c.typed, shown(list).edit);
+                EXPECT_EQ(0, GlobalInCallbackLoop);
+            }
+        }
+        // At the limit the name is entered whole: checked with the server,
+        // or stored as typed with its whole foreign address.
+        SCOPED_TRACE(std::string("at the limit in ") + ctype);
+        tGlobalConfig.AutoCheck = 1;
+        const std::size_t checks = sim_->events("name-check").size();
+        gBoxes.clear();
+        command(list, SDL_CMD_ENTER, {}, atLimit);
+        ASSERT_EQ(checks + 1, sim_->events("name-check").size());
+        for (const Box& b : gBoxes) EXPECT_NE(3813, b.low);
+        tGlobalConfig.AutoCheck = 0;
+        gBoxes.clear();
+        command(list, SDL_CMD_ENTER, {}, atLimit);
+        EXPECT_TRUE(gBoxes.empty());
+        ASSERT_EQ(1u, shown(list).lines.size());
+        const std::vector<RawRecord> records = recordsOf(localFile(list));
+        ASSERT_FALSE(records.empty());
+        const std::string orName = orNameOf(atLimit.c_str());
+        EXPECT_EQ(nameRecord(DL_TO, orName), records.back().bytes);
+        for (std::size_t piece = 0; piece < foreign.size(); piece += 128)
+            EXPECT_NE(std::string::npos, orName.find(foreign.substr(piece, 128))) << piece;
+        // "More>" takes it too.
+        gBoxes.clear();
+        fakedextadr::reset();
+        fakedextadr::gAddr.scripts[1].push_back(fakedextadr::Showing{});
+        command(list, SDL_CMD_FULLADDRESS, {}, atLimit);
+        EXPECT_EQ(std::vector<int>({1}), fakedextadr::gAddr.shown);
+        EXPECT_TRUE(gBoxes.empty());
+        command(list, SDL_CMD_DELETE, {1}, "");
+        ASSERT_TRUE(shown(list).lines.empty());
+        ASSERT_NE(nullptr, fakewdistl::window(handle));
+    }
 }
 
 // A command for a window that is no longer shown is dropped, and commands

@@ -193,6 +193,70 @@ TEST_F(DLWindow, SelectDeleteAndCloseQuestion)
     EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
 }
 
+// The entry field stops typing at the logic's limit, but a text set by
+// program (or pasted) goes past it: Return and "More>" then refuse the name
+// whole with a box, and nothing reaches the list or the server; a name of
+// the limit's length is entered whole.
+TEST_F(DLWindow, ANameSetPastTheFieldsLimitIsRefusedWhole)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    Widget field = Wdl_GetEditText(win->Handle);
+    int maxLength = 0;
+    XtVaGetValues(field, XmNmaxLength, &maxLength, nullptr);
+    EXPECT_EQ(SDL_MAXENTRY, maxLength);
+
+    std::string foreign;
+    for (int i = 0; i < 512; ++i) foreign += static_cast<char>('a' + i % 26);
+    const auto padded = [&](std::size_t length) {
+        return "Jo" + std::string(length - 2 - 5 - foreign.size() - 1, ' ') + "Lee (" + foreign + ")";
+    };
+    const std::vector<std::string> before = linesOf(list);
+    for (const std::size_t length : {static_cast<std::size_t>(SDL_MAXENTRY) + 1, std::size_t{950}}) {
+        SCOPED_TRACE(length);
+        const std::string name = padded(length);
+        gErrorTitles.clear();
+        XmTextFieldSetString(field, const_cast<char*>(name.c_str()));
+        ASSERT_EQ(name, fieldText(field)) << "the field took the whole text";
+        XmAnyCallbackStruct cb{XmCR_ACTIVATE, nullptr};
+        XtCallCallbacks(field, XmNactivateCallback, &cb);  // Return
+        EXPECT_EQ(std::vector<std::string>{"Error No. 1453-3813"}, gErrorTitles);
+        EXPECT_EQ(name, fieldText(field));
+        EXPECT_EQ(before, linesOf(list));
+        EXPECT_EQ("Names: 1", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
+        gErrorTitles.clear();
+        testsupport::pressButton(child(shell, "dlMoreButton"));
+        EXPECT_EQ(std::vector<std::string>{"Error No. 1462-3813"}, gErrorTitles);
+        EXPECT_EQ(name, fieldText(field));
+    }
+    // Saved, closed and opened again: the server holds the list as it was.
+    gErrorTitles.clear();
+    testsupport::pressButton(child(shell, "dlSave"));
+    EXPECT_TRUE(gErrorTitles.empty());
+    const WindowHandle handle = win->Handle;
+    gAnswers = {1};  // close with the name not entered
+    testsupport::pressButton(child(shell, "dlClose"));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
+    EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+    WindowRecord* again = open("Team");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(before, linesOf(Wdl_GetNameList(again->Handle)));
+
+    // At the limit: entered whole, its foreign address with it.
+    const std::string atLimit = padded(SDL_MAXENTRY);
+    typeAndReturn(Wdl_GetEditText(again->Handle), atLimit.c_str());
+    EXPECT_TRUE(gErrorTitles.empty());
+    char orName[UPA_NAMESIZE];
+    Upa_ParseName(atLimit.c_str(), orName);
+    const std::vector<std::string> lines = linesOf(Wdl_GetNameList(again->Handle));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("      TO:    " + display(orName), lines[1]);
+    for (std::size_t piece = 0; piece < foreign.size(); piece += 128)
+        EXPECT_NE(std::string::npos, std::string(orName).find(foreign.substr(piece, 128))) << piece;
+}
+
 // With Auto Name Check on, an ambiguous name brings up the Alternative Names
 // dialog with the matches, the first selected; OK adds it.
 TEST_F(DLWindow, AlternativeNamesDialog)

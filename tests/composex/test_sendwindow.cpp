@@ -806,6 +806,87 @@ TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
     Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
 }
 
+// The recipient entry field stops typing at the list logic's limit; a name
+// set past it by program (or pasted) is refused whole with a box when
+// entered: the pane stays empty and the message goes to the names entered
+// after it only.
+TEST_F(SendWindow, ARecipientSetPastTheFieldsLimitIsRefusedWhole)
+{
+    Sdl_RegisterDistList();
+    SsdPaneLogic panes = sendtest::paneLogic();
+    panes.ShowRecipients = Sdl_ShowDLWindow;
+    panes.HideRecipients = Sdl_HideDLWindow;
+    panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
+    panes.SaveDL = Sdl_SaveDL;
+    panes.CloseDL = Sdl_CloseDL;
+    panes.RecipientCommand = Sdl_UserCommand;
+    Ssd_SetPaneLogic(panes);
+
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget entry = child(shell, "sdEditText");
+    int maxLength = 0;
+    XtVaGetValues(entry, XmNmaxLength, &maxLength, nullptr);
+    EXPECT_EQ(SDL_MAXENTRY, maxLength);
+    // "Jo", blanks, "Lee (", a foreign address of 512 characters, ")".
+    std::string foreign;
+    for (int i = 0; i < 512; ++i) foreign += static_cast<char>('a' + i % 26);
+    for (const std::size_t length : {static_cast<std::size_t>(SDL_MAXENTRY) + 1, std::size_t{950}}) {
+        SCOPED_TRACE(length);
+        const std::string name = "Jo" + std::string(length - 2 - 5 - foreign.size() - 1, ' ') + "Lee (" + foreign + ")";
+        gErrorTitles.clear();
+        XmTextSetString(entry, const_cast<char*>(name.c_str()));
+        ASSERT_EQ(name, textOf(entry)) << "the field took the whole text";
+        callCallbacks(entry, XmNactivateCallback);  // Return
+        EXPECT_EQ(std::vector<std::string>{"Error No. 1453-3813"}, gErrorTitles);
+        int count = -1;
+        XtVaGetValues(child(shell, "sdNameList"), XmNitemCount, &count, nullptr);
+        EXPECT_EQ(0, count);
+        EXPECT_EQ("Names: 0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+        EXPECT_EQ(name, textOf(entry));
+    }
+    // Pasted from the Edit menu (another client's text in cut buffer 0): the
+    // field takes all of it or none, and Return enters nothing.
+    {
+        const std::string name = "Jo" + std::string(950 - 2 - 5 - foreign.size() - 1, ' ') + "Lee (" + foreign + ")";
+        Display* other = XOpenDisplay(DisplayString(XtDisplay(shell)));
+        ASSERT_NE(nullptr, other);
+        XSync(XtDisplay(shell), False);
+        XStoreBytes(other, name.data(), static_cast<int>(name.size()));
+        XSync(other, False);
+        XCloseDisplay(other);
+        XmTextSetString(entry, const_cast<char*>(""));
+        callCallbacks(entry, XmNfocusCallback);
+        gErrorTitles.clear();
+        testsupport::pressButton(child(shell, "sdPaste"));
+        testsupport::processPending();
+        const std::string held = textOf(entry);
+        EXPECT_TRUE(held.empty() || held == name) << held.size() << " characters of " << name.size();
+        callCallbacks(entry, XmNactivateCallback);  // Return
+        if (held == name) {
+            EXPECT_EQ(std::vector<std::string>{"Error No. 1453-3813"}, gErrorTitles);
+        } else {
+            EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+        }
+        EXPECT_EQ("Names: 0", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+        XmTextSetString(entry, const_cast<char*>(""));
+    }
+    gErrorTitles.clear();
+    XmTextSetString(entry, const_cast<char*>("John J. Smith/Sales/Acme/US"));
+    callCallbacks(entry, XmNactivateCallback);
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ("Names: 1", testsupport::compoundText(child(shell, "sdNameCountLabel"), XmNlabelString));
+    XmTextSetString(child(shell, "sdSubjectText"), const_cast<char*>("Limit"));
+    XmTextSetString(child(shell, "sdMainText"), const_cast<char*>("Body"));
+    testsupport::pressButton(child(shell, "sdMailButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Limit"}}), deliveries());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); }));
+    Ucc_SetOpenPrintHook(OBJ_DISTLIST, nullptr);
+    Ucc_SetMergeHook(OBJ_DISTLIST, nullptr);
+    Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
+}
+
 // "More>" of the recipient pane opens the full address dialog on the entry
 // field's name; OK puts the edited name back into the entry field.
 TEST_F(SendWindow, MoreOpensTheFullAddressDialogOnTheEntry)
