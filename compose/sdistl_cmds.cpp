@@ -97,9 +97,6 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             return 0;
         }
         if (lSdl_EntryTooLong(text)) return EDL_ADD;
-        // Refused before anything is sent or stored: parsed, the name would
-        // be another one.
-        bool tooLong = false;
         // Not parsed at all: the selected line's name, entered again as
         // selecting it showed it, is the line's own ORName (its display form
         // may read back as another name).
@@ -107,6 +104,9 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         char orName[UPA_NAMESIZE];
         const int shown = replace != 0 ? lSdl_ShownName(win, replace, text, orName) : 0;
         if (shown < 0) return EDL_ADD;
+        // Refused before anything is sent or stored: parsed, the name would
+        // be another one.
+        bool tooLong = false;
         const int uncarried = shown != 0 ? -1 : Upa_FindUncarried(text, &tooLong);
         if (tooLong) {
             Err_SetLowLevel(EDL_FATOOLONG, UPA_FAPIECE * UPA_FAPIECES);
