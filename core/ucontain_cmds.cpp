@@ -285,17 +285,23 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
                 Err_SetLowLevel(ERR_NOWINDOW);
                 return 1;
             }
+            int refused = 0;
             if (entry == nullptr) {
-                gIncludeText(container, path);
+                refused = gIncludeText(container, path);
             } else {
                 WindowRecord* opened = lUcc_OpenContainer(container, entry);
                 if (opened == nullptr) return 1;
-                gIncludeText(opened, path);
+                refused = gIncludeText(opened, path);
+                const GlobalErrorRecord reason = tGlobalError;
                 if (Ucc_CloseObject(opened, 0) != 0) {
                     if (path[0] != '\0') Isy_DeleteFile(path);
+                    // The user needs the reason of the refusal more.
+                    if (refused != 0) tGlobalError = reason;
                     return 1;
                 }
             }
+            // A quoted text that the reply could not open: no reply is made.
+            if (refused != 0) return 1;
         }
         made = Imi_ReplyMessage(list, item, replyTo, path[0] != '\0' ? path : nullptr);
         focus = 3;
