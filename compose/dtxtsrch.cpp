@@ -132,24 +132,41 @@ void SearchAndHighlight(const SearchDialogRecord* record, const std::string& tex
 
 // Replaces the selection of the text by the Replace text when it agrees
 // with the Find text; else the bell. The selection's positions count
-// characters.
-void ReplaceText(const SearchDialogRecord* record, const std::string& text)
+// characters. A replacement that would take the text past what its window
+// holds (the widget's replace keeps to no limit) is refused with a warning:
+// false then, and the dialog's record may be gone after the box, else true.
+bool ReplaceText(const SearchDialogRecord* record, const std::string& text)
 {
     XmTextPosition left = 0, right = 0;
     const long length = static_cast<long>(text.size());
-    if (!XmTextGetSelectionPosition(record->text, &left, &right) || right <= left ||
-        right > M_mbcount(text.data(), length)) {
+    const long characters = M_mbcount(text.data(), length);
+    if (!XmTextGetSelectionPosition(record->text, &left, &right) || right <= left || right > characters) {
         Wgl_Bell(record->dialog);
-        return;
+        return true;
     }
     const long from = M_mboffset(text.data(), length, left);
     const long to = M_mboffset(text.data(), length, right);
     const std::string_view selection(text.data() + from, static_cast<size_t>(to - from));
     if (!Dts_SelectionMatches(selection, lDts_TextOf(record->textFind), lDts_CaseSensitive(record))) {
         Wgl_Bell(record->dialog);
-        return;
+        return true;
     }
-    XmTextReplace(record->text, left, right, lDts_TextOf(record->textReplace).c_str());
+    const std::string replacement = lDts_TextOf(record->textReplace);
+    const long replaced =
+        characters - (right - left) + M_mbcount(replacement.data(), static_cast<long>(replacement.size()));
+    int limit = 0;
+    XtVaGetValues(record->text, XmNmaxLength, &limit, nullptr);
+    if (limit > 0 && replaced > limit) {
+        Wgl_Bell(record->dialog);
+        Utr_Msgf("Replace refused: %ld characters, the text holds %d", replaced, limit);
+        Err_SetUserLevel(WARN_REPLACETOOLARGE, limit);
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        Ser_DisplayWarning();
+        return false;
+    }
+    XmTextReplace(record->text, left, right, replacement.c_str());
+    return true;
 }
 
 void SearchCB(Widget w, XtPointer, XtPointer)
@@ -163,14 +180,14 @@ void replaceTextCB(Widget w, XtPointer, XtPointer)
 {
     const SearchDialogRecord* record = lDts_FindByWidget(w);
     if (record == nullptr) return;
-    ReplaceText(record, lDts_TextOf(record->text));
+    (void)ReplaceText(record, lDts_TextOf(record->text));
 }
 
 void replaceFindNextCB(Widget w, XtPointer, XtPointer)
 {
     const SearchDialogRecord* record = lDts_FindByWidget(w);
     if (record == nullptr) return;
-    ReplaceText(record, lDts_TextOf(record->text));
+    if (!ReplaceText(record, lDts_TextOf(record->text))) return;
     SearchAndHighlight(record, lDts_TextOf(record->text));
 }
 

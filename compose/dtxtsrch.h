@@ -48,3 +48,5 @@ constexpr unsigned long DTS_HIGHLIGHT_DELAY = 30;
 constexpr int DTS_HELP_TOPIC = 5202;
 // Warning: Replace All would take the text past what its window holds.
 constexpr int WARN_REPLACEALLTOOLARGE = 2115;
+// Warning: Replace would take the text past what its window holds.
+constexpr int WARN_REPLACETOOLARGE = 2119;

@@ -67,6 +67,8 @@ constexpr int ERR_FILEACCESS = 2112;
 constexpr int ERR_FILETOOBIG = 2113;
 constexpr int ERR_FILEMEMORY = 2114;
 constexpr int ERR_SAVETOOLARGE = 2116;
+constexpr int ERR_MERGEPASSESLIMIT = 2117;
+constexpr int ERR_QUOTEPASSESLIMIT = 2118;
 constexpr int ERR_CLOSE = 2151;
 constexpr int ERR_SAVE = 2152;
 constexpr int ERR_READONLY = 2153;
@@ -385,6 +387,30 @@ int lStx_SaveToFile(WindowRecord* win)
     return 1;
 }
 
+// Whether the window takes the text at its insertion point: its own text
+// and the inserted one together hold at most STX_MAXTEXTSIZE characters
+// (counted as opening counts them). The widgets' insert keeps to no limit,
+// so a merge is refused here, before anything changes: false with the
+// low-level message set. The insert replaces no selection.
+bool lStx_TakesText(WindowRecord* win, const char* text)
+{
+    char* paneText = nullptr;  // the pane's text is a copy of our own
+    const char* current = nullptr;
+    if (lStx_IsPane(win)) {
+        paneText = Wsd_GetText(nullptr);
+        current = paneText;
+    } else {
+        current = Wtx_GetText(win->Handle, nullptr);
+    }
+    const long held = current != nullptr ? M_mbcount(current, static_cast<long>(std::strlen(current))) : 0;
+    XtFree(paneText);
+    const long added = M_mbcount(text, static_cast<long>(std::strlen(text)));
+    if (held + added <= STX_MAXTEXTSIZE) return true;
+    Utr_Msgf("merge refused: %ld characters and %ld more, the window holds %ld", held, added, STX_MAXTEXTSIZE);
+    Err_SetLowLevel(ERR_MERGEPASSESLIMIT, static_cast<int>(STX_MAXTEXTSIZE));
+    return false;
+}
+
 // Inserts text at the insertion point of the window.
 void lStx_Insert(WindowRecord* win, const char* text)
 {
@@ -411,9 +437,10 @@ int lStx_MergeFile(WindowRecord* win)
     case 3: Err_SetLowLevel(ERR_FILEMEMORY); return 1;
     default: Err_SetLowLevel(ERR_FILEACCESS); return 1;
     }
-    lStx_Insert(win, text);
+    const bool takes = lStx_TakesText(win, text);
+    if (takes) lStx_Insert(win, text);
     std::free(text);
-    return 0;
+    return takes ? 0 : 1;
 }
 
 // The question of a close or a print: 1 Yes, 2 No, 3 Cancel.
@@ -683,9 +710,10 @@ int Stx_MergeText(WindowRecord* target, int sourceList, unsigned long sourceItem
     case 3: Err_SetLowLevel(ERR_MERGEMEMORY); return 1;
     default: Err_SetLowLevel(ERR_MERGEREAD); return 1;
     }
-    lStx_Insert(target, text);
+    const bool takes = lStx_TakesText(target, text);
+    if (takes) lStx_Insert(target, text);
     std::free(text);
-    return 0;
+    return takes ? 0 : 1;
 }
 
 int Stx_SaveText()
@@ -711,33 +739,39 @@ int Stx_CloseText()
     return Stx_CloseTextCommand(gptTextSendWin) != 0 ? 1 : 0;
 }
 
-void Stx_MakeIncludeText(WindowRecord* message, char* path)
+int Stx_MakeIncludeText(WindowRecord* message, char* path)
 {
     UTR_FUNC("Stx_MakeIncludeText");
     path[0] = '\0';
-    if (message == nullptr) return;
+    if (message == nullptr) return 0;
     const char* tmp = Isy_CreateTmpFile();
-    if (tmp == nullptr) return;
+    if (tmp == nullptr) return 0;
     std::snprintf(path, ISY_PATHMAX, "%s", tmp);
+    // The quoted text of every part goes into the one text of the reply:
+    // counted across the parts.
+    long characters = 0;
     for (const ChildRecord* part = message->FirstChild; part != nullptr; part = part->Next) {
         if (part->Attr.Type != OBJ_TEXT) continue;
         const char* partTmp = Isy_CreateTmpFile();
         if (partTmp == nullptr) {
             Isy_DeleteFile(path);
             path[0] = '\0';
-            return;
+            return 0;
         }
         char partPath[ISY_PATHMAX];
         std::snprintf(partPath, sizeof partPath, "%s", partTmp);
-        const bool done = Imi_DownloadItem(message->ListRef, part->Attr.ItemRef, OBJ_TEXT, partPath) >= 0 &&
-                          lStx_IndentFile(partPath, path) == 0;
+        int quoted = 1;
+        if (Imi_DownloadItem(message->ListRef, part->Attr.ItemRef, OBJ_TEXT, partPath) >= 0) {
+            quoted = lStx_IndentFile(partPath, path, &characters);
+        }
         Isy_DeleteFile(partPath);
-        if (!done) {
+        if (quoted != 0) {
             Isy_DeleteFile(path);
             path[0] = '\0';
-            return;
+            return quoted == 2 ? 1 : 0;
         }
     }
+    return 0;
 }
 
 std::string lStx_WrapText(const char* text, int columns)
@@ -812,7 +846,7 @@ int lStx_LongestLine(const char* text)
     return longest;
 }
 
-int lStx_IndentFile(const char* source, const char* destination)
+int lStx_IndentFile(const char* source, const char* destination, long* characters)
 {
     UTR_FUNC("lStx_IndentFile");
     std::FILE* in = std::fopen(source, "rb");
@@ -828,28 +862,42 @@ int lStx_IndentFile(const char* source, const char* destination)
     }
     const char* prefix = tGlobalConfig.IndentString;
     const std::size_t prefixLength = strnlen(prefix, sizeof tGlobalConfig.IndentString);
-    char piece[STX_QUOTEWIDTH + 1];
+    // One quoted line: the prefix, the piece and its newline. Every line
+    // ends with a newline, which no character holds, so the lines' counts
+    // add up to the count of the whole text.
+    std::string line(prefix, prefixLength);
+    line.reserve(prefixLength + STX_QUOTEWIDTH + 1);
     std::size_t used = 0;
     bool done = true;
+    bool tooLong = false;
     auto writePiece = [&] {
-        if (std::fwrite(prefix, 1, prefixLength, out) != prefixLength) done = false;
-        if (used > 0 && std::fwrite(piece, 1, used, out) != used) done = false;
-        if (std::fputc('\n', out) == EOF) done = false;
+        line.push_back('\n');
+        if (characters != nullptr) {
+            *characters += M_mbcount(line.data(), static_cast<long>(line.size()));
+            if (*characters > STX_MAXTEXTSIZE) tooLong = true;
+        }
+        if (!tooLong && std::fwrite(line.data(), 1, line.size(), out) != line.size()) done = false;
+        line.resize(prefixLength);
         used = 0;
     };
     int c;
-    while (done && (c = std::fgetc(in)) != EOF) {
+    while (done && !tooLong && (c = std::fgetc(in)) != EOF) {
         if (c == '\n') {
             writePiece();
             continue;
         }
-        piece[used++] = static_cast<char>(c);
-        if (used == STX_QUOTEWIDTH) writePiece();
+        line.push_back(static_cast<char>(c));
+        if (++used == STX_QUOTEWIDTH) writePiece();
     }
-    if (done && std::ferror(in) != 0) done = false;
-    if (done) writePiece();
+    if (done && !tooLong && std::ferror(in) != 0) done = false;
+    if (done && !tooLong) writePiece();
     std::fclose(in);
     if (std::fclose(out) != 0) done = false;
+    if (tooLong) {
+        Utr_Msgf("quoted text refused: more than %ld characters", STX_MAXTEXTSIZE);
+        Err_SetLowLevel(ERR_QUOTEPASSESLIMIT, static_cast<int>(STX_MAXTEXTSIZE));
+        return 2;
+    }
     if (!done) {
         Err_SetLowLevel(ERR_INCLUDE);
         return 1;

@@ -23,7 +23,9 @@ constexpr int STX_MAXTEXTS = 4;
 // A text holds at most this many characters: the text window and the send
 // window's text pane take no more, Save writes no more (the line ends it
 // writes, word wrap's breaks included) and opening reads no more, so that
-// every text saved opens again. A merged file or text item holds no more.
+// every text saved opens again. A merge that would make the window's text
+// longer is refused before anything is inserted, and a reply whose quoted
+// text would be longer is not made.
 constexpr long STX_MAXTEXTSIZE = 1000000;
 // Lines are at most this wide for the window's width and for saving.
 constexpr int STX_MAXCOLUMNS = 80;
@@ -75,7 +77,10 @@ int Stx_CheckText();
 int Stx_CloseText();
 // Writes the quoted text of the message's text parts into a new temporary
 // file and puts its name into path (at least 1024 bytes); "" on failure.
-void Stx_MakeIncludeText(WindowRecord* message, char* path);
+// 0, or 1 when the quoted text would hold more than STX_MAXTEXTSIZE
+// characters (a reply with it would not open): then no file is kept, path
+// is "" and the low-level message (2118) is set, and no reply may be made.
+int Stx_MakeIncludeText(WindowRecord* message, char* path);
 
 // Internals, open to the tests.
 // The text word-wrapped at columns (0: no wrap) as the save writes it.
@@ -86,5 +91,9 @@ std::string lStx_WrapText(const char* text, int columns);
 int lStx_SavedForm(const char* text, int columns, std::string* saved);
 // The longest line's length, at most STX_MAXCOLUMNS.
 int lStx_LongestLine(const char* text);
-// Appends the quoted lines of source to destination. 0 or 1.
-int lStx_IndentFile(const char* source, const char* destination);
+// Appends the quoted lines of source to destination. 0, or 1 with 2111 in
+// the low-level slot. With characters, the count of the characters that
+// destination holds is raised by those appended; 2 with 2118 in the
+// low-level slot when it would pass STX_MAXTEXTSIZE (the lines up to that
+// point may have been appended).
+int lStx_IndentFile(const char* source, const char* destination, long* characters = nullptr);

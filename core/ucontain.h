@@ -154,10 +154,12 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position);
 //    1 or 0), 0 cancelled. Without it a reply fails with 1298;
 //  - the quoted text of a message's text parts written into a new
 //    temporary file whose name goes into path (at least 1024 bytes; "" on
-//    failure). Without it a reply that includes the text fails with 1298.
+//    failure, and the reply is made without it): 0, or 1 with the reason in
+//    the low-level slot when no reply may be made (its text would not open),
+//    and none is. Without it a reply that includes the text fails with 1298.
 typedef bool (*UccSendWindowCheck)();
 typedef int (*UccReplyOptionsHook)(int* addressTo, int* includeText);
-typedef void (*UccIncludeTextHook)(WindowRecord* message, char* path);
+typedef int (*UccIncludeTextHook)(WindowRecord* message, char* path);
 void Ucc_SetSendWindowCheck(UccSendWindowCheck check);
 void Ucc_SetReplyOptionsHook(UccReplyOptionsHook hook);
 void Ucc_SetIncludeTextHook(UccIncludeTextHook hook);

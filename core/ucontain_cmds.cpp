@@ -285,16 +285,28 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
                 Err_SetLowLevel(ERR_NOWINDOW);
                 return 1;
             }
+            int refused = 0;
+            GlobalErrorRecord reason{};
             if (entry == nullptr) {
-                gIncludeText(container, path);
+                refused = gIncludeText(container, path);
+                reason = tGlobalError;
             } else {
                 WindowRecord* opened = lUcc_OpenContainer(container, entry);
                 if (opened == nullptr) return 1;
-                gIncludeText(opened, path);
+                refused = gIncludeText(opened, path);
+                reason = tGlobalError;
                 if (Ucc_CloseObject(opened, 0) != 0) {
                     if (path[0] != '\0') Isy_DeleteFile(path);
+                    // The user needs the reason of a refusal more.
+                    if (refused != 0) tGlobalError = reason;
                     return 1;
                 }
+            }
+            // A quoted text that the reply could not open: no reply is made,
+            // for the reason the quoting gave.
+            if (refused != 0) {
+                tGlobalError = reason;
+                return 1;
             }
         }
         made = Imi_ReplyMessage(list, item, replyTo, path[0] != '\0' ? path : nullptr);

@@ -123,7 +123,7 @@ class SendLogic : public composetest::ComposeFixture {
 protected:
     void SetUp() override
     {
-        makeMailbox("/tmp/amberlin-send-XXXXXX", kStore);
+        makeMailbox("/tmp/amberlin-send-XXXXXX", store());
         // Name checks know three names besides the users.
         composetest::writeFile(dir_ + "/mailbox/names", "Zed\nMike\nAdams\n");
         configure();
@@ -164,6 +164,9 @@ protected:
         Sco_SetPartEditor(SCO_EDITOR_LIST, ScoPartEditor{});
         finish();
     }
+
+    // The demo user's store the test starts with.
+    virtual std::string store() const { return kStore; }
 
     // Starts the test again (new mailbox, emulator and logon) with these
     // scripted faults.

@@ -171,6 +171,62 @@ TEST(TextQuote, QuotesEveryLineWithTheIndentString)
     std::filesystem::remove_all(dir);
 }
 
+TEST(TextQuote, CountsTheQuotedCharactersAndStopsPastTheLimit)
+{
+    const std::string dir = [] {
+        char pattern[] = "/tmp/amberlin-quote-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
+    const GlobalConfigRecord saved = tGlobalConfig;
+    std::snprintf(tGlobalConfig.IndentString, sizeof tGlobalConfig.IndentString, "> ");
+    // "caf\u00e9 cr\u00e8me" and "br\u00fbl\u00e9e" in UTF-8, quoted: 26
+    // bytes, 22 characters in UTF-8.
+    const std::string source = "caf\xC3\xA9 cr\xC3\xA8me\nbr\xC3\xBBl\xC3\xA9" "e";
+    const std::string quoted = "> caf\xC3\xA9 cr\xC3\xA8me\n> br\xC3\xBBl\xC3\xA9" "e\n";
+    writeFile(dir + "/src", source);
+    const long limit = STX_MAXTEXTSIZE;
+    struct Case {
+        const char* type;
+        long held;  // characters the quoted text already holds
+        bool fits;
+    } cases[] = {
+        {"C", limit - 26, true},
+        {"C", limit - 25, false},
+        {"C.UTF-8", limit - 22, true},
+        {"C.UTF-8", limit - 21, false},
+        {"C.UTF-8", limit - 26, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.held));
+        CharacterType characters(c.type);
+        ASSERT_TRUE(characters.ok());
+        writeFile(dir + "/dst", "");
+        Err_Clear();
+        long count = c.held;
+        const int result = lStx_IndentFile((dir + "/src").c_str(), (dir + "/dst").c_str(), &count);
+        if (c.fits) {
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(quoted, readFile(dir + "/dst"));
+            EXPECT_EQ(c.held + M_mbcount(quoted.data(), static_cast<long>(quoted.size())), count);
+            EXPECT_LE(count, limit);
+        } else {
+            EXPECT_EQ(2, result);
+            EXPECT_EQ(2118, tGlobalError.lowNumber);
+            EXPECT_NE(std::string::npos, std::string(tGlobalError.lowText).find("1000000 characters"))
+                << tGlobalError.lowText;
+        }
+    }
+    // A long text stops at the line that passes the limit.
+    writeFile(dir + "/src", std::string(3 * limit, 'x'));
+    writeFile(dir + "/dst", "");
+    long count = 0;
+    EXPECT_EQ(2, lStx_IndentFile((dir + "/src").c_str(), (dir + "/dst").c_str(), &count));
+    EXPECT_LE(readFile(dir + "/dst").size(), static_cast<std::size_t>(limit));
+    Err_Clear();
+    tGlobalConfig = saved;
+    std::filesystem::remove_all(dir);
+}
+
 // ---- Opening ----
 
 TEST_F(TextLogic, OpenDownloadsTheItemIntoAWindow)
@@ -945,13 +1001,14 @@ TEST_F(TextLogic, MergeFileFailuresLeaveTheTextUnchanged)
         EXPECT_EQ("first line\nsecond line\n", w.text);
         EXPECT_FALSE(w.modified);
     }
-    // A file of exactly the limit merges.
+    // A file of exactly the limit merges into an empty text.
+    w.text.clear();
     writeFile(big, std::string(STX_MAXTEXTSIZE, 'b'));
     gChosen.push_back(big);
     gBoxes.clear();
     EXPECT_EQ(0, Stx_UserCommand(win->Handle, STX_CMD_MERGEFILE));
     EXPECT_TRUE(gBoxes.empty());
-    EXPECT_EQ(23u + STX_MAXTEXTSIZE, w.text.size());
+    EXPECT_EQ(STX_MAXTEXTSIZE, w.text.size());
     EXPECT_EQ(0, w.wordWrap) << "a merged text of more than 4000 characters switches word wrap off";
 }
 
@@ -998,6 +1055,106 @@ TEST_F(TextLogic, ADropOnAnOpenTextMergesTheDroppedItem)
     EXPECT_EQ(1, Ucc_CopyMove(cabinet_, win, &team, 1, 0, 1));
     EXPECT_EQ(2110, tGlobalError.lowNumber);
     EXPECT_EQ("first line\nsecond line\nmerged words\n", shown(win).text);
+}
+
+// The window's text and the merged text together hold at most the limit,
+// counted in characters of the character type: Merge File and a dropped
+// text item, into a text window and into the send window's text pane, are
+// refused past it before anything changes.
+class MergeLimit : public TextLogic {
+protected:
+    // "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e\n" in UTF-8: 18 characters in
+    // UTF-8, 22 bytes.
+    static inline const std::string kAccents = "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\n";
+
+    void SetUp() override { start(std::string(kStore) + "text\tFiling Cabinet\tAccents\n| " + kAccents); }
+};
+
+TEST_F(MergeLimit, AMergeThatWouldPassTheLimitIsRefusedBeforeAnythingChanges)
+{
+    const long limit = STX_MAXTEXTSIZE;
+    const std::string file = dir_ + "/accents.txt";
+    writeFile(file, kAccents);
+    std::string tenLetters;  // 10 characters in UTF-8, 20 bytes
+    for (int i = 0; i < 10; ++i) tenLetters += "\xC3\xA8";
+    struct Case {
+        const char* name;
+        std::string held;  // the window's text before the merge
+        bool fits[2];      // in the C and in the UTF-8 character type
+    } cases[] = {
+        {"ends at the limit in bytes", linesOf(limit - 22, 60), {true, true}},
+        {"one byte past the limit", linesOf(limit - 21, 60), {false, true}},
+        {"ends at the limit in UTF-8 characters", linesOf(limit - 18, 60), {false, true}},
+        {"one UTF-8 character past the limit", linesOf(limit - 17, 60), {false, false}},
+        {"the window's own two-byte letters count as one", linesOf(limit - 28, 60) + tenLetters, {false, true}},
+        {"the window's own two-byte letters, one past", linesOf(limit - 27, 60) + tenLetters, {false, false}},
+    };
+    const int accents = position("Accents");
+    ASSERT_NE(0, accents);
+
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    fakewsend::reset();
+    ChildRecord* paneEntry = Uwl_FindChildByNo(cabinet_, position("Third"));
+    ASSERT_NE(nullptr, paneEntry);
+    WindowRecord* pane = lUcc_OpenBasicItem(cabinet_, paneEntry);
+    ASSERT_NE(nullptr, pane);
+    pane->SendMark = 1;
+    ASSERT_EQ(0, Stx_ShowTextWindow(pane, 0)) << tGlobalError.lowText;
+
+    enum Way { MERGEFILE, DROP };
+    for (const char* type : {"C", "C.UTF-8"}) {
+        CharacterType characters(type);
+        ASSERT_TRUE(characters.ok()) << type;
+        const int k = MB_CUR_MAX > 1 ? 1 : 0;
+        for (const auto& c : cases) {
+            for (WindowRecord* target : {win, pane}) {
+                for (Way way : {MERGEFILE, DROP}) {
+                    SCOPED_TRACE(std::string(type) + ": " + c.name + (target == pane ? ", the pane" : ", a window") +
+                                 (way == DROP ? ", dropped" : ", Merge File"));
+                    std::string& text = target == pane ? fakewsend::gSend.text : w.text;
+                    text = c.held;
+                    w.modified = false;
+                    gBoxes.clear();
+                    Err_Clear();
+                    int result = 0;
+                    if (way == MERGEFILE) {
+                        gChosen.push_back(file);
+                        result = Stx_UserCommand(target->Handle, STX_CMD_MERGEFILE);
+                    } else {
+                        result = Ucc_CopyMove(cabinet_, target, &accents, 1, 0, 1);
+                    }
+                    EXPECT_EQ(0, GlobalInCallbackLoop);
+                    EXPECT_TRUE(tmpFiles().empty());
+                    if (c.fits[k]) {
+                        EXPECT_EQ(0, result);
+                        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+                        EXPECT_TRUE(text == c.held + kAccents) << "not merged";
+                        EXPECT_LE(M_mbcount(text.data(), static_cast<long>(text.size())), limit);
+                        if (target == win) {
+                            EXPECT_TRUE(w.modified);
+                        }
+                    } else {
+                        EXPECT_EQ(1, result);
+                        if (way == MERGEFILE) {
+                            ASSERT_EQ(1u, gBoxes.size());
+                            EXPECT_EQ(2156, gBoxes[0].user);
+                            EXPECT_EQ(2117, gBoxes[0].low);
+                            EXPECT_NE(std::string::npos, gBoxes[0].text.find("1000000 characters")) << gBoxes[0].text;
+                        } else {
+                            EXPECT_EQ(2117, tGlobalError.lowNumber) << tGlobalError.lowText;
+                        }
+                        EXPECT_TRUE(text == c.held) << "the window's text changed";
+                        if (target == win) {
+                            EXPECT_FALSE(w.modified) << "a refused merge marked the text changed";
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, Stx_CloseText());
 }
 
 TEST_F(TextLogic, MergeTextIntoAReadOnlyTextIsRefused)

@@ -8,6 +8,7 @@
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
+#include "textsamples.h"
 
 #include "dtxtsrch.h"
 #include "serror.h"
@@ -432,6 +433,62 @@ TEST_F(SearchDialog, ReplaceAllNeverTakesTheTextPastWhatTheWindowHolds)
     EXPECT_TRUE(gErrorTitles.empty());
     EXPECT_EQ(limit, XmTextGetLastPosition(text));
     EXPECT_EQ(" tiger", textOf(text).substr(static_cast<size_t>(limit) - 6));
+    gAnswers = {2};
+}
+
+// Replace, and Replace & Find Next, of a selection by a longer text take the
+// text up to what the window holds and refuse one character more with a
+// warning, the text as it was: the widget's replace keeps to no limit.
+TEST_F(SearchDialog, ReplaceNeverTakesTheTextPastWhatTheWindowHolds)
+{
+    WindowRecord* win = open("Other");
+    ASSERT_NE(nullptr, win);
+    Widget text = Wtx_GetTextWidget(win->Handle);
+    int limit = 0;
+    XtVaGetValues(text, XmNmaxLength, &limit, nullptr);
+    ASSERT_EQ(1000000, limit);
+    Widget dialog = search(win);
+    ASSERT_NE(nullptr, dialog);
+    setField(child(dialog, "textFind"), "cat");
+    setField(child(dialog, "textReplace"), "tiger");
+    // Lines of filler, then " cat": "tiger" adds two characters.
+    auto ending = [](std::size_t length) {
+        std::string out = testsupport::linesOf(length - 4, 79);
+        return out + " cat";
+    };
+    struct Case {
+        const char* name;
+        std::size_t length;
+        bool fits;
+    } cases[] = {
+        {"one character past the limit", static_cast<std::size_t>(limit) - 1, false},
+        {"ends at the limit", static_cast<std::size_t>(limit) - 2, true},
+    };
+    testsupport::BellWatch bells;
+    ASSERT_TRUE(bells.ok());
+    for (const char* button : {"buttonReplace", "buttonRepFind"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(button) + ": " + c.name);
+            const std::string full = ending(c.length);
+            XmTextSetString(text, const_cast<char*>(full.c_str()));
+            const XmTextPosition end = XmTextGetLastPosition(text);
+            XmTextSetSelection(text, end - 3, end, XtLastTimestampProcessed(XtDisplay(text)));
+            gErrorTitles.clear();
+            testsupport::pressButton(child(dialog, button));
+            if (c.fits) {
+                EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+                EXPECT_EQ(limit, XmTextGetLastPosition(text));
+                EXPECT_TRUE(textOf(text) == full.substr(0, full.size() - 3) + "tiger") << "not replaced";
+            } else {
+                EXPECT_EQ(1, bells.rung(XtDisplay(UxTopLevel)));
+                ASSERT_EQ(1u, gErrorTitles.size()) << "no warning";
+                EXPECT_EQ("Warning No. 2119-0", gErrorTitles[0]);
+                EXPECT_TRUE(textOf(text) == full) << "the text changed";
+            }
+            // Find Next after a Replace rings at the end of the text.
+            (void)bells.rung(XtDisplay(UxTopLevel));
+        }
+    }
     gAnswers = {2};
 }
 

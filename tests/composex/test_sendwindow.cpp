@@ -9,6 +9,7 @@
 #include "xtoolkit.h"
 
 #include "composexhelpers.h"
+#include "textsamples.h"
 
 #include "compose/sendpanes.h"
 
@@ -18,6 +19,7 @@
 #include "iserver.h"
 #include "sconfigauto.h"
 #include "scontrl.h"
+#include "sdrag.h"
 #include "sdistl.h"
 #include "ucontain_move.h"
 #include "sdialogs.h"
@@ -679,6 +681,86 @@ TEST_F(SendWindow, AHeldMessageWhoseTextFillsThePaneOpensAgainFromTheOutTray)
     ASSERT_TRUE(openHeld());
     EXPECT_TRUE(textOf(text) == full);
     testsupport::pressButton(child(shell, "sdCancelButton"));
+}
+
+std::string gChosenPath;
+
+char* chooseFile(const char*, const char*, const char*, int)
+{
+    return XtNewString(gChosenPath.c_str());
+}
+
+// The text pane takes a merged file or a dropped text item that ends at its
+// limit, and refuses one character more with the reason, its text as it
+// was: the widget's own insert keeps to no limit.
+TEST_F(SendWindow, AMergeOrADropIntoTheTextPanePastItsLimitIsRefused)
+{
+    // The source of the drop: the text part of the message "Plans".
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY));
+    WindowRecord* inTray = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, inTray);
+    ASSERT_EQ(0, Ucc_OpenChild(inTray, 1, UCC_MODE_READONLY));
+    WindowRecord* plans = Uwl_FindOpenWindow(inTray, Uwl_FindChildByNo(inTray, 1)->Attr.ItemRef);
+    ASSERT_NE(nullptr, plans);
+    plans->Handle = 9002;  // the stand-in shows every container as 9000
+    int part = 1;
+    for (const ChildRecord* c = plans->FirstChild; c != nullptr && c->Attr.Type != OBJ_TEXT; c = c->Next) ++part;
+    ASSERT_NE(nullptr, Uwl_FindChildByNo(plans, part));
+    const std::string inserted = "Hi there\n";  // the part's text and the file's
+    gChosenPath = dir_ + "/merge.txt";
+    {
+        std::ofstream(gChosenPath, std::ios::binary) << inserted;
+    }
+    const SdgFileChooserHook previousChooser = Sdg_SetFileChooserHook(chooseFile);
+
+    Widget shell = sendAMessage();
+    ASSERT_NE(nullptr, shell);
+    Widget text = child(shell, "sdMainText");
+    struct Case {
+        const char* name;
+        std::size_t held;
+        bool fits;
+    } cases[] = {
+        {"one character past the limit", STX_MAXTEXTSIZE - inserted.size() + 1, false},
+        {"ends at the limit", STX_MAXTEXTSIZE - inserted.size(), true},
+    };
+    struct Way {
+        const char* name;
+        const char* box;
+        std::function<void()> merge;
+    } ways[] = {
+        {"Merge File", "Error No. 2156-2117", [&] { testsupport::pressButton(child(shell, "sdMergeFile")); }},
+        {"a drop", "Error No. 3250-2117",
+         [&] {
+             int at = 0;
+             Sdd_UserDragCommand(plans->Handle, &part, 1, SSD_TEXTPANE, &at, 0, 1);
+         }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            const std::string held = testsupport::linesOf(c.held, 60);
+            XmTextSetString(text, const_cast<char*>(held.c_str()));
+            XmTextSetInsertionPosition(text, XmTextGetLastPosition(text));
+            gErrorTitles.clear();
+            way.merge();
+            EXPECT_EQ(0, GlobalInCallbackLoop);
+            if (c.fits) {
+                EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+                EXPECT_EQ(static_cast<XmTextPosition>(STX_MAXTEXTSIZE), XmTextGetLastPosition(text));
+                EXPECT_TRUE(textOf(text) == held + inserted) << "not merged";
+            } else {
+                ASSERT_EQ(1u, gErrorTitles.size());
+                EXPECT_EQ(way.box, gErrorTitles[0]);
+                EXPECT_EQ(static_cast<XmTextPosition>(held.size()), XmTextGetLastPosition(text));
+                EXPECT_TRUE(textOf(text) == held) << "the pane's text changed";
+            }
+        }
+    }
+    Sdg_SetFileChooserHook(previousChooser);
+    gErrorTitles.clear();
+    testsupport::pressButton(child(shell, "sdCancelButton"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
 }
 
 }  // namespace

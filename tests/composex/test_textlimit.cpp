@@ -16,6 +16,7 @@
 #include "iserver.h"
 #include "stext.h"
 #include "ucontain.h"
+#include "sdrag.h"
 #include "uwinlist.h"
 #include "wtext.h"
 #include "xmwrap.h"
@@ -24,6 +25,7 @@
 #include <Xm/ToggleBG.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,11 +54,17 @@ using testsupport::linesOf;
 const std::string kLongLine = std::string(99, 'L') + "\n";
 constexpr int kLongLines = 9999;
 
+// "caf\u00e9 cr\u00e8me br\u00fbl\u00e9e" and a newline in UTF-8: 22 bytes,
+// 22 characters of the single-byte set the program holds text in.
+const std::string kAccents = "caf\xC3\xA9 cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e\n";
+
 std::string store()
 {
     std::string s =
         "text\tFiling Cabinet\tNotes\n"
         "| first line\n"
+        "text\tFiling Cabinet\tAccents\n"
+        "| " + kAccents +
         "text\tFiling Cabinet\tLong lines\n";
     for (int i = 0; i < kLongLines; ++i) s += "| " + kLongLine;
     return s;
@@ -304,6 +312,92 @@ TEST_F(TextLimit, ASaveWhoseWordWrapPassesTheLimitIsRefusedAndOneThatLandsOnItOp
     EXPECT_TRUE(saved == wrapped);
     EXPECT_TRUE(closeAndOpenAgain(win, "Long lines") == wrapped);
     EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+}
+
+std::string gChosenPath;
+
+char* chooseFile(const char*, const char*, const char*, int)
+{
+    return XtNewString(gChosenPath.c_str());
+}
+
+// Merge File and a text item dropped on the window insert with the widget's
+// own insert, which keeps to no limit: the window takes a text that ends at
+// its limit, and refuses one character more with the reason, its text and
+// its changed mark as they were.
+TEST_F(TextLimit, AMergeOrADropThatWouldPassTheLimitIsRefusedAndOneThatEndsAtItIsTaken)
+{
+    WindowRecord* win = open("Notes");
+    ASSERT_NE(nullptr, win);
+    const WindowHandle handle = win->Handle;
+    Widget shell = Wtx_GetShell(handle);
+    Widget text = Wtx_GetTextWidget(handle);
+    // The stand-in shows the root with the same handle: the cabinet, the
+    // source of the drop, gets one of its own.
+    cabinet_->Handle = 9001;
+    const std::string file = dir_ + "/accents.txt";
+    {
+        std::ofstream(file, std::ios::binary) << kAccents;
+    }
+    gChosenPath = file;
+    const SdgFileChooserHook previousChooser = Sdg_SetFileChooserHook(chooseFile);
+    const int accents = position("Accents");
+    ASSERT_NE(0, accents);
+    struct Case {
+        const char* name;
+        std::size_t held;
+        bool fits;
+    } cases[] = {
+        {"one character past the limit", kLimit - kAccents.size() + 1, false},
+        {"ends at the limit", kLimit - kAccents.size(), true},
+    };
+    struct Way {
+        const char* name;
+        const char* box;
+        std::function<void()> merge;
+    } ways[] = {
+        {"Merge File", "Error No. 2156-2117", [&] { testsupport::pressButton(child(shell, "txMergeFile")); }},
+        {"a drop", "Error No. 3250-2117",
+         [&] {
+             int at = 0;
+             Sdd_UserDragCommand(cabinet_->Handle, &accents, 1, handle, &at, 0, 1);
+         }},
+    };
+    const std::vector<std::string> filesBefore = tmpFiles();
+    for (const auto& way : ways) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            const std::string held = linesOf(c.held, 60);
+            XmTextSetString(text, const_cast<char*>(held.c_str()));
+            XmTextSetInsertionPosition(text, XmTextGetLastPosition(text));
+            Wtx_ClearModifyFlag(handle);
+            gErrorTitles.clear();
+            way.merge();
+            EXPECT_EQ(0, GlobalInCallbackLoop);
+            EXPECT_EQ(filesBefore, tmpFiles()) << "a temporary file was left";
+            if (c.fits) {
+                EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+                EXPECT_EQ(static_cast<XmTextPosition>(kLimit), XmTextGetLastPosition(text));
+                EXPECT_TRUE(textOf(text) == held + kAccents) << "not merged";
+                EXPECT_EQ(1, Wtx_HasTextChanged(handle));
+            } else {
+                ASSERT_EQ(1u, gErrorTitles.size());
+                EXPECT_EQ(way.box, gErrorTitles[0]);
+                EXPECT_EQ(static_cast<XmTextPosition>(held.size()), XmTextGetLastPosition(text));
+                EXPECT_TRUE(textOf(text) == held) << "the window's text changed";
+                EXPECT_EQ(0, Wtx_HasTextChanged(handle)) << "a refused merge marked the text changed";
+            }
+        }
+    }
+    // What the drop merged up to the limit is saved and opens again.
+    const std::string merged = linesOf(kLimit - kAccents.size(), 60) + kAccents;
+    ASSERT_TRUE(textOf(text) == merged);
+    gErrorTitles.clear();
+    testsupport::pressButton(child(shell, "txSave"));
+    EXPECT_TRUE(gErrorTitles.empty()) << gErrorTitles[0];
+    EXPECT_TRUE(stored("Notes") == merged);
+    EXPECT_TRUE(closeAndOpenAgain(win, "Notes") == merged);
+    Sdg_SetFileChooserHook(previousChooser);
 }
 
 }  // namespace
