@@ -462,8 +462,21 @@ int Imi_Login(const char* password, int* fileTypesStamp)
         lImi_AbandonLogin(true);
         return -1;
     }
+    // -1 is this function's failure: a logon reply that names it as the
+    // user folder would have the caller count the session as not held
+    // while it is. The reply is refused as a bad one.
+    const int folder = fieldInt(fields[8]);
+    if (folder == -1) {
+        UalStatus bad{};
+        bad.failed = 1;
+        bad.errclass = UAL_CLASS_PROTOCOL;
+        bad.code = UAL_PE_REPLYSIZE;
+        lImi_ReportFailure(&bad);
+        lImi_AbandonLogin(true);
+        return -1;
+    }
     copyField(szGlobalFullUserName, sizeof szGlobalFullUserName, fields[7]);
-    gUserFolderRef = fieldInt(fields[8]);
+    gUserFolderRef = folder;
     if (fileTypesStamp != nullptr) *fileTypesStamp = stamp;
     return gUserFolderRef;
 }
