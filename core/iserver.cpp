@@ -56,16 +56,9 @@ void clearFields(char** fields)
 }
 
 // A reply field as a number (0 for an empty or non-numeric text); values
-// beyond the range of the type are cut to its limits.
-long fieldLong(const char* field)
-{
-    if (field == nullptr) return 0;
-    const int savedErrno = errno;
-    char* end = nullptr;
-    const long value = std::strtol(field, &end, 10);  // cut to LONG_MIN..LONG_MAX
-    errno = savedErrno;
-    return end == field ? 0 : value;
-}
+// beyond the range of the type are cut to its limits. The library reads the
+// flags the same way.
+long fieldLong(const char* field) { return ual_fieldnumber(field); }
 
 int fieldInt(const char* field)
 {
