@@ -56,16 +56,9 @@ void clearFields(char** fields)
 }
 
 // A reply field as a number (0 for an empty or non-numeric text); values
-// beyond the range of the type are cut to its limits.
-long fieldLong(const char* field)
-{
-    if (field == nullptr) return 0;
-    const int savedErrno = errno;
-    char* end = nullptr;
-    const long value = std::strtol(field, &end, 10);  // cut to LONG_MIN..LONG_MAX
-    errno = savedErrno;
-    return end == field ? 0 : value;
-}
+// beyond the range of the type are cut to its limits. The library reads the
+// flags the same way.
+long fieldLong(const char* field) { return ual_fieldnumber(field); }
 
 int fieldInt(const char* field)
 {
@@ -462,8 +455,21 @@ int Imi_Login(const char* password, int* fileTypesStamp)
         lImi_AbandonLogin(true);
         return -1;
     }
+    // -1 is this function's failure: a logon reply that names it as the
+    // user folder would have the caller count the session as not held
+    // while it is. The reply is refused as a bad one.
+    const int folder = fieldInt(fields[8]);
+    if (folder == -1) {
+        UalStatus bad{};
+        bad.failed = 1;
+        bad.errclass = UAL_CLASS_PROTOCOL;
+        bad.code = UAL_PE_REPLYSIZE;
+        lImi_ReportFailure(&bad);
+        lImi_AbandonLogin(true);
+        return -1;
+    }
     copyField(szGlobalFullUserName, sizeof szGlobalFullUserName, fields[7]);
-    gUserFolderRef = fieldInt(fields[8]);
+    gUserFolderRef = folder;
     if (fileTypesStamp != nullptr) *fileTypesStamp = stamp;
     return gUserFolderRef;
 }

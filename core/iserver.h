@@ -38,8 +38,10 @@ extern char szGlobalFullUserName[IMI_FULLNAMESIZE];
 // Connects to tGlobalConfig.ServerName and logs UserName on with the
 // password. Returns the user folder reference and sets *fileTypesStamp to
 // the server's file-types stamp; -1 on failure (message in tGlobalError,
-// no connection left open, no session held, latch clear). The password is
-// neither traced nor kept: the command buffer that held it is wiped.
+// no connection left open, no session held, latch clear). A logon reply
+// whose user folder reads -1 is refused as a bad reply (protocol code 21).
+// The password is neither traced nor kept: the command buffer that held it
+// is wiped.
 int Imi_Login(const char* password, int* fileTypesStamp);
 
 // Logs off (103), closes the session (101) and the connection, clears the

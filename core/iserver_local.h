@@ -14,15 +14,7 @@ namespace imi_local {
 
 // A reply field as a number: 0 for an empty or non-numeric text; values
 // beyond the range are cut to the limits of the type.
-inline long fieldLong(const char* field)
-{
-    if (field == nullptr) return 0;
-    const int savedErrno = errno;
-    char* end = nullptr;
-    const long value = std::strtol(field, &end, 10);
-    errno = savedErrno;
-    return end == field ? 0 : value;
-}
+inline long fieldLong(const char* field) { return ual_fieldnumber(field); }
 
 inline int fieldInt(const char* field)
 {

@@ -38,6 +38,12 @@ inline void serve(const uint8_t* data, size_t size)
     ual_raw_setcalls(&calls);
 }
 
+inline int connectAtOnce(int, const sockaddr*, socklen_t) { return 0; }
+
+// Connects (ual_connect) succeed without a listening server; what the server
+// sends then comes from serve().
+inline void acceptConnects() { ual_raw_setconnect(connectAtOnce); }
+
 // A connection state as after a successful connect.
 inline void connected(unsigned blockSize)
 {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include "exual.h"
@@ -122,6 +123,11 @@ struct UalSocketCalls {
 };
 // nullptr restores the system's calls.
 void ual_raw_setcalls(const UalSocketCalls* calls);
+// The connect of the new socket in ual_raw_connect; replaceable so that a
+// connection can be had without a listening server (the bytes then come
+// through the calls above). nullptr restores the system's call.
+typedef int (*UalConnectCall)(int socket, const sockaddr* address, socklen_t length);
+void ual_raw_setconnect(UalConnectCall call);
 
 // Session.
 int ual_initialise(UalStatus* status);

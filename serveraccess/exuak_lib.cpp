@@ -627,16 +627,19 @@ bool replyField(const char* reply, int index, const char** start, size_t* length
     }
 }
 
+// The field's whole text read as the caller reads it (a field cut short
+// could read as another number: the library would then ask for a further
+// reply that the caller never reads, or the other way round).
 long replyNumber(const char* reply, int index)
 {
     const char* start;
     size_t length;
     if (!replyField(reply, index, &start, &length)) return 0;
-    char text[24];
+    char text[UAL_MSGSIZE];
     if (length >= sizeof text) length = sizeof text - 1;
     std::memcpy(text, start, length);
     text[length] = '\0';
-    return std::atol(text);
+    return ual_fieldnumber(text);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ ssize_t systemSend(int s, const void* b, size_t n, int f) { return ::send(s, b, 
 const UalSocketCalls kSystemCalls = {systemRecv, systemSend};
 const UalSocketCalls* lCalls = &kSystemCalls;
 
+int systemConnect(int s, const sockaddr* a, socklen_t n) { return ::connect(s, a, n); }
+UalConnectCall lConnect = systemConnect;
+
 void fail(UalStatus* status, int errclass, int code, int detail)
 {
     status->failed = 1;
@@ -45,6 +48,8 @@ int finishInterruptedConnect(int s)
 }  // namespace
 
 void ual_raw_setcalls(const UalSocketCalls* calls) { lCalls = calls ? calls : &kSystemCalls; }
+
+void ual_raw_setconnect(UalConnectCall call) { lConnect = call ? call : systemConnect; }
 
 int ual_raw_initialise(UalStatus* status, int, UalSettings* settings)
 {
@@ -94,7 +99,7 @@ int ual_raw_connect(UalStatus* status, int, UalSettings* settings, int* socketOu
         return -1;
     }
     int error = 0;
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
+    if (lConnect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
         error = errno == EINTR ? finishInterruptedConnect(s) : errno;
     if (error != 0) {
         UalStatus scratch{};

@@ -98,3 +98,11 @@ int ual_unpackreply(UalStatus* status, char* reply, char** fields, int n);
 // Splits a copy of a reply into a table of 64 field pointers of its own,
 // valid until the next call. Returns nullptr for a malformed reply.
 char** ual_parsereply(const char* reply);
+
+// A reply field's text as a number: the one reading that the library (the
+// flags that announce a further reply) and every caller give a field, so
+// that both always agree. strtol over the whole text: leading blanks and a
+// sign are taken, reading ends at the first other character, 0 when no
+// number begins the text (or it is NULL), and a value beyond the range of
+// long is cut to its limits.
+long ual_fieldnumber(const char* text);

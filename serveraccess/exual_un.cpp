@@ -1,6 +1,8 @@
 // Splitting replies into their fields.
 #include "exual.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -53,4 +55,14 @@ char** ual_parsereply(const char* reply)
     std::memcpy(lParseCopy, reply, length + 1);
     if (splitInPlace(lParseCopy, lParseTable, UAL_MAXFIELDS) != 0) return nullptr;
     return lParseTable;
+}
+
+long ual_fieldnumber(const char* text)
+{
+    if (!text) return 0;
+    const int savedErrno = errno;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);  // cut to LONG_MIN..LONG_MAX
+    errno = savedErrno;
+    return end == text ? 0 : value;
 }

@@ -1213,6 +1213,49 @@ TEST_F(ImiMends, AFailedLoginLeavesNothingBehind)
     }
 }
 
+// Mend: -1 is the login's failure, so a logon reply whose user folder reads
+// -1 cannot be taken: it is refused as a bad reply, and the login leaves no
+// connection or session behind (the caller counts none as held). Any other
+// number is the user folder.
+TEST_F(ImiMends, ALogonReplyNamingTheFailureAsFolderIsRefused)
+{
+    const struct {
+        const char* folder;
+        int result;
+    } cases[] = {
+        {"-1", -1},
+        {"-2", -2},
+        {"0", 0},
+        {"12", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("user folder ") + c.folder);
+        Err_Clear();
+        ScriptedServer server;
+        ASSERT_TRUE(server.ok());
+        server.login("5", "wk1", "Demo User", c.folder);
+        int stamp = -5;
+        EXPECT_EQ(c.result, Imi_Login(kPassword, &stamp));
+        if (c.result == -1) {
+            EXPECT_EQ(1011, tGlobalError.lowNumber);
+            EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, UAL_PE_REPLYSIZE), tGlobalError.lowText);
+            EXPECT_EQ(-1, gDataBlock.socket) << "the connection is closed";
+            EXPECT_EQ(0, fatalUALerror);
+            EXPECT_EQ(0, gUARef);
+            EXPECT_EQ(0, gUserFolderRef);
+            EXPECT_STREQ("", gszHostWorkFile);
+            EXPECT_STREQ("", szGlobalFullUserName);
+            EXPECT_EQ(-5, stamp);
+        } else {
+            EXPECT_EQ(0, tGlobalError.lowNumber) << tGlobalError.lowText;
+            EXPECT_GE(gDataBlock.socket, 0);
+            EXPECT_EQ(c.result, gUserFolderRef);
+            EXPECT_STREQ("Demo User", szGlobalFullUserName);
+            EXPECT_EQ(1, stamp);
+        }
+    }
+}
+
 // Mend: the password is never traced or logged, and the command buffer that
 // held it is wiped.
 

@@ -661,6 +661,33 @@ TEST_F(ImiLists, ReadingStopsAtTheNumberAsked)
     EXPECT_EQ(std::vector<std::string>{"131"}, codes(log)) << "no release on a lost connection";
 }
 
+// The library and the client read a reply's flags alike, from the whole
+// field: a flags field longer than a number needs, even only when read whole,
+// has the library ask for no further reply that the read would never take
+// (the next command would then be refused).
+TEST_F(ImiLists, ReadAndLibraryAgreeOnAFurtherReply)
+{
+    const std::string flags = std::string(22, '0') + "10";
+    char* text = nullptr;
+    int result = -2, next = -2;
+    session(
+        [&](Server& s) {
+            s.expect();
+            s.reply("131", {{3, flags}, {7, "1"}, {9, "a"}});
+            s.answer();
+        },
+        [&] {
+            result = Imi_ReadLines(kRead, 60, &text);
+            next = Imi_UpdateIntrayList(6);
+        });
+    EXPECT_EQ(0, result) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, text);
+    EXPECT_EQ("  a\n", std::string(text));
+    std::free(text);
+    EXPECT_EQ(0, next) << "the next command goes out and gets its reply: " << tGlobalError.lowText;
+    EXPECT_EQ((std::vector<std::string>{"131", "122"}), codes(log));
+}
+
 // A read that fails is released (when the connection still allows it), sets
 // no text, and is never taken for the end of the item.
 TEST_F(ImiLists, FailedReadIsReleased)

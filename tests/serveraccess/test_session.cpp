@@ -389,6 +389,60 @@ TEST_F(Session, TwoRepliesInOneMessageAreReturnedOneByOne)
     EXPECT_EQ(1, requests) << "one request, after the second reply only";
 }
 
+// Whether a reply announces a further one (bit 0 of its flags, field 3) is
+// read from the whole field, as the caller reads it with ual_fieldnumber:
+// a field cut short could read odd where the whole is even, or the other
+// way round, and library and caller would disagree about the next reply.
+TEST_F(Session, TheFlagsAreReadFromTheWholeField)
+{
+    const std::string zeros(22, '0');
+    const struct {
+        std::string flags;
+        bool more;
+    } cases[] = {
+        {"1", true},
+        {"4", false},
+        {" 5", true},
+        {zeros + "10", false},
+        {zeros + "01", true},
+        {zeros + zeros + "3", true},
+        {"99999999999999999999999", true},  // beyond long: its largest value
+        {"x1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("flags \"" + c.flags + "\"");
+        int requests = 0;
+        Peer peer([&](Conn& conn) {
+            conn.handshake();
+            conn.recvMessage();
+            conn.sendMessage(fakepeer::reply({"131", "1", "0", c.flags, "0", "0", "0", "0", "0", "a"}));
+            for (;;) {
+                const std::string m = conn.recvMessage();
+                if (m.empty()) break;
+                if (m == "\x02\x1c" "52\x1c\x03") ++requests;
+                conn.sendMessage(fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "0", "0", "b"}));
+            }
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+        ASSERT_EQ(0, ual_recvreply(&st, reply));
+        char* f[UAL_MAXFIELDS];
+        ASSERT_EQ(0, ual_unpackreply(&st, reply, f, UAL_MAXFIELDS));
+        EXPECT_EQ(c.flags, f[3]);
+        EXPECT_EQ(c.more ? 1 : 0, gDataBlock.replyExpected);
+        EXPECT_EQ(gDataBlock.replyExpected, static_cast<int>(ual_fieldnumber(f[3]) & 1)) << "as the caller reads it";
+        if (c.more && gDataBlock.replyExpected) {
+            ASSERT_EQ(0, ual_recvreply(&st, reply));
+            ASSERT_EQ(0, ual_unpackreply(&st, reply, f, UAL_MAXFIELDS));
+            EXPECT_STREQ("b", f[9]);
+        }
+        UalStatus s{};
+        ual_disconnect(&s);
+        peer.join();
+        EXPECT_EQ(c.more ? 1 : 0, requests);
+    }
+}
+
 // A reply that cannot be taken whole cannot be trusted to say whether a
 // further reply follows: it is dropped and the connection closed, and no
 // request for a further reply goes out.
