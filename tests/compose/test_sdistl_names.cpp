@@ -5,6 +5,7 @@
 // typed. With Auto Name Check on and off, for hand-picked names whose display
 // form reads back as another name and for random ORNames of every shape.
 #include "dlfixture.h"
+#include "textsamples.h"
 
 #include <cctype>
 #include <cstdio>
@@ -13,24 +14,9 @@
 #include <random>
 
 using namespace dltest;
+using testsupport::visible;
 
 namespace {
-
-// Shows an ORName readably in failure messages.
-std::string visible(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "|%02x|", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
 
 // A name as the emulator's fixtures write it: every byte but letters and
 // digits as \xHH.

@@ -849,9 +849,9 @@ TEST_F(SendWindow, CommandsFollowTheFieldLastWorkedIn)
 
 namespace {
 
-TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
+// The recipient pane runs on the distribution-list logic itself.
+void useTheListLogicForRecipients()
 {
-    // The recipient pane run by the real list logic, as in the program.
     Sdl_RegisterDistList();
     SsdPaneLogic panes = sendtest::paneLogic();
     panes.ShowRecipients = Sdl_ShowDLWindow;
@@ -861,6 +861,12 @@ TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
     panes.CloseDL = Sdl_CloseDL;
     panes.RecipientCommand = Sdl_UserCommand;
     Ssd_SetPaneLogic(panes);
+}
+
+TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
+{
+    // The recipient pane run by the real list logic, as in the program.
+    useTheListLogicForRecipients();
 
     Widget shell = sendAMessage();
     ASSERT_NE(nullptr, shell);
@@ -894,15 +900,7 @@ TEST_F(SendWindow, ARecipientTypedIntoThePaneIsMailedTo)
 // after it only.
 TEST_F(SendWindow, ARecipientSetPastTheFieldsLimitIsRefusedWhole)
 {
-    Sdl_RegisterDistList();
-    SsdPaneLogic panes = sendtest::paneLogic();
-    panes.ShowRecipients = Sdl_ShowDLWindow;
-    panes.HideRecipients = Sdl_HideDLWindow;
-    panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
-    panes.SaveDL = Sdl_SaveDL;
-    panes.CloseDL = Sdl_CloseDL;
-    panes.RecipientCommand = Sdl_UserCommand;
-    Ssd_SetPaneLogic(panes);
+    useTheListLogicForRecipients();
 
     Widget shell = sendAMessage();
     ASSERT_NE(nullptr, shell);
@@ -973,15 +971,7 @@ TEST_F(SendWindow, ARecipientSetPastTheFieldsLimitIsRefusedWhole)
 // field's name; OK puts the edited name back into the entry field.
 TEST_F(SendWindow, MoreOpensTheFullAddressDialogOnTheEntry)
 {
-    Sdl_RegisterDistList();
-    SsdPaneLogic panes = sendtest::paneLogic();
-    panes.ShowRecipients = Sdl_ShowDLWindow;
-    panes.HideRecipients = Sdl_HideDLWindow;
-    panes.UploadAndCheckDL = Sdl_UploadAndCheckDL;
-    panes.SaveDL = Sdl_SaveDL;
-    panes.CloseDL = Sdl_CloseDL;
-    panes.RecipientCommand = Sdl_UserCommand;
-    Ssd_SetPaneLogic(panes);
+    useTheListLogicForRecipients();
     Widget shell = sendAMessage();
     ASSERT_NE(nullptr, shell);
     Widget entry = child(shell, "sdEditText");

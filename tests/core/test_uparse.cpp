@@ -9,27 +9,13 @@
 #include <vector>
 
 #include "gconfig.h"
+#include "textsamples.h"
 #include "uparse.h"
 
 namespace {
 
 using std::string;
-
-// Shows an ORName readably in failure messages: separators as "|1d|".
-string visible(const string& text)
-{
-    string out;
-    for (unsigned char c : text) {
-        if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "|%02x|", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
+using testsupport::visible;
 
 string parse(const string& typed)
 {

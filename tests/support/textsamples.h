@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace testsupport {
@@ -37,6 +38,23 @@ inline std::string linesOf(std::size_t length, std::size_t width)
     out.reserve(length);
     while (out.size() + line.size() <= length) out += line;
     out += line.substr(0, length - out.size());
+    return out;
+}
+
+// A name or text shown readably in failure messages: bytes outside the
+// printable ASCII as "|1d|".
+inline std::string visible(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "|%02x|", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
     return out;
 }
 
