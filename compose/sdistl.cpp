@@ -665,15 +665,15 @@ int lSdl_GetDLName(WindowRecord* win, int position, char** text, int* category)
     if (lSdl_ReadAt(info->file, info->lines[position], &record) != 0) return 1;
     char display[UPA_DISPLAYSIZE];
     lSdl_DisplayName(&record, display);
-    char* out = static_cast<char*>(std::malloc(SDL_NAMEBUFFER));
+    // Shown whole, also when it is longer than a typed entry may be: entered
+    // again unchanged, it stands for the line's own name (lSdl_ShownName).
+    const std::size_t length = std::strlen(display);
+    char* out = static_cast<char*>(std::malloc(length + 1));
     if (out == nullptr) {
         Err_SetLowLevel(EDL_GROW);
         return 1;
     }
-    // A display name longer than the entry field takes is cut.
-    const std::size_t length = strnlen(display, SDL_NAMEBUFFER - 1);
-    std::memcpy(out, display, length);
-    out[length] = '\0';
+    std::memcpy(out, display, length + 1);
     *text = out;
     if (category != nullptr) *category = lSdl_Category(&record);
     return 0;

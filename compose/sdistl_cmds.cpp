@@ -96,14 +96,14 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
             info->changed = 1;
             return 0;
         }
-        if (lSdl_EntryTooLong(text)) return EDL_ADD;
         // Not parsed at all: the selected line's name, entered again as
         // selecting it showed it, is the line's own ORName (its display form
-        // may read back as another name).
+        // may read back as another name, or be longer than a typed entry).
         const int replace = count == 1 ? positions[0] : 0;
         char orName[UPA_NAMESIZE];
         const int shown = replace != 0 ? lSdl_ShownName(win, replace, text, orName) : 0;
         if (shown < 0) return EDL_ADD;
+        if (shown == 0 && lSdl_EntryTooLong(text)) return EDL_ADD;
         // Refused before anything is sent or stored: parsed, the name would
         // be another one.
         bool tooLong = false;

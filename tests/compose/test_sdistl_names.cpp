@@ -373,6 +373,26 @@ protected:
     std::vector<KnownName> names() const override { return randomNames(60); }
 };
 
+// Names whose display form is longer than a typed entry may be (a list
+// downloaded from the server can hold them).
+class DLLongLines : public DLKeptNames {
+protected:
+    std::vector<KnownName> names() const override
+    {
+        const std::string sep = "\x1d";
+        std::string foreign;
+        for (int i = 0; i < 512; ++i) foreign += static_cast<char>('a' + i % 26);
+        return {
+            {std::string(950, 'a') + sep + "Jo", "Jo"},
+            {std::string(400, 's') + sep + "Jo" + sep + sep + sep + "Sales" + sep + sep + sep + sep + "Acme" +
+                 sep + sep + sep + sep + sep + sep + sep + "FGNADR1" + sep + foreign.substr(0, 128) + sep +
+                 "FGNADR2" + sep + foreign.substr(128, 128) + sep + "FGNADR3" + sep + foreign.substr(256, 128) +
+                 sep + "FGNADR4" + sep + foreign.substr(384),
+             "Jo"},
+        };
+    }
+};
+
 }  // namespace
 
 TEST_F(DLHandPickedNames, EveryPathKeepsTheCheckedName)
@@ -404,4 +424,38 @@ TEST_F(DLLogic, TheOwnNameIsAddedAsTheServerGaveIt)
     EXPECT_EQ(nameRecord(DL_FROM, own, tGlobalConfig.AutoCheck != 0 ? 0x1000 : 0), records.back().bytes);
     EXPECT_EQ((std::vector<std::string>{plainLine("FROM:  ", own)}), shown(win).lines);
     EXPECT_EQ(DL_TO, info(win).category);
+}
+
+// Selecting a line shows its whole display form, also one longer than a
+// typed entry may be; entered again unchanged it is the line's own name:
+// stored as it is (Auto Name Check off) or checked whole with the server
+// (on), never cut to what a typed entry holds.
+TEST_F(DLLongLines, ALongLineEnteredAgainIsItsOwnName)
+{
+    directory(false);
+    WindowRecord* kept = openList("Kept");
+    ASSERT_NE(nullptr, kept);
+    for (const int autoCheck : {0, 1}) {
+        tGlobalConfig.AutoCheck = autoCheck;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            const std::string& name = names_[i].orName;
+            SCOPED_TRACE("auto check " + std::to_string(autoCheck) + ", line " + std::to_string(i + 1));
+            const int line = static_cast<int>(i) + 1;
+            command(kept, SDL_CMD_SELECT, {line});
+            const std::string entry = shown(kept).edit;
+            ASSERT_GT(entry.size(), static_cast<std::size_t>(SDL_MAXENTRY));
+            EXPECT_EQ(display(name), entry);
+            gBoxes.clear();
+            const std::size_t checksBefore = sim_->events("name-check").size();
+            command(kept, SDL_CMD_ENTER, {line}, entry);
+            EXPECT_EQ(visible(name), visible(lineName(kept, line)));
+            if (autoCheck != 0) {
+                ASSERT_EQ(checksBefore + 1, sim_->events("name-check").size());
+                EXPECT_EQ(visible(name), visible(lastChecked()));
+            } else {
+                EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+                EXPECT_EQ(checksBefore, sim_->events("name-check").size());
+            }
+        }
+    }
 }
