@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -76,56 +75,60 @@ std::string Vgl_WrapText(const char* text, int width)
 {
     std::string out;
     if (text == nullptr) return out;
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    const std::size_t limit = width > 0 ? static_cast<std::size_t>(width) : 1;
+    const long limit = width > 0 ? width : 1;
     const std::string_view all(text);
-    out.reserve(all.size() + all.size() / limit + 1);
-    std::vector<std::size_t> lastBlank;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) end = all.size();
-        const std::string_view line = all.substr(start, end - start);
-        // The characters of the line as the character type counts them
-        // (single bytes in the program's ISO 8859-1), found once, and for
-        // each the last blank at or before it: every break is then found
-        // in one step, however long the line.
-        const std::vector<long> starts = M_mbstarts(line.data(), static_cast<long>(line.size()));
-        const std::size_t count = starts.size() - 1;
-        auto bytes = [&](std::size_t from, std::size_t to) {
-            return line.substr(static_cast<std::size_t>(starts[from]),
-                               static_cast<std::size_t>(starts[to] - starts[from]));
-        };
-        if (count > limit) {
-            lastBlank.assign(count, none);
-            std::size_t blank = none;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (starts[i + 1] - starts[i] == 1 && line[static_cast<std::size_t>(starts[i])] == ' ') blank = i;
-                lastBlank[i] = blank;
-            }
+    out.reserve(all.size() + all.size() / static_cast<std::size_t>(limit) + 1);
+    // One pass over the characters (as the character type counts them:
+    // single bytes in the program's ISO 8859-1), with nothing kept per
+    // character. The segment is what of the current line is not written
+    // yet: its first byte, its characters and its last blank.
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t segment = 0;
+    long chars = 0;
+    std::size_t blank = none;
+    long beforeBlank = 0;  // the segment's characters before that blank
+    for (std::size_t at = 0; at < all.size();) {
+        if (all[at] == '\n') {
+            out.append(all.substr(segment, at + 1 - segment));
+            segment = ++at;
+            chars = 0;
+            blank = none;
+            continue;
         }
-        // first: the first character of what is left of the line. Break at
-        // the last blank up to the character after the width (the blank
-        // gives way to the line break; one at the very start of what is left
-        // too, so that a word that fits a line stays whole), else cut after
-        // the width.
-        std::size_t first = 0;
-        while (count - first > limit) {
-            const std::size_t after = first + limit;
-            const std::size_t blank = lastBlank[after];
-            if (blank != none && blank >= first) {
-                out.append(bytes(first, blank));
-                first = blank + 1;
+        const std::size_t length = static_cast<std::size_t>(M_mboffset(all.data() + at, static_cast<long>(all.size() - at), 1));
+        const bool isBlank = length == 1 && all[at] == ' ';
+        if (chars == limit) {
+            // The character after the width: break at the last blank up to
+            // it (the blank gives way to the line break; one at the start of
+            // the segment too, so that a word that fits a line stays whole),
+            // else cut before it.
+            if (isBlank) {
+                out.append(all.substr(segment, at - segment));
+                out += '\n';
+                segment = ++at;
+                chars = 0;
+                blank = none;
+                continue;
+            }
+            if (blank != none) {
+                out.append(all.substr(segment, blank - segment));
+                chars -= beforeBlank + 1;
+                segment = blank + 1;
+                blank = none;
             } else {
-                out.append(bytes(first, after));
-                first = after;
+                out.append(all.substr(segment, at - segment));
+                chars = 0;
+                segment = at;
             }
             out += '\n';
         }
-        out.append(bytes(first, count));
-        if (end == all.size()) break;
-        out += '\n';
-        start = end + 1;
+        if (isBlank) {
+            blank = at;
+            beforeBlank = chars;
+        }
+        ++chars;
+        at += length;
     }
+    out.append(all.substr(segment));
     return out;
 }
