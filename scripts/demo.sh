@@ -8,12 +8,17 @@
 # With $DISPLAY set the client opens there and you log in yourself (password
 # "amberlin"). Without it the demo starts its own X server (Xvfb, :5 when
 # free) with mwm, logs in by typing the password with xdotool and takes
-# screenshots. Everything the demo writes is under /tmp/amberlin-demo (or
-# $AMBERLIN_DEMO_DIR, an absolute path), a folder of the user running the
-# demo that nobody else can read or write. When that path is a link, is not
-# a folder, is another user's or can be written by others, the demo (and
-# --stop) refuses it at once with one line; an absent folder is created
-# with mode 0700, one of ours is made 0700. Safe to run again: the
+# screenshots. That X server takes only clients that present the cookie in
+# $demo/xauth (XAUTHORITY), so no other user can connect to it. Everything
+# the demo writes is under /tmp/amberlin-demo (or $AMBERLIN_DEMO_DIR, an
+# absolute path; trailing slashes are dropped), a folder of the user running
+# the demo that nobody else can read or write. An absent folder is created
+# with mode 0700 and gets the marker file .amberlin-demo; an existing one is
+# taken only when it is ours, nobody else can write it, and it holds that
+# marker (a plain file of ours) or nothing at all; then it is made 0700.
+# Any other (a link, not a folder, another user's, writable by others, or a
+# folder the demo did not make, such as / or one left by an older demo) is
+# refused at once with one line, also by --stop. Safe to run again: the
 # processes of an earlier run are stopped first.
 set -euo pipefail
 
@@ -21,26 +26,34 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 top=$(pwd)
 demo=${AMBERLIN_DEMO_DIR:-/tmp/amberlin-demo}
 port=5150
+# The marker file that tells a folder the demo made.
+marker=.amberlin-demo
 
 say() { printf 'demo: %s\n' "$*"; }
 die() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+# "lnk/" would name the target of the link lnk: the folder is named without
+# trailing slashes ("/" leaves nothing, refused below).
+while [[ $demo == */ ]]; do demo=${demo%/}; done
+[[ -n $demo ]] || die "refusing ${AMBERLIN_DEMO_DIR}: it is the root folder, not a folder the demo made (set AMBERLIN_DEMO_DIR to a new folder path of your own)"
 # How to stop this demo (naming its folder when it is not the usual one).
 stop_command="bash scripts/demo.sh --stop"
 [[ $demo == /tmp/amberlin-demo ]] || stop_command="AMBERLIN_DEMO_DIR=$demo $stop_command"
 
-# Makes sure that $demo is a folder of ours that nobody else can write, then
-# makes it 0700; otherwise stops at once with one line. With "create" an
-# absent folder is created (mode 0700); without it, an absent folder returns
-# 1 (nothing to stop). The type, owner and mode are read without following a
-# link, in one look: a folder that another user made (or swapped in) is
-# never taken.
+# Makes sure that $demo is a folder the demo made, of ours, that nobody else
+# can write, then makes it 0700; otherwise stops at once with one line. With
+# "create" an absent folder is created (mode 0700, with the marker file);
+# without it, an absent folder returns 1 (nothing to stop). The type, owner
+# and mode are read without following a link, in one look: a folder that
+# another user made (or swapped in) is never taken. An existing folder is
+# taken only with the marker (a plain file of ours) or when empty, so that
+# the demo never takes over (and shuts to others) a folder such as / or /usr.
 check_demo_folder() {
-  local type owner mode why="" hint=""
+  local type owner mode why="" hint="" made=""
   [[ $demo == /* ]] || die "the demo's folder must be an absolute path, not \"$demo\""
   if [[ ! -e $demo && ! -L $demo ]]; then
     [[ ${1:-} == create ]] || return 1
     # Fails when someone made it in between: the look below judges it.
-    mkdir -m 0700 -- "$demo" 2>/dev/null || true
+    mkdir -m 0700 -- "$demo" 2>/dev/null && made=yes
   fi
   if ! IFS=/ read -r type owner mode < <(stat -c '%F/%u/%a' -- "$demo" 2>/dev/null); then
     why="cannot be created"
@@ -51,9 +64,16 @@ check_demo_folder() {
     why="belongs to user $(stat -c %U -- "$demo" 2>/dev/null || echo "$owner"), not to $(id -un)"
   elif (( 8#$mode & 8#022 )); then
     why="can be written by other users (mode $mode)"
+  elif [[ -z $made ]] && ! [[ ! -L $demo/$marker && -f $demo/$marker && -O $demo/$marker ]] &&
+    [[ -n $(ls -A -- "$demo" 2>/dev/null || echo unreadable) ]]; then
+    why="is not a folder the demo made: it has no $marker file and is not empty"
+    hint="if it is an old demo folder, remove it; otherwise set AMBERLIN_DEMO_DIR to another folder path"
   fi
   [[ -z $why ]] || die "refusing $demo: it $why (${hint:-remove it, or set AMBERLIN_DEMO_DIR to a folder path of your own})"
   chmod 0700 -- "$demo"
+  if [[ ${1:-} == create && ! -e $demo/$marker ]]; then
+    (set -o noclobber; umask 077; : >"$demo/$marker") || die "cannot write $demo/$marker"
+  fi
 }
 
 # Stops the process recorded in $demo/<name>.pid when it is still the
@@ -118,7 +138,7 @@ for sub in home deliver; do
   chmod 0700 -- "$demo/$sub"
 done
 for file in sim.log sim.out simserver.pid client.out xamberlin.pid xvfb.out xvfb.pid \
-  xvfb.display mwm.out mwm.pid login.png shot.png intray.png message.png outtray.png \
+  xvfb.display xauth xauth-c xauth-l mwm.out mwm.pid login.png shot.png intray.png message.png outtray.png \
   cabinet.png home/.amlinsave home/.amlinconfig; do
   rm -f -- "$demo/$file"
 done
@@ -189,23 +209,40 @@ if [[ -n ${DISPLAY:-} ]]; then
 fi
 
 # ---- No display: our own X server and window manager ----
-display=:5
-if [[ -e /tmp/.X5-lock ]]; then
-  # :5 belongs to someone else: let Xvfb pick a free display.
-  display=""
-fi
-if [[ -n $display ]]; then
-  setsid nohup Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp \
+# The server takes only clients that present the cookie in $demo/xauth (made
+# 0600 by the umask above), so that no other user can see the windows or
+# reach a shell through them. The server reads that file as it starts, so
+# the display number is chosen first: :5, or the next one without a lock
+# file. Should another server take the number first, ours ends at once
+# (the lock file names the other) and the next number is tried.
+export XAUTHORITY="$demo/xauth"
+display=""
+xvfb_pid=""
+n=5
+while [[ -z $display ]] && (( n < 100 )); do
+  if [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; then
+    n=$((n + 1))
+    continue
+  fi
+  rm -f -- "$demo/xauth" "$demo/xvfb.out"
+  # Made afresh and empty (0600) first, so that xauth has a file to add to.
+  : >"$demo/xauth"
+  xauth -q -f "$demo/xauth" add ":$n" . "$(mcookie)" || die "cannot write the X cookie $demo/xauth"
+  setsid nohup Xvfb ":$n" -auth "$demo/xauth" -screen 0 1280x1024x24 -nolisten tcp \
     >"$demo/xvfb.out" 2>&1 </dev/null &
-  echo $! >"$demo/xvfb.pid"
-else
-  setsid nohup Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
-    3>"$demo/xvfb.display" >"$demo/xvfb.out" 2>&1 </dev/null &
-  echo $! >"$demo/xvfb.pid"
-  wait_for_text "$demo/xvfb.display" '[0-9]' 10 || die "Xvfb did not start: $(cat "$demo/xvfb.out")"
-  sleep 0.2
-  display=":$(tr -dc '0-9' <"$demo/xvfb.display")"
-fi
+  xvfb_pid=$!
+  rm -f -- "$demo/xvfb.pid"
+  echo "$xvfb_pid" >"$demo/xvfb.pid"
+  for _ in $(seq 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    [[ $(tr -dc '0-9' 2>/dev/null <"/tmp/.X$n-lock") == "$xvfb_pid" ]] && { display=:$n; break; }
+    sleep 0.1
+  done
+  [[ -n $display ]] && break
+  kill "$xvfb_pid" 2>/dev/null || true
+  n=$((n + 1))
+done
+[[ -n $display ]] || die "Xvfb did not start: $(cat "$demo/xvfb.out" 2>/dev/null)"
 export DISPLAY=$display
 for _ in $(seq 100); do
   xdpyinfo >/dev/null 2>&1 && break
@@ -297,7 +334,7 @@ control panel ends the client.
 Screenshots:     $demo/login.png (the password typed), $demo/shot.png (the control panel),
                  $demo/intray.png (the In Tray), $demo/message.png (the message read),
                  $demo/outtray.png (the Out Tray), $demo/cabinet.png (the Filing Cabinet)
-Another one:     DISPLAY=$DISPLAY import -window root $demo/another.png
+Another one:     DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root $demo/another.png
 Client output:   $demo/client.out
 Stop the demo:   $stop_command
 EOT

@@ -8,7 +8,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(
   libmotif-dev libxt-dev libx11-dev
-  xvfb mwm xdotool x11-utils xfonts-base imagemagick
+  xvfb xauth mwm xdotool x11-utils xfonts-base imagemagick
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   cmake g++ make

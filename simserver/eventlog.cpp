@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +78,14 @@ EventLog::~EventLog() {
 bool EventLog::open(const std::string& path, std::string& error) {
   // The log holds what clients send (scrambled passwords among it): it is
   // the owner's alone, and never written through a link someone planted.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_NONBLOCK: a FIFO at the path neither blocks the open nor gets the log;
+  // what is opened is checked below before anything is written to it.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == ELOOP) {
       error = "cannot open log " + path + ": it is a symbolic link";
+    } else if (errno == ENXIO) {
+      error = "cannot open log " + path + ": it is not a regular file";
     } else {
       error = "cannot open log " + path + ": " + std::strerror(errno);
     }
@@ -92,10 +97,28 @@ bool EventLog::open(const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
-  // An existing log readable or writable by others is narrowed; a device
-  // such as /dev/null is left as it is.
-  if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+  // Only a regular file of the user running the emulator: another user's
+  // file would be appended to (and its reader would get the log), a FIFO or
+  // a device would hand the log to whoever reads it.
+  if (!S_ISREG(st.st_mode)) {
+    error = "cannot open log " + path + ": it is not a regular file";
+    close(fd);
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    error = "cannot open log " + path + ": it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    close(fd);
+    return false;
+  }
+  // An existing log readable or writable by others is narrowed.
+  if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
     error = "cannot restrict log " + path + " to its owner: " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = "cannot open log " + path + ": " + std::strerror(errno);
     close(fd);
     return false;
   }

@@ -3,6 +3,10 @@
 // (before it installs or builds anything), and writes nothing in its folder
 // through a link.
 //
+// A folder is taken only when the demo made it (it holds the marker file
+// .amberlin-demo) or it is empty. Without a display of the user's the demo's
+// own X server takes only clients with the demo's cookie.
+//
 // The script runs from a copy in a small tree of stand-ins: scripts/setup.sh
 // notes that it ran, `cmake` does nothing, build/simserver/simserver only
 // prints that it listens and the installed xamberlin ends at once. The demo's
@@ -118,8 +122,9 @@ class DemoTree {
     writeFile(root_ + "/repo/scripts/setup.sh", "#!/bin/sh\n: >setup-ran\nexit " + std::to_string(status) + "\n", 0755);
   }
 
-  // Runs `bash scripts/demo.sh [arg]` with the demo's folder at `folder`.
-  DemoRun run(const std::string& folder, const std::string& arg = "") const {
+  // Runs `bash scripts/demo.sh [arg]` with the demo's folder at `folder`
+  // (and DISPLAY set to `display`; empty: unset).
+  DemoRun run(const std::string& folder, const std::string& arg = "", const std::string& display = ":99") const {
     DemoRun r;
     const int out = testsupport::anonymousLogFile();
     const int err = testsupport::anonymousLogFile();
@@ -131,7 +136,8 @@ class DemoTree {
         argv, out, err, -1, error,
         {{"AMBERLIN_DEMO_DIR", folder},
          {"PATH", root_ + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")},
-         {"DISPLAY", ":99"}});
+         {"DISPLAY", display},
+         {"XAUTHORITY", ""}});
     if (pid < 0) {
       ADD_FAILURE() << "cannot start the demo: " << error;
     } else if (!eventually([&] { return testsupport::processEnded(pid, &r.status); })) {
@@ -249,6 +255,176 @@ TEST(DemoFolder, AbsentFolderIsCreatedPrivate) {
   const DemoRun r = tree.run(folder);
   EXPECT_TRUE(fs::exists(tree.setupMark())) << r.err;
   EXPECT_EQ(S_IFDIR | 0700u, lmodeOf(folder));
+  EXPECT_EQ(S_IFREG | 0600u, lmodeOf(folder + "/.amberlin-demo")) << "the folder is not marked as the demo's";
+}
+
+TEST(DemoFolder, TakesAFolderItMadeOrAnEmptyOne) {
+  const struct {
+    const char* name;
+    bool marked;  // holds the marker of an earlier run
+    const char* folderSuffix;
+  } cases[] = {
+      {"made by an earlier run", true, ""},
+      {"made by an earlier run, named with trailing slashes", true, "//"},
+      {"an empty folder of ours", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoTree tree;
+    ASSERT_GT(tree.bait(), 0);
+    const std::string folder = tree.root() + "/amberlin-demo";
+    ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+    ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+    if (c.marked) {
+      writeFile(folder + "/.amberlin-demo", "", 0600);
+      writeFile(folder + "/sim.out", "an earlier run\n", 0600);
+    }
+    const DemoRun r = tree.run(folder + c.folderSuffix);
+    EXPECT_TRUE(fs::exists(tree.setupMark())) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(S_IFDIR | 0700u, lmodeOf(folder));
+    EXPECT_EQ(S_IFREG | 0600u, lmodeOf(folder + "/.amberlin-demo"));
+    EXPECT_EQ(0u, lmodeOf(folder + "/sim.out")) << "the files of the earlier run are left";
+  }
+}
+
+TEST(DemoFolder, RefusesALinkNamedWithATrailingSlash) {
+  for (const char* arg : {"", "--stop"}) {
+    SCOPED_TRACE(*arg ? "with --stop" : "a run");
+    DemoTree tree;
+    ASSERT_GT(tree.bait(), 0);
+    const std::string link = tree.root() + "/amberlin-demo";
+    const std::string real = tree.root() + "/real";
+    // The link's target would pass every other check: ours, 0700, marked.
+    ASSERT_EQ(0, mkdir(real.c_str(), 0700));
+    ASSERT_EQ(0, chmod(real.c_str(), 0750));
+    writeFile(real + "/.amberlin-demo", "", 0600);
+    writeFile(real + "/simserver.pid", std::to_string(tree.bait()) + "\n", 0600);
+    ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+
+    const DemoRun r = tree.run(link + "/", arg);
+    expectRefused(tree, r, link);
+    EXPECT_NE(std::string::npos, r.err.find("is a symbolic link, not a folder")) << r.err;
+    EXPECT_EQ(S_IFDIR | 0750u, lmodeOf(real)) << "the link's target was changed";
+    EXPECT_TRUE(fs::exists(real + "/simserver.pid"));
+  }
+}
+
+TEST(DemoFolder, RefusesAFolderItDidNotMake) {
+  // Folders of ours that nobody else can write, such as / or /usr, with
+  // something in them and no marker of the demo's (or a marker that is not
+  // a plain file of ours).
+  const struct {
+    const char* name;
+    std::function<void(const std::string& folder, const std::string& elsewhere)> fill;
+  } cases[] = {
+      {"a folder of other files",
+       [](const std::string& folder, const std::string&) { writeFile(folder + "/notes", "keep\n", 0644); }},
+      {"an old demo folder without the marker",
+       [](const std::string& folder, const std::string&) {
+         writeFile(folder + "/sim.log", "start\n", 0600);
+         writeFile(folder + "/shot.png", "png\n", 0600);
+         ASSERT_EQ(0, mkdir((folder + "/home").c_str(), 0700));
+       }},
+      {"the marker a link to a file of ours",
+       [](const std::string& folder, const std::string& elsewhere) {
+         writeFile(elsewhere, "", 0600);
+         ASSERT_EQ(0, symlink(elsewhere.c_str(), (folder + "/.amberlin-demo").c_str()));
+       }},
+      {"the marker a folder",
+       [](const std::string& folder, const std::string&) {
+         ASSERT_EQ(0, mkdir((folder + "/.amberlin-demo").c_str(), 0700));
+       }},
+  };
+  for (const char* arg : {"", "--stop"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (*arg ? " with --stop" : ""));
+      DemoTree tree;
+      ASSERT_GT(tree.bait(), 0);
+      const std::string folder = tree.root() + "/scratch";
+      ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+      ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+      c.fill(folder, tree.root() + "/elsewhere");
+      if (HasFatalFailure()) return;
+      writeFile(folder + "/simserver.pid", std::to_string(tree.bait()) + "\n", 0600);
+
+      const DemoRun r = tree.run(folder, arg);
+      expectRefused(tree, r, folder);
+      EXPECT_NE(std::string::npos, r.err.find("is not a folder the demo made")) << r.err;
+      EXPECT_EQ(S_IFDIR | 0755u, lmodeOf(folder)) << "the folder was changed";
+      EXPECT_TRUE(fs::exists(folder + "/simserver.pid"));
+    }
+  }
+}
+
+// Runs argv with the environment changes: true when it ended with status 0.
+bool runs(const std::vector<std::string>& argv, const testsupport::EnvironmentChanges& env) {
+  std::string error;
+  const pid_t pid = testsupport::spawnProcess(argv, -1, -1, -1, error, env);
+  if (pid < 0) return false;
+  int status = -1;
+  if (!eventually([&] { return testsupport::processEnded(pid, &status); })) status = testsupport::stopProcess(pid);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool onPath(const std::string& name) {
+  return runs({"sh", "-c", "command -v " + name + " >/dev/null"}, {});
+}
+
+TEST(DemoDisplay, ItsOwnXServerTakesOnlyClientsWithItsCookie) {
+  for (const char* tool : {"Xvfb", "xauth", "mcookie", "xdpyinfo"}) {
+    if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+  }
+  DemoTree tree;
+  ASSERT_GT(tree.bait(), 0);
+  tree.setSetupStatus(0);
+  // The real Xvfb; stand-ins for the window manager and the tools that drive
+  // the client, which note the X cookie file they were given. The stand-in
+  // xdotool finds no login window: the demo ends there, its X server left
+  // running.
+  writeFile(tree.root() + "/bin/mwm", "#!/bin/sh\nexit 0\n", 0755);
+  writeFile(tree.root() + "/bin/xprop", "#!/bin/sh\necho window\n", 0755);
+  writeFile(tree.root() + "/bin/xdotool",
+            "#!/bin/sh\nprintf '%s\\n' \"$XAUTHORITY\" >>\"" + tree.root() + "/xdotool-auth\"\nexit 1\n", 0755);
+  const std::string folder = tree.root() + "/amberlin-demo";
+
+  const DemoRun r = tree.run(folder, "", "");
+  pid_t xvfb = -1;
+  {
+    std::istringstream in(contentOf(folder + "/xvfb.pid"));
+    in >> xvfb;
+  }
+  // Whatever happens below, the X server goes with the test.
+  struct StopServer {
+    pid_t pid;
+    ~StopServer() {
+      if (pid > 0 && contentOf("/proc/" + std::to_string(pid) + "/comm") == "Xvfb\n") kill(pid, SIGTERM);
+    }
+  } stop{xvfb};
+  ASSERT_GT(xvfb, 0) << r.out << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("no login window appeared")) << r.out << r.err;
+
+  // The display is the one whose lock file names the demo's server.
+  std::string display;
+  for (int n = 0; n < 1000 && display.empty(); ++n) {
+    std::istringstream lock(contentOf("/tmp/.X" + std::to_string(n) + "-lock"));
+    pid_t owner = -1;
+    if (lock >> owner && owner == xvfb) display = ":" + std::to_string(n);
+  }
+  ASSERT_FALSE(display.empty()) << "no X lock file names the demo's Xvfb (" << xvfb << ")";
+
+  const std::string cookie = folder + "/xauth";
+  EXPECT_EQ(S_IFREG | 0600u, lmodeOf(cookie));
+  EXPECT_EQ(cookie + "\n", contentOf(tree.root() + "/xdotool-auth")) << "xdotool was not given the cookie";
+  EXPECT_FALSE(runs({"xdpyinfo"}, {{"DISPLAY", display}, {"XAUTHORITY", "/dev/null"}}))
+      << "a client without the cookie connected to " << display;
+  EXPECT_TRUE(runs({"xdpyinfo"}, {{"DISPLAY", display}, {"XAUTHORITY", cookie}}))
+      << "a client with the demo's cookie could not connect to " << display;
+
+  const DemoRun stopped = tree.run(folder, "--stop", "");
+  EXPECT_TRUE(stopped.exitedWith(0)) << stopped.err;
+  EXPECT_TRUE(eventually([&] { return contentOf("/proc/" + std::to_string(xvfb) + "/comm") != "Xvfb\n"; }))
+      << "--stop left the demo's X server running";
 }
 
 TEST(DemoFolder, WritesNothingThroughALinkInsideIt) {
@@ -260,6 +436,7 @@ TEST(DemoFolder, WritesNothingThroughALinkInsideIt) {
   // made 0700.
   ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
   ASSERT_EQ(0, chmod(folder.c_str(), 0755));
+  writeFile(folder + "/.amberlin-demo", "", 0600);
   ASSERT_EQ(0, mkdir((folder + "/home").c_str(), 0755));
   const std::string victims = tree.root() + "/victims";
   ASSERT_EQ(0, mkdir(victims.c_str(), 0755));

@@ -1,6 +1,7 @@
 // The emulator's event log (--log FILE) records what clients send, scrambled
 // passwords among it: it is created (or narrowed to) mode 0600 whatever the
-// umask, and a symbolic link at its path is refused before anything starts.
+// umask, and a symbolic link, a FIFO or another user's file at its path is
+// refused before anything starts.
 #include <gtest/gtest.h>
 
 #include "emulator.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -67,6 +69,43 @@ mode_t modeOf(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return static_cast<mode_t>(-1);
   return st.st_mode & 07777;
+}
+
+// Runs the emulator with `log` as its log until it ends, or starts
+// listening, or 30 s pass; `ended` tells whether it ended by itself.
+struct StartResult {
+  bool ended = false;
+  int status = -1;
+  std::string said;
+};
+
+StartResult startWithLog(const std::string& log) {
+  StartResult r;
+  const int out = testsupport::anonymousLogFile();
+  if (out < 0) {
+    ADD_FAILURE() << "no log file for the emulator's output";
+    return r;
+  }
+  std::string error;
+  const pid_t pid = testsupport::spawnProcess(
+      {SIMSERVER_PATH, "--host", "127.0.0.1", "--port", "0", "--mailbox",
+       std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox", "--log", log},
+      out, out, -1, error);
+  if (pid <= 0) {
+    ADD_FAILURE() << error;
+    close(out);
+    return r;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!(r.ended = testsupport::processEnded(pid, &r.status)) &&
+         testsupport::readLogFile(out).find("listening on") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!r.ended) r.status = testsupport::stopProcess(pid);
+  r.said = testsupport::readLogFile(out);
+  close(out);
+  return r;
 }
 
 TEST(EmulatorLog, IsTheOwnersAloneWhateverTheUmask) {
@@ -154,6 +193,58 @@ TEST(EmulatorLog, RefusesALinkAtItsPath) {
     ASSERT_EQ(0, lstat(log.c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it is";
   }
+}
+
+TEST(EmulatorLog, RefusesAFifoAtItsPathWithoutBlocking) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string log = dir.path() + "/sim.log";
+  ASSERT_EQ(0, mkfifo(log.c_str(), 0600));
+  for (const bool withReader : {false, true}) {
+    SCOPED_TRACE(withReader ? "a reader waits on the FIFO" : "nobody reads the FIFO");
+    int reader = -1;
+    if (withReader) {
+      reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0) << std::strerror(errno);
+    }
+    const StartResult r = startWithLog(log);
+    EXPECT_TRUE(r.ended) << "the emulator blocked on or started with a FIFO as its log; it said:\n" << r.said;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << testsupport::describeStatus(r.status);
+    EXPECT_NE(std::string::npos, r.said.find("simserver: cannot open log " + log + ": it is not a regular file"))
+        << r.said;
+    EXPECT_EQ(std::string::npos, r.said.find("listening on")) << r.said;
+    if (reader >= 0) {
+      char buf[64];
+      EXPECT_LE(read(reader, buf, sizeof buf), 0) << "the FIFO's reader got the log";
+      close(reader);
+    }
+    struct stat st {};
+    ASSERT_EQ(0, lstat(log.c_str(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left as it is";
+  }
+}
+
+TEST(EmulatorLog, RefusesAnotherUsersFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (CI runs as root)";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string log = dir.path() + "/sim.log";
+  const std::string theirs = "a file of another user\n";
+  writeFile(log, theirs, 0644);
+  ASSERT_EQ(0, chown(log.c_str(), nobody->pw_uid, nobody->pw_gid));
+
+  const StartResult r = startWithLog(log);
+  EXPECT_TRUE(r.ended) << "the emulator started with another user's file as its log; it said:\n" << r.said;
+  EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << testsupport::describeStatus(r.status);
+  EXPECT_NE(std::string::npos, r.said.find("simserver: cannot open log " + log + ": it belongs to another user"))
+      << r.said;
+  EXPECT_EQ(theirs, contentOf(log));
+  struct stat st {};
+  ASSERT_EQ(0, lstat(log.c_str(), &st));
+  EXPECT_EQ(nobody->pw_uid, st.st_uid);
+  EXPECT_EQ(S_IFREG | 0644u, st.st_mode);
 }
 
 }  // namespace
