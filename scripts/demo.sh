@@ -15,9 +15,10 @@
 # the demo that nobody else can read or write. An absent folder is created
 # with mode 0700 and gets the marker file .amberlin-demo; an existing one is
 # taken only when it is ours, nobody else can write it, and it holds that
-# marker (a plain file of ours) or nothing at all; then it is made 0700.
-# Any other (a link, not a folder, another user's, writable by others, or a
-# folder the demo did not make, such as / or one left by an older demo) is
+# marker (a plain file of ours) or nothing but the names the demo writes
+# (as a folder left by an older demo does); then it is made 0700. Any other
+# (a link, not a folder, another user's, writable by others, or a folder
+# the demo did not make, such as / or /usr) is
 # refused at once with one line, also by --stop. Safe to run again: the
 # processes of an earlier run are stopped first.
 set -euo pipefail
@@ -39,14 +40,31 @@ while [[ $demo == */ ]]; do demo=${demo%/}; done
 stop_command="bash scripts/demo.sh --stop"
 [[ $demo == /tmp/amberlin-demo ]] || stop_command="AMBERLIN_DEMO_DIR=$demo $stop_command"
 
+# Whether $demo holds nothing but names the demo writes (nothing at all, or
+# what a demo run before the marker file left there).
+only_demo_names() {
+  local entry
+  for entry in "$demo"/* "$demo"/.[!.]* "$demo"/..?*; do
+    [[ -e $entry || -L $entry ]] || continue
+    case ${entry##*/} in
+      home | deliver | sim.log | sim.out | simserver.pid | client.out | xamberlin.pid | xvfb.out | xvfb.pid | \
+        xvfb.display | mwm.out | mwm.pid | *.png) ;;
+      *) return 1 ;;
+    esac
+  done
+  return 0
+}
+
 # Makes sure that $demo is a folder the demo made, of ours, that nobody else
 # can write, then makes it 0700; otherwise stops at once with one line. With
 # "create" an absent folder is created (mode 0700, with the marker file);
 # without it, an absent folder returns 1 (nothing to stop). The type, owner
 # and mode are read without following a link, in one look: a folder that
 # another user made (or swapped in) is never taken. An existing folder is
-# taken only with the marker (a plain file of ours) or when empty, so that
-# the demo never takes over (and shuts to others) a folder such as / or /usr.
+# taken only with the marker (a plain file of ours), or when it holds
+# nothing but names the demo writes (an empty one, one left by a demo run
+# before the marker), so that the demo never takes over (and shuts to
+# others) a folder such as / or /usr.
 check_demo_folder() {
   local type owner mode why="" hint="" made=""
   [[ $demo == /* ]] || die "the demo's folder must be an absolute path, not \"$demo\""
@@ -65,9 +83,9 @@ check_demo_folder() {
   elif (( 8#$mode & 8#022 )); then
     why="can be written by other users (mode $mode)"
   elif [[ -z $made ]] && ! [[ ! -L $demo/$marker && -f $demo/$marker && -O $demo/$marker ]] &&
-    [[ -n $(ls -A -- "$demo" 2>/dev/null || echo unreadable) ]]; then
-    why="is not a folder the demo made: it has no $marker file and is not empty"
-    hint="if it is an old demo folder, remove it; otherwise set AMBERLIN_DEMO_DIR to another folder path"
+    ! only_demo_names; then
+    why="is not a folder the demo made: it has no $marker file and holds other files than the demo's"
+    hint="remove it, or set AMBERLIN_DEMO_DIR to another folder path"
   fi
   [[ -z $why ]] || die "refusing $demo: it $why (${hint:-remove it, or set AMBERLIN_DEMO_DIR to a folder path of your own})"
   chmod 0700 -- "$demo"
@@ -131,8 +149,8 @@ stop_demo
 # first (a link is removed, not followed), then noclobber makes each write
 # below create a new file.
 for sub in home deliver; do
-  if [[ -L $demo/$sub || ( -e $demo/$sub && ! -d $demo/$sub ) ]]; then
-    rm -f -- "$demo/$sub"
+  if [[ -L $demo/$sub || ( -e $demo/$sub && ! ( -d $demo/$sub && -O $demo/$sub ) ) ]]; then
+    rm -rf -- "$demo/$sub"
   fi
   mkdir -p -- "$demo/$sub"
   chmod 0700 -- "$demo/$sub"

@@ -263,10 +263,12 @@ TEST(DemoFolder, TakesAFolderItMadeOrAnEmptyOne) {
     const char* name;
     bool marked;  // holds the marker of an earlier run
     const char* folderSuffix;
+    bool oldRun = false;  // holds what a demo run before the marker left
   } cases[] = {
       {"made by an earlier run", true, ""},
       {"made by an earlier run, named with trailing slashes", true, "//"},
       {"an empty folder of ours", false, ""},
+      {"left by a demo run before the marker", false, "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +280,14 @@ TEST(DemoFolder, TakesAFolderItMadeOrAnEmptyOne) {
     if (c.marked) {
       writeFile(folder + "/.amberlin-demo", "", 0600);
       writeFile(folder + "/sim.out", "an earlier run\n", 0600);
+    }
+    if (c.oldRun) {
+      writeFile(folder + "/sim.out", "an earlier run\n", 0644);
+      writeFile(folder + "/shot.png", "png\n", 0644);
+      writeFile(folder + "/another.png", "png\n", 0644);
+      ASSERT_EQ(0, mkdir((folder + "/home").c_str(), 0755));
+      writeFile(folder + "/home/.amlinsave", "saved\n", 0644);
+      ASSERT_EQ(0, mkdir((folder + "/deliver").c_str(), 0755));
     }
     const DemoRun r = tree.run(folder + c.folderSuffix);
     EXPECT_TRUE(fs::exists(tree.setupMark())) << r.err;
@@ -320,11 +330,12 @@ TEST(DemoFolder, RefusesAFolderItDidNotMake) {
   } cases[] = {
       {"a folder of other files",
        [](const std::string& folder, const std::string&) { writeFile(folder + "/notes", "keep\n", 0644); }},
-      {"an old demo folder without the marker",
+      {"the files of an old demo and another",
        [](const std::string& folder, const std::string&) {
          writeFile(folder + "/sim.log", "start\n", 0600);
          writeFile(folder + "/shot.png", "png\n", 0600);
          ASSERT_EQ(0, mkdir((folder + "/home").c_str(), 0700));
+         writeFile(folder + "/.profile", "keep\n", 0600);
        }},
       {"the marker a link to a file of ours",
        [](const std::string& folder, const std::string& elsewhere) {
