@@ -530,6 +530,38 @@ TEST_F(SearchDialog, TheTextWindowClosedWhileTheRefusalIsUpLeavesNothingBehind)
     EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); })) << "its dialog stayed";
 }
 
+// The same for Replace and Replace Then Find: closed while their warning is
+// up, the window goes and the command touches nothing of it afterwards.
+TEST_F(SearchDialog, TheTextWindowClosedWhileASingleReplaceIsRefusedLeavesNothingBehind)
+{
+    for (const char* button : {"buttonReplace", "buttonRepFind"}) {
+        SCOPED_TRACE(button);
+        gErrorTitles.clear();
+        gQuestions.clear();
+        WindowRecord* win = open("Other");
+        ASSERT_NE(nullptr, win);
+        Widget shell = Wtx_GetShell(win->Handle);
+        Widget text = Wtx_GetTextWidget(win->Handle);
+        const std::string full = testsupport::linesOf(999995, 79) + " cat";  // "tiger" passes the limit
+        XmTextSetString(text, const_cast<char*>(full.c_str()));
+        Widget dialog = search(win);
+        ASSERT_NE(nullptr, dialog);
+        setField(child(dialog, "textFind"), "cat");
+        setField(child(dialog, "textReplace"), "tiger");
+        const XmTextPosition end = XmTextGetLastPosition(text);
+        XmTextSetSelection(text, end - 3, end, XtLastTimestampProcessed(XtDisplay(text)));
+        gCloseWhileBoxUp = shell;
+        gAnswers = {2};
+        const SerErrorBoxHook previous = Ser_SetErrorBoxHook(closeWindowWhileBoxUp);
+        testsupport::pressButton(child(dialog, button));
+        Ser_SetErrorBoxHook(previous);
+        EXPECT_EQ(std::vector<std::string>{"Warning No. 2119-0"}, gErrorTitles);
+        EXPECT_EQ(1u, gQuestions.size()) << "the close did not ask about the changed text";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(shell); })) << "the window stayed open";
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !isMapped(XtParent(dialog)); })) << "its dialog stayed";
+    }
+}
+
 TEST_F(SearchDialog, HelpShowsTheDialogsTopic)
 {
     setenv("NLSPATH", AMBERLIN_HELP_DIR "/%N", 1);
