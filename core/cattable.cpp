@@ -523,6 +523,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2117, "Merged, the text would be longer than the %d characters that the\nwindow holds. Nothing was merged."},
     {10, 2118, "Quoted, the text of the message would be longer than the %d characters\nthat a reply's text holds, and the reply could not be opened. No reply\nwas made. Reply without including the original text."},
     {10, 2119, "Replace would make the text longer than the %d characters\nthat the window holds. Nothing was replaced."},
+    {10, 2120, "The text of the message could not be quoted. No reply was made.\nReply again, or reply without including the original text.\n%s"},
     {10, 2151, "Unable to close the text item."},
     {10, 2152, "Unable to save the text item."},
     {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},
