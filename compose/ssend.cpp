@@ -52,6 +52,7 @@ constexpr int ERR_BADTIME = 2057;
 constexpr int WARN_NOTREMOVED = 2058;
 constexpr int ERR_HOLD = 2059;
 constexpr int ERR_CUTPASTE = 2060;
+constexpr int ERR_MAILUNKNOWN = 2061;
 
 // The part of the message that holds its text.
 constexpr unsigned long TEXT_PART_ITEMREF = 2;
@@ -216,14 +217,20 @@ int lSsd_Mail(WindowRecord* message, int* warning)
     }
     const int pending = ackCount != 0 || ackLevel != 0 || glDefferDate != 0 ? 1 : 0;
     WindowRecord* outTray = message->Parent;
-    if (outTray == nullptr || Ucc_EnsureListHeld(outTray) != 0 ||
-        Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) != 0) {
+    ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+    if (outTray != nullptr && Ucc_EnsureListHeld(outTray) == 0) {
+        outcome = Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) == 0 ? IMI_OUTCOME_DONE
+                                                                                : Imi_LastOutcome();
+    }
+    // Only a mail the server refused or never got is "not mailed"; one whose
+    // answer was lost may have gone out.
+    if (outcome != IMI_OUTCOME_DONE) {
         // It stays in the Out Tray as a held message, with its text part.
         if (textDeleted) (void)lSsd_RestoreEmptyText(message);
         const GlobalErrorRecord saved = tGlobalError;
         (void)Ucc_CloseObject(message, 0);
         tGlobalError = saved;
-        return ERR_MAIL;
+        return outcome == IMI_OUTCOME_UNKNOWN ? ERR_MAILUNKNOWN : ERR_MAIL;
     }
     GlobalErrorRecord pendingError{};
     if (pending != 0 && Ucc_UpdatePending() != 0) {

@@ -502,6 +502,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2058, "Warning: The message was mailed but could not be\nremoved from the Out Tray."},
     {10, 2059, "Unable to hold the message."},
     {10, 2060, "You can only cut and paste in text entry fields."},
+    {10, 2061, "The server did not answer the request to mail the message:\nit may have been mailed. Log in again and look in the Out Tray,\nthe Pending list and the recipients' trays before mailing it again."},
 
     // --- set 10: text windows ---
     {10, 2101, "Unable to read the temporary text file."},

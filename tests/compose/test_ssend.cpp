@@ -1252,3 +1252,36 @@ TEST_F(SendLogic, AReplyWhoseTextCouldNotBeQuotedIsRefusedWithTheReason)
         EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
     }
 }
+
+// The mail goes out and its answer never comes (the connection closes): the
+// server may have mailed it, so the user is not told that it was not mailed
+// (which would invite a second send) but that it may have been.
+TEST_F(SendLogic, AMailWhoseAnswerIsLostIsNotCalledUnmailed)
+{
+    auto mail = [&] {
+        EXPECT_NE(nullptr, startNew());
+        fakewsend::gSend.subject = "Lost?";
+        fakewsend::gSend.text = "words";
+        gPanes.names = {"jsmith"};
+        return Ssd_UserCommand(SSD_CMD_MAIL);
+    };
+    // Which command of the connection the mail is.
+    ASSERT_EQ(0, mail());
+    const auto all = events("command");
+    std::size_t nth = 0;
+    while (nth < all.size() && (all[nth].size() < 2 || all[nth][1] != "155")) ++nth;
+    ASSERT_LT(nth, all.size());
+
+    restartWith({"close-after-command=" + std::to_string(nth + 1)});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(1, mail());
+    ASSERT_EQ(1u, commands("155").size());
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2061, gBoxes[0].user) << gBoxes[0].text;
+    EXPECT_EQ(0u, gBoxes[0].text.find("The server did not answer the request to mail the message:\n"
+                                      "it may have been mailed."))
+        << gBoxes[0].text;
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    EXPECT_EQ(0, GlobalOpenEditCount);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
