@@ -502,6 +502,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2058, "Warning: The message was mailed but could not be\nremoved from the Out Tray."},
     {10, 2059, "Unable to hold the message."},
     {10, 2060, "You can only cut and paste in text entry fields."},
+    {10, 2061, "The server did not answer the request to mail the message:\nit may have been mailed. Log in again and look in the Out Tray,\nthe Pending list and the recipients' trays before mailing it again."},
 
     // --- set 10: text windows ---
     {10, 2101, "Unable to read the temporary text file."},
@@ -523,6 +524,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2117, "Merged, the text would be longer than the %d characters that the\nwindow holds. Nothing was merged."},
     {10, 2118, "Quoted, the text of the message would be longer than the %d characters\nthat a reply's text holds, and the reply could not be opened. No reply\nwas made. Reply without including the original text."},
     {10, 2119, "Replace would make the text longer than the %d characters\nthat the window holds. Nothing was replaced."},
+    {10, 2120, "The text of the message could not be quoted. No reply was made.\nReply again, or reply without including the original text.\n%s"},
     {10, 2151, "Unable to close the text item."},
     {10, 2152, "Unable to save the text item."},
     {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},

@@ -29,6 +29,9 @@ char szGlobalFullUserName[IMI_FULLNAMESIZE] = "";
 
 namespace {
 
+// What became of the last command of lImi_SendAndCheck.
+ImiOutcome gLastOutcome = IMI_OUTCOME_NOTSENT;
+
 // Whether the pending shutdown has been announced in its two stages.
 char gWarnedBelow300 = 0;
 char gWarnedBelow60 = 0;
@@ -242,22 +245,38 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
 {
     UTR_FUNC("lImi_SendAndCheck");
     clearFields(fields);
+    gLastOutcome = IMI_OUTCOME_NOTSENT;
     if (fatalUALerror) {
         Err_SetLowLevel(1043);
         return 1;
     }
-    // A reply that did not come whole has no verdict: nothing of the buffer
-    // is read after a failure.
-    if (ual_sendcommand(status, buffer) != 0 || ual_recvreply(status, buffer) != 0 ||
-        ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+    if (ual_sendcommand(status, buffer) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
         return 1;
     }
-    if (lImi_CheckServerErr(fields) != 0) return 1;
+    // A reply that did not come whole has no verdict: nothing of the buffer
+    // is read after a failure, and what the server did is not known.
+    if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+        clearFields(fields);
+        lImi_ReportFailure(status);
+        gLastOutcome = IMI_OUTCOME_UNKNOWN;
+        return 1;
+    }
+    // Set after the check: the server's report is fetched with a command of
+    // its own.
+    if (lImi_CheckServerErr(fields) != 0) {
+        gLastOutcome = IMI_OUTCOME_REFUSED;
+        return 1;
+    }
+    gLastOutcome = IMI_OUTCOME_DONE;
     if (fieldLong(fields[3]) & IMI_FLAG_SHUTDOWN) lImi_WarnAboutShutdown();
     return 0;
 }
+
+ImiOutcome Imi_LastOutcome() { return gLastOutcome; }
+
+void lImi_SetOutcome(ImiOutcome outcome) { gLastOutcome = outcome; }
 
 int lImi_CheckServerErr(char** fields)
 {

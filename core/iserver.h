@@ -51,6 +51,14 @@ int Imi_Disconnect();
 // The number of new In Tray messages; -1 on failure.
 int Imi_NewMessageCount();
 
+// What became of the last command sent through lImi_SendAndCheck: not sent
+// (not built, not sent, or the connection was lost before), done, refused
+// by the server, or unknown: it went out and no complete reply came, so the
+// server may have carried it out. A command that failed with the outcome
+// done was carried out; only what followed its reply failed.
+enum ImiOutcome { IMI_OUTCOME_NOTSENT = 0, IMI_OUTCOME_DONE, IMI_OUTCOME_REFUSED, IMI_OUTCOME_UNKNOWN };
+ImiOutcome Imi_LastOutcome();
+
 // ---------------------------------------------------------------------------
 // Shared by the operations of the mail-server interface (and their tests).
 // Each caller owns its UalStatus, its UAL_MSGSIZE buffer and its
@@ -61,6 +69,9 @@ int Imi_NewMessageCount();
 // came and reports no server error, 1 on any failure with the message
 // written. After a failure every field pointer reads as an empty text.
 int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields);
+// Sets what Imi_LastOutcome tells (a command that could not be built is not
+// sent).
+void lImi_SetOutcome(ImiOutcome outcome);
 
 // Returns the server error of a reply (field 4), 0 when there is none. For a
 // non-zero error the message is written; the further replies that the reply

@@ -42,6 +42,7 @@ inline int exchange(UalStatus* status, char* buffer, char** fields, std::initial
 {
     static char empty[1] = "";
     if (ual_packcommand(status, buffer, command) != 0) {
+        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
         lImi_ReportFailure(status);
         for (int i = 0; i < UAL_MAXFIELDS; ++i) fields[i] = empty;
         return 1;

@@ -153,10 +153,10 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position);
 //    reply to 1 Sender Only, 2 All Recipients, 3 Reply List; include text
 //    1 or 0), 0 cancelled. Without it a reply fails with 1298;
 //  - the quoted text of a message's text parts written into a new
-//    temporary file whose name goes into path (at least 1024 bytes; "" on
-//    failure, and the reply is made without it): 0, or 1 with the reason in
-//    the low-level slot when no reply may be made (its text would not open),
-//    and none is. Without it a reply that includes the text fails with 1298.
+//    temporary file whose name goes into path (at least 1024 bytes): 0, or
+//    1 with path "" and the reason in the low-level slot when no reply may
+//    be made (the quoted text could not be made, or would not open), and
+//    none is. Without it a reply that includes the text fails with 1298.
 typedef bool (*UccSendWindowCheck)();
 typedef int (*UccReplyOptionsHook)(int* addressTo, int* includeText);
 typedef int (*UccIncludeTextHook)(WindowRecord* message, char* path);

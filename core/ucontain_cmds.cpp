@@ -302,8 +302,8 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
                     return 1;
                 }
             }
-            // A quoted text that the reply could not open: no reply is made,
-            // for the reason the quoting gave.
+            // A quoted text that could not be made, or that the reply could
+            // not open: no reply is made, for the reason the quoting gave.
             if (refused != 0) {
                 tGlobalError = reason;
                 return 1;
