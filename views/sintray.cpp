@@ -72,11 +72,17 @@ void lSin_Sort(int code)
     case SIN_CMD_SORTTYPE: key = SORT_FLAGS * sign; break;
     default: key = -key; break;
     }
+    const SortKey oldKey = win->SortOrder;
+    const SortKey oldSetting = tGlobalConfig.IntraySort;
     win->SortOrder = key;
     tGlobalConfig.IntraySort = key;
     if (Uwl_SortList(win) != 0) {
-        lSin_ShowFailure(0);
+        // The entries kept their order: so do the key, the saved setting
+        // and the View menu.
+        win->SortOrder = oldKey;
+        tGlobalConfig.IntraySort = oldSetting;
         lSin_SetSortMenu();
+        lSin_ShowFailure(0);
         return;
     }
     lSin_SetSortMenu();

@@ -301,6 +301,49 @@ TEST_F(ViewLogic, SortCommandsSetTheKeyTheMenuAndTheOrder)
     EXPECT_TRUE(boxes().empty());
 }
 
+void* noMemory(std::size_t) { return nullptr; }
+void* noMoreMemory(void*, std::size_t) { return nullptr; }
+
+// A sort that has no memory leaves the list in its order: the key, the saved
+// setting and the View menu keep naming that order, whichever sort was asked
+// for.
+TEST_F(ViewLogic, ASortWithoutMemoryKeepsTheOrderTheKeyTheSettingAndTheMenu)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int none = 0;
+    Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+    ASSERT_EQ(SORT_TITLE, gptIntrayWin->SortOrder);
+    const std::vector<std::string> order = {"Alpha", "Bravo", "Charlie"};
+    ASSERT_EQ(order, titles());
+    const auto lines = fakeview::gIntray.lines;
+
+    for (const int command :
+         {SIN_CMD_SORTDATE, SIN_CMD_SORTSENDER, SIN_CMD_SORTTYPE, SIN_CMD_SORTREVERSE, SIN_CMD_SORTTITLE}) {
+        SCOPED_TRACE(command);
+        boxes().clear();
+        fakeview::gIntray.calls.clear();
+        Uwl_SetAllocator(noMemory, noMoreMemory);
+        Sin_UserCommand(command, &none, 0);
+        Uwl_SetAllocator(nullptr, nullptr);
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_FALSE(boxes()[0].warning);
+        EXPECT_NE(0, boxes()[0].low) << "the reason: no memory";
+        EXPECT_EQ(SORT_TITLE, gptIntrayWin->SortOrder);
+        EXPECT_EQ(SORT_TITLE, tGlobalConfig.IntraySort);
+        EXPECT_EQ(order, titles());
+        EXPECT_EQ(lines, fakeview::gIntray.lines);
+        // The View menu shows the order kept, not the one asked for.
+        std::string menu;
+        for (const auto& c : fakeview::gIntray.calls)
+            if (c.rfind("sortmenu", 0) == 0) menu = c;
+        EXPECT_EQ("sortmenu 3 0", menu);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+    }
+}
+
 struct RefillFailure {
     int viewResult;
     int lowNumber;
