@@ -62,6 +62,29 @@ void lUcc_Warn(int number, int argument)
     Csv_DisplayWarning();
 }
 
+// Whether the window that would show an entry of the kind can be had now;
+// kinds without the check pass. Asked before the entry is opened at the
+// server: opening a message there takes its unread mark.
+int lUcc_CheckWindowFree(ObjectType kind)
+{
+    const UccWindowModule* module = lUcc_Module(kind);
+    if (module == nullptr || module->CanShow == nullptr) return 0;
+    return module->CanShow() != 0 ? 1 : 0;
+}
+
+// Puts a chain of children taken from Uwl_DetachChildrenAfter back at the end
+// of the record's children, in its order.
+void lUcc_AppendChain(WindowRecord* win, ChildRecord* chain)
+{
+    while (chain != nullptr) {
+        ChildRecord* next = chain->Next;
+        if (next != nullptr) next->Prev = nullptr;
+        chain->Next = nullptr;
+        Uwl_AppendChild(win, chain);
+        chain = next;
+    }
+}
+
 // Removes every record a failed Ucc_OpenFirstObject left behind.
 void lUcc_ForgetEverything()
 {
@@ -88,7 +111,7 @@ int Ucc_DisplayLimit(ObjectType type)
 void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoints)
 {
     if (entryPoints.Show == nullptr && entryPoints.Hide == nullptr && entryPoints.Update == nullptr &&
-        entryPoints.Raise == nullptr) {
+        entryPoints.Raise == nullptr && entryPoints.CanShow == nullptr) {
         lUcc_Modules().erase(kind);
     } else {
         lUcc_Modules()[kind] = entryPoints;
@@ -311,6 +334,10 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
         default:
             Utr_Msgf("attempt to open an item of type %d", type);
             Err_SetLowLevel(ERR_NOLINKEDAPP);
+            return 1;
+        }
+        if (lUcc_CheckWindowFree(type) != 0) {
+            Utr_Msgf("no window free for type %d: nothing opened", type);
             return 1;
         }
         const std::uint32_t status = entry->Attr.StatusFlags;

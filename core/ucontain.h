@@ -48,6 +48,10 @@ struct UccWindowModule {
     void (*Hide)(WindowRecord* win);
     int (*Update)(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
     void (*Raise)(WindowRecord* win);
+    // Optional: whether a window of the kind can be shown now (a free one
+    // of the windows the kind has): 0, or 1 with the reason in tGlobalError.
+    // Asked before anything is opened at the server for an entry to be shown.
+    int (*CanShow)();
 };
 
 // Registration keys besides the item types of uwinlist.h:
