@@ -434,6 +434,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1557, "Unable to copy the item to a file."},
     {10, 1558, "Unable to update the folder window."},
     {10, 1559, "Warning: Unable to display all items.\nOnly the first %d will be shown\nTo see the remaining items, delete some items."},
+    {10, 1560, "You cannot rename, delete or move items in a read-only folder."},
 
     // --- set 10: help ---
     {10, 1602, "Unable to open help index file %s.\nThis file must have been deleted.  You need to reinstall the Amberlin Client."},

@@ -438,6 +438,8 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
             } else {
                 Uwl_DeleteAChild(parent, entry);
                 lUcc_UpdateAWindow(parent, nullptr, position, UCC_UPDATE_DELETED);
+                // An open Waste Basket shows it, as after Items > Delete.
+                lUcc_RelistWasteBasket(parent);
             }
         }
     }

@@ -216,3 +216,8 @@ int lUcc_ListAnew(WindowRecord* win);
 // was shown.
 int lUcc_AfterFailedUpdate(WindowRecord* win);
 int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+// After a deletion from the container: the Waste Basket, when it is open
+// and is not the container, is listed anew and the deleted item's line
+// added at its place (or its window refilled). A failure here leaves the
+// deletion done and shows nothing; tGlobalError is kept.
+void lUcc_RelistWasteBasket(const WindowRecord* container);

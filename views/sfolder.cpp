@@ -183,6 +183,10 @@ int lSfo_RunCommand(WindowRecord* win, int code, const int* positions, int count
         return Scr_ExportDialog(win, positions[0]) != 0 ? ERR_EXPORT : 0;
     case SFO_CMD_DELETE: {
         if ((check = lSfo_CheckSelection(count, false)) != 0) break;
+        if (Sfo_IsReadOnly(win)) {
+            check = SFO_ERR_READONLY;
+            break;
+        }
         // From the last position on, so that the positions still to come
         // keep their entries.
         int failed = 0;
@@ -215,6 +219,14 @@ int lSfo_ModuleShow(WindowRecord* win, int openMode, WindowRecord*) { return Sfo
 }  // namespace
 
 void Sfo_SetPaneView(const SfoPaneView& view) { gPaneView = view; }
+
+bool Sfo_IsReadOnly(const WindowRecord* win)
+{
+    if (win == nullptr || win->State != UWL_STATE_SHOWN || lSfo_IsPane(win)) return false;
+    if (win->Attr.Type != OBJ_FOLDER && win->Attr.Type != OBJ_FILINGCABINET) return false;
+    const int slot = lSfo_SlotOf(win);
+    return slot < SFO_PANESLOT && gFoldersInUse[slot] >= 2;
+}
 
 void Sfo_RegisterFolders()
 {
