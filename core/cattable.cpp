@@ -459,6 +459,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1755, "Unable to forward the message."},
     {10, 1756, "Unable to prepare a message for mailing."},
     {10, 1757, "Unable to prepare a reply to the message."},
+    {10, 1758, "Warning: New messages could not be listed in the In Tray.\nThe messages listed before stay; the new ones are\nlisted at the next check for new mail."},
     {10, 1759, "You must select an item before using this command."},
 
     // --- set 10: start-up, login and end of the session ---

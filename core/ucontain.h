@@ -101,10 +101,15 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
 int Ucc_CloseObject(WindowRecord* win, int deleteItem);
 
 // Lists the entries newer than the container's newest and shows them. 0, or
-// 1 when the listing failed: the registry has then lost the container's
-// entries, and its window is refilled from it (the listing's reason stays in
-// tGlobalError).
+// 1 when the listing failed: the entries listed before stay, with their
+// lines, and the next listing asks again for everything after them (the
+// listing's reason stays in tGlobalError).
 int Ucc_UpdateWinNewItems(WindowRecord* win);
+// Lists the whole container anew in a new list at the server, which then
+// takes the old one's place (released); the entries are sorted and the
+// window refilled. 0; or 1 with the reason in tGlobalError, the container
+// then keeping its list, its entries and its lines as they were.
+int Ucc_RelistContainer(WindowRecord* win);
 // Ucc_UpdateWinNewItems on the Pending list; 0 when it is not open.
 int Ucc_UpdatePending();
 
