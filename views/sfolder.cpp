@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-int gFoldersInUse[SFO_SLOTS] = {};
 int gOpeningFC = 0;
 
 namespace {
@@ -219,14 +218,6 @@ int lSfo_ModuleShow(WindowRecord* win, int openMode, WindowRecord*) { return Sfo
 }  // namespace
 
 void Sfo_SetPaneView(const SfoPaneView& view) { gPaneView = view; }
-
-bool Sfo_IsReadOnly(const WindowRecord* win)
-{
-    if (win == nullptr || win->State != UWL_STATE_SHOWN || lSfo_IsPane(win)) return false;
-    if (win->Attr.Type != OBJ_FOLDER && win->Attr.Type != OBJ_FILINGCABINET) return false;
-    const int slot = lSfo_SlotOf(win);
-    return slot < SFO_PANESLOT && gFoldersInUse[slot] >= 2;
-}
 
 void Sfo_RegisterFolders()
 {
