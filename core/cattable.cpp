@@ -434,6 +434,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1557, "Unable to copy the item to a file."},
     {10, 1558, "Unable to update the folder window."},
     {10, 1559, "Warning: Unable to display all items.\nOnly the first %d will be shown\nTo see the remaining items, delete some items."},
+    {10, 1560, "You cannot rename, delete or move items in a read-only folder."},
 
     // --- set 10: help ---
     {10, 1602, "Unable to open help index file %s.\nThis file must have been deleted.  You need to reinstall the Amberlin Client."},
@@ -458,6 +459,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1755, "Unable to forward the message."},
     {10, 1756, "Unable to prepare a message for mailing."},
     {10, 1757, "Unable to prepare a reply to the message."},
+    {10, 1758, "Warning: New messages could not be listed in the In Tray.\nThe messages listed before stay; the new ones are\nlisted at the next check for new mail."},
     {10, 1759, "You must select an item before using this command."},
 
     // --- set 10: start-up, login and end of the session ---

@@ -48,6 +48,10 @@ struct UccWindowModule {
     void (*Hide)(WindowRecord* win);
     int (*Update)(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
     void (*Raise)(WindowRecord* win);
+    // Optional: whether a window of the kind can be shown now (a free one
+    // of the windows the kind has): 0, or 1 with the reason in tGlobalError.
+    // Asked before anything is opened at the server for an entry to be shown.
+    int (*CanShow)();
 };
 
 // Registration keys besides the item types of uwinlist.h:
@@ -97,10 +101,15 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
 int Ucc_CloseObject(WindowRecord* win, int deleteItem);
 
 // Lists the entries newer than the container's newest and shows them. 0, or
-// 1 when the listing failed: the registry has then lost the container's
-// entries, and its window is refilled from it (the listing's reason stays in
-// tGlobalError).
+// 1 when the listing failed: the entries listed before stay, with their
+// lines, and the next listing asks again for everything after them (the
+// listing's reason stays in tGlobalError).
 int Ucc_UpdateWinNewItems(WindowRecord* win);
+// Lists the whole container anew in a new list at the server, which then
+// takes the old one's place (released); the entries are sorted and the
+// window refilled. 0; or 1 with the reason in tGlobalError, the container
+// then keeping its list, its entries and its lines as they were.
+int Ucc_RelistContainer(WindowRecord* win);
 // Ucc_UpdateWinNewItems on the Pending list; 0 when it is not open.
 int Ucc_UpdatePending();
 
@@ -212,3 +221,8 @@ int lUcc_ListAnew(WindowRecord* win);
 // was shown.
 int lUcc_AfterFailedUpdate(WindowRecord* win);
 int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+// After a deletion from the container: the Waste Basket, when it is open
+// and is not the container, is listed anew and the deleted item's line
+// added at its place (or its window refilled). A failure here leaves the
+// deletion done and shows nothing; tGlobalError is kept.
+void lUcc_RelistWasteBasket(const WindowRecord* container);

@@ -98,6 +98,7 @@ const UccWindowModule kRecordingSendModule = {
         return 0;
     },
     nullptr,
+    nullptr,
 };
 
 std::vector<std::string> sendSteps()
