@@ -558,6 +558,9 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2221, "Internal error: unable to find item to print."},
     {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
     {10, 2223, "Warning: The items of a window could not be listed again.\nClose the window if it is still open, then open it again\nto see its items."},
+    {10, 2224, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be deleted. It stays in the Out Tray\nand will not be delivered."},
+    {10, 2225, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be moved. It stays in the Out Tray\nand will not be delivered."},
+    {10, 2226, "Warning: %d of the items dragged had left their window\nbefore the drop and were left out of it."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
     {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
 

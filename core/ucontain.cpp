@@ -428,12 +428,16 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
         // cancellation is the close's failure (the message would still be
         // delivered), with the cancellation's reason.
         int check = 1;
+        const bool deferred = entry->Attr.Deferred != 0;
         if (parent == gptPendingWin && gPendingDeleteCheck != nullptr) check = gPendingDeleteCheck(position);
         if (check == -1) {
             Utr_Msgf("deferred message not cancelled: kept");
             result = 1;
         } else if (check == 1) {
             if (Imi_DeleteItem(parent->ListRef, entry->Attr.ItemRef) != 0) {
+                // The delivery called off for the delete stays so.
+                if (parent == gptPendingWin && deferred && entry->Attr.Deferred == 0)
+                    Ucc_TellDeferralCancelled(entry->Attr.Title, 0);
                 result = 1;
             } else {
                 Uwl_DeleteAChild(parent, entry);

@@ -182,14 +182,41 @@ int Ucc_OpenOutrayMessage(WindowRecord* outTray, int position);
 int Ucc_OpenSendWin(int itemRef, int newFlag, int focus, int kind, int addSelf);
 // Copies (copy 1) or moves (copy 0) the source's entries at the positions
 // into the destination: onto its entry at destinationPosition, or into the
-// container itself when that is 0. 0 or 1.
+// container itself when that is 0. What goes into a message being composed
+// (a message of the Out Tray, held or open in the send window, or anything
+// inside one) from another container is always copied, as an attachment
+// is, so that Cancel or Mail of the message never takes the user's item
+// with it. 0 or 1.
 int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* positions, int count,
                  int destinationPosition, int copy);
 // Before an entry of the Pending list is deleted or moved: asks whether a
 // deferred message whose time lies ahead is to be cancelled and cancels it.
 // 1 go on, 0 the user declined, -1 the cancellation failed (its message in
 // the low-level slot).
+// A deferral called off leaves the entry undeferred (Deferred 0) and its
+// line redrawn in place, so that it shows what the entry now is also when
+// the delete or move that follows fails.
 int Ucc_CheckPendingDelete(int position);
+// After a deferred delivery was called off for a delete (moving 0) or a
+// move (moving 1) that then failed: tells the user, in a warning of its
+// own, that the cancellation stands (2224 or 2225, with the first 29
+// characters of the title). tGlobalError, the failure's reason, is kept
+// for the caller to show.
+void Ucc_TellDeferralCancelled(const char* title, int moving);
+
+// A dragged line held as the entry it shows, so that the drop finds the
+// entry again wherever its line has gone meanwhile (an In Tray poll adds
+// lines during a drag, a listing may lose them).
+struct UccDragItem {
+    int pending;             // 1: an entry of the Pending list, shown below the Out Tray's
+    std::uint32_t itemRef;   // its ItemRef in its container
+};
+// The entry on the source's line (a line below the Out Tray's entries is
+// the Pending list's): 0 with *item filled, 1 when no entry stands there.
+int Ucc_DragItemAt(WindowRecord* source, int position, UccDragItem* item);
+// The line of the source on which the entry stands now, 0 when it is gone
+// or no longer shown.
+int Ucc_DragItemLine(WindowRecord* source, const UccDragItem& item);
 // The Out Tray's entry count when the record is the Out Tray and the
 // position lies beyond its entries (the position then addresses the Pending
 // list shown below them); -1 otherwise.

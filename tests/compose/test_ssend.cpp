@@ -343,6 +343,74 @@ TEST_F(SendLogic, AHeldMessageReopensAndCancelKeepsIt)
     EXPECT_TRUE(contains(outTrayTitles(), "Draft"));
 }
 
+// A document dropped without Ctrl into a message being composed is copied
+// into it, as an attachment is: the cabinet keeps it, and Cancel, which
+// throws the new message away, does not take it along.
+TEST_F(SendLogic, ADocumentDroppedIntoAMessageBeingComposedIsCopiedAndCancelLeavesItInItsFolder)
+{
+    struct Case {
+        const char* name;
+        bool held;  // dropped on a held message's Out Tray line, else into the new message
+        bool onOutTrayLine;
+    } cases[] = {
+        {"on the send window's parts", false, false},
+        {"on the open message's line of the Out Tray", false, true},
+        {"on a held message's line of the Out Tray", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWith({});
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+        ASSERT_NE(nullptr, cabinet);
+        const int notes = positionOf(cabinet, "Notes");
+        ASSERT_NE(0, notes);
+
+        WindowRecord* message = startNew();
+        ASSERT_NE(nullptr, message);
+        std::string into = "Untitled";
+        if (c.held) {
+            fakewsend::gSend.subject = "Draft";
+            ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_HOLD));
+            message = nullptr;
+            into = "Draft";
+        }
+        if (c.onOutTrayLine) {
+            ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+            const int line = positionOf(gptOutTrayWin, into);
+            ASSERT_NE(0, line);
+            ASSERT_EQ(0, Ucc_CopyMove(cabinet, gptOutTrayWin, &notes, 1, line, 0)) << tGlobalError.lowText;
+        } else {
+            // As the drop check hands on a drop on the parts pane's empty area.
+            ASSERT_EQ(0, Ucc_CopyMove(cabinet, message, &notes, 1, 0, 0)) << tGlobalError.lowText;
+        }
+
+        // A copy (161), no move (162); the cabinet keeps its line.
+        EXPECT_EQ(1u, commands("161").size());
+        EXPECT_TRUE(commands("162").empty());
+        EXPECT_TRUE(events("move").empty());
+        const auto copies = events("copy");
+        ASSERT_EQ(1u, copies.size());
+        EXPECT_EQ("Notes", copies[0][1]);
+        EXPECT_EQ(into, copies[0][2]);
+        EXPECT_NE(0, positionOf(cabinet, "Notes"));
+        if (message != nullptr) {
+            EXPECT_NE(0, positionOf(message, "Notes"));
+        }
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+
+        if (!c.held) {
+            // Cancel throws the new message away with its copy.
+            EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+            EXPECT_EQ(nullptr, Ssd_GetSendWin());
+            EXPECT_FALSE(contains(outTrayTitles(), "Untitled"));
+        }
+        // The server's Filing Cabinet, listed afresh, still holds the document.
+        EXPECT_TRUE(contains(rootEntryTitles(4, OBJ_FILINGCABINET), "Notes"));
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+    }
+}
+
 // The text pane holds what the text window holds: a held text of the limit
 // opens again from the Out Tray; one whose saved form would pass the limit
 // is neither held nor mailed, and nothing of the message is saved or sent.
