@@ -79,18 +79,25 @@ class TestCommandTree {
   std::string root_;
 };
 
-// A TCP socket of this process bound to the port at `address` (without
-// SO_REUSEADDR, so that nobody else can bind it), listening or not; closed
-// at the end of the scope.
+// A TCP socket of this process bound to the port at `address`, listening
+// or not; closed at the end of the scope. It binds with SO_REUSEADDR, so
+// that connections that earlier tests left in TIME_WAIT on the port do not
+// stop it. A socket that listens holds the port that way; for one that only
+// stays bound the option is then taken back (unless `reuse` is asked for),
+// so that nobody else can bind the port while it is held.
 class PortHolder {
  public:
-  PortHolder(const char* address, bool listening) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  PortHolder(const char* address, bool listening, bool reuse = false) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(kPort);
     inet_pton(AF_INET, address, &at.sin_addr);
-    ok_ = fd_ >= 0 && bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    const int zero = 0;
+    ok_ = fd_ >= 0 && setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
+          bind(fd_, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0 &&
+          (reuse || listening || setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &zero, sizeof zero) == 0) &&
           (!listening || listen(fd_, 1) == 0);
     if (!ok_) error_ = std::strerror(errno);
   }
@@ -137,8 +144,9 @@ TEST(TestCommandPort, RefusesAPortThatCannotBeHad) {
 TEST(TestCommandPort, GoesOnWhenThePortIsFree) {
   TestCommandTree tree;
   {
-    // Nothing else holds the port (the test takes the port's lock).
-    PortHolder probe("127.0.0.1", true);
+    // Nothing else holds the port (the test takes the port's lock), as
+    // the emulator sees it.
+    PortHolder probe("127.0.0.1", true, true);
     ASSERT_TRUE(probe.ok()) << "port " << kPort << " is held: " << probe.error();
   }
   std::string err;
