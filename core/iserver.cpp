@@ -2,6 +2,7 @@
 // failures, the connection-lost latch and the server-shutdown warning.
 #include "iserver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,15 +27,14 @@ char gszLastDLCheck[IMI_HOSTFILESIZE] = "";
 int fatalUALerror = 0;
 
 char szGlobalFullUserName[IMI_FULLNAMESIZE] = "";
+// Whether the pending shutdown has been announced in its two stages.
+char gWarnedBelow300 = 0;
+char gWarnedBelow60 = 0;
 
 namespace {
 
 // What became of the last command of lImi_SendAndCheck.
 ImiOutcome gLastOutcome = IMI_OUTCOME_NOTSENT;
-
-// Whether the pending shutdown has been announced in its two stages.
-char gWarnedBelow300 = 0;
-char gWarnedBelow60 = 0;
 
 // Reply flags (field 3).
 constexpr long IMI_FLAG_MORE = 1;
@@ -389,7 +389,13 @@ void lImi_WarnAboutShutdown()
         gWarnedBelow60 = 0;
         return;
     }
-    const long d = secondsLeft - tGlobalConfig.IntrayPollInterval;
+    // The server's numbers are taken as they come, but nothing computed
+    // from them may overflow: seconds left below 0 (the time has passed)
+    // count as none, and the difference saturates.
+    const long left = secondsLeft < 0 ? 0 : secondsLeft;
+    long d = 0;
+    if (__builtin_sub_overflow(left, static_cast<long>(tGlobalConfig.IntrayPollInterval), &d))
+        d = tGlobalConfig.IntrayPollInterval < 0 ? LONG_MAX : LONG_MIN;
     if (d < 60 && !gWarnedBelow60) {
         gWarnedBelow60 = 1;
     } else if (d >= 60 && d < 300 && !gWarnedBelow300) {
@@ -397,9 +403,8 @@ void lImi_WarnAboutShutdown()
     } else {
         return;
     }
-    long minutes = secondsLeft / 60;
+    long minutes = left / 60;
     if (minutes > INT_MAX) minutes = INT_MAX;
-    if (minutes < INT_MIN) minutes = INT_MIN;
     char text[512];
     Cat_Format(text, sizeof text, CAT_SET_UI, 4, static_cast<int>(minutes),
                Isy_TextDate(static_cast<time_t>(shutdownTime), ISY_DATE_TIME));
@@ -523,7 +528,8 @@ int Imi_NewMessageCount()
         lImi_ReportFailure(&status);
         return -1;
     }
-    const int count = lImi_SingleReply(&status, buffer, fields) == 0 ? fieldInt(fields[8]) : -1;
+    // A count below 0 is none (-1 would read as a failed poll).
+    const int count = lImi_SingleReply(&status, buffer, fields) == 0 ? std::max(0, fieldInt(fields[8])) : -1;
     Utr_Msgf("New intray msgs is %d", count);
     return count;
 }

@@ -34,6 +34,12 @@ extern char gszLastDLCheck[IMI_HOSTFILESIZE];
 extern int fatalUALerror;
 // The user's full name: r7 of the reply to command 102.
 extern char szGlobalFullUserName[IMI_FULLNAMESIZE];
+// Whether the pending shutdown has been announced in its two stages (less
+// than five minutes, less than one minute left after the next poll). Only
+// lImi_WarnAboutShutdown changes them; a harness that starts each run from
+// a fresh session clears them.
+extern char gWarnedBelow300;
+extern char gWarnedBelow60;
 
 // Connects to tGlobalConfig.ServerName and logs UserName on with the
 // password. Returns the user folder reference and sets *fileTypesStamp to
