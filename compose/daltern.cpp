@@ -181,7 +181,7 @@ int Wat_AddNames(int count, const char* names)
         items[k] = XmStringCreateLocalized(const_cast<char*>(p));
         p += std::strlen(p) + 1;
     }
-    XmListAddItems(dlAttributesList, items, count, 0);
+    Wgl_AddListItems(dlAttributesList, items, count, 0);
     for (int k = 0; k < count; ++k) XmStringFree(items[k]);
     XtFree(reinterpret_cast<char*>(items));
     if (gNeedtoSelect && count > 0) {
