@@ -789,14 +789,17 @@ int lSdl_GarbageCollect(WindowRecord* win, int defaultAck)
         std::free(sorted);
         return fail(0);
     }
-    lSdl_CloseFile(info);
-    if (Isy_DeleteFile(info->path) != 0) Utr_Msgf("Warning: could not delete temp file '%s'", info->path);
+    // The new file takes the old one's place in one step, nothing deleted
+    // first: when it cannot, the old file stays, still open, and the
+    // window's list with it.
     if (std::rename(newPath, info->path) != 0) {
+        const TfStatus failed{1, TF_SRC_SYSTEM, errno};
         std::free(sorted);
         Isy_DeleteFile(newPath);
-        Err_SetLowLevel(EDL_LOST);
+        lSdl_ReportFileError(&failed);
         return 1;
     }
+    lSdl_CloseFile(info);
     info->file = xtf_OpenNamedFile(&status, info->path, 1);
     if (info->file < 0) {
         info->file = 0;
