@@ -12,6 +12,7 @@
 #include "xmwrap.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -188,6 +189,15 @@ int Wat_AddNames(int count, const char* names)
         XmListSelectPos(dlAttributesList, 1, False);
         gNeedtoSelect = false;
     }
+    return 0;
+}
+
+int Wat_SetNote(const char* note)
+{
+    if (daltern == nullptr || note == nullptr) return 1;
+    const std::string heading =
+        std::string("Select alternative name(s) and press OK:\n\n") + note + "\n\nAlternative Names:";
+    Vmn_SetLabel(dlAttributesLabel, heading.c_str());
     return 0;
 }
 

@@ -289,6 +289,34 @@ TEST_F(DLWindow, AlternativeNamesDialog)
     (void)shell;
 }
 
+// The server offers "Longalt/Al" and a "Longalt/Bo" longer than a name
+// holds: the dialog offers Al alone and says under its heading that one
+// name was left out; OK adds Al.
+TEST_F(DLWindow, AnAlternativeLongerThanANameHoldsIsLeftOutWithAWord)
+{
+    std::ofstream(dir_ + "/names", std::ios::app)
+        << "Longalt\\x1dAl\\x1d\\x1d\\x1dResearch\\x1d\\x1d\\x1d\\x1dGlobex\\x1dGB\n"
+        << "Longalt\\x1dBo\\x1d\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dGlobex\\x1dGB\\x1d\\x1d\\x1d\\x1d\\x1d\\x1dRFC-822\\x1d"
+        << std::string(1100, 'o') << "\n";
+    const std::string al = "Longalt\x1d" "Al\x1d\x1d\x1dResearch\x1d\x1d\x1d\x1dGlobex\x1dGB";
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    XmToggleButtonGadgetSetState(Wdl_GetAutoCheckToggle(win->Handle), True, True);
+    typeAndReturn(Wdl_GetEditText(win->Handle), "Longalt");
+    EXPECT_TRUE(gErrorTitles.empty());
+    Widget dialog = Wat_GetDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(std::vector<std::string>{display(al.c_str())}, linesOf(Wat_GetList()));
+    const std::string heading = testsupport::compoundText(child(dialog, "dlAttributesLabel"), XmNlabelString);
+    EXPECT_NE(std::string::npos, heading.find("not shown: 1.")) << heading;
+    testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    EXPECT_EQ(nullptr, Wat_GetDialog());
+    EXPECT_TRUE(gErrorTitles.empty());
+    const std::vector<std::string> lines = linesOf(Wdl_GetNameList(win->Handle));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("      TO:    " + display(al.c_str()), lines[1]);
+}
+
 // The Individual Acknowledgment Level dialog answers from its own loop.
 TEST_F(DLWindow, IndividualAckDialog)
 {
