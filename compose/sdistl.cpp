@@ -687,11 +687,11 @@ int lSdl_ShownName(WindowRecord* win, int position, const char* text, char* orNa
     TfRecord record;
     if (lSdl_ReadAt(info->file, info->lines[position], &record) != 0) return -1;
     const char* name = lSdl_NameOf(&record);
-    if (std::strlen(name) > static_cast<std::size_t>(UPA_MAXNAME)) return 0;
     char display[UPA_DISPLAYSIZE];
     Upa_FormatName(name, display);
     if (std::strcmp(display, text) != 0) return 0;
-    std::memcpy(orName, name, std::strlen(name) + 1);
+    // A name read from a record is shorter than the record.
+    std::snprintf(orName, SDL_HELDNAMESIZE, "%s", name);
     return 1;
 }
 

@@ -83,6 +83,8 @@ constexpr int EDL_FATOOLONG = 3812;
 constexpr int EDL_ENTRYTOOLONG = 3813;
 // Every alternative the server offered is longer than a name holds.
 constexpr int EDL_ALTSTOOLONG = 3814;
+// A line's own name, entered again, is longer than a name check takes.
+constexpr int EDL_CHECKTOOLONG = 3815;
 constexpr int EDL_PRINTSPECIAL = 1468;
 
 // The state of the record's slot, NULL when it has none.

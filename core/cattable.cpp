@@ -634,6 +634,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3812, "The foreign address in the name is longer than the %d characters\nthat a mail name carries. Shorten it and enter the name again."},
     {10, 3813, "The name is longer than the %d characters that a name entry holds.\nShorten it and try again."},
     {10, 3814, "None of the %d names offered can be chosen:\neach is longer than the %d characters that a name holds."},
+    {10, 3815, "The name is longer than the %d characters that a name check takes;\nit is kept as it is. Turn Auto Name Check off to enter it again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},
