@@ -115,6 +115,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 423, "Yes"},
     {1, 424, "No"},
     {1, 425, "Cancel Print"},
+    {1, 426, "Names offered but longer than the %d characters that a name holds, not shown: %d."},
 
     // --- set 1: Filing Cabinet and folder windows ---
     {1, 501, "Title"},
@@ -639,6 +640,8 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3811, "The name holds the character %s at position %d,\nwhich a mail name cannot carry. Change the name and enter it again."},
     {10, 3812, "The foreign address in the name is longer than the %d characters\nthat a mail name carries. Shorten it and enter the name again."},
     {10, 3813, "The name is longer than the %d characters that a name entry holds.\nShorten it and try again."},
+    {10, 3814, "None of the %d names offered can be chosen:\neach is longer than the %d characters that a name holds."},
+    {10, 3815, "The name is longer than the %d characters that a name check takes;\nit is kept as it is. Turn Auto Name Check off to enter it again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},
