@@ -371,6 +371,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1265, "The Autoforward recipients list contains incorrect names.\nCorrect the list or cancel Autoforward."},
     {10, 1266, "The Autoforward recipients list contains no names.\nEnter names in the list or cancel Autoforward."},
     {10, 1267, "You may only use one configuration option at\nonce. Close the current configuration window\nbefore using this command."},
+    // a change whose reply was lost: its outcome is not known
+    {10, 1268, "The password change was sent, but the server's answer was lost.\nIt is not known whether your password was changed.\nAt your next logon try the new password first,\nand the old one if the new one is refused."},
+    {10, 1269, "The preferences were sent, but the server's answer was lost.\nIt is not known whether the server took the Waste Basket\nand distribution list settings; Configure Mail shows them\nagain once the server answers."},
+    {10, 1270, "The printer command was sent, but the server's answer was lost.\nIt is not known whether the server took it; Configure Mail\nshows it again once the server answers."},
 
     // --- set 10: object layer ---
     {10, 1298, "This window is not available in this version of the Amberlin Client."},

@@ -24,6 +24,7 @@ int gUserFolderRef = 0;
 char gszHostWorkFile[IMI_HOSTFILESIZE] = "";
 char gszLastDLCheck[IMI_HOSTFILESIZE] = "";
 int fatalUALerror = 0;
+int gImiReplyLost = 0;
 
 char szGlobalFullUserName[IMI_FULLNAMESIZE] = "";
 
@@ -220,6 +221,11 @@ void lImi_SendUnexamined(char* buffer)
 
 }  // namespace
 
+int Imi_LastReplyLost()
+{
+    return gImiReplyLost;
+}
+
 int lImi_DrainReplies(const char* flags)
 {
     if ((fieldLong(flags) & IMI_FLAG_MORE) == 0) return 0;
@@ -242,14 +248,21 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
 {
     UTR_FUNC("lImi_SendAndCheck");
     clearFields(fields);
+    gImiReplyLost = 0;
     if (fatalUALerror) {
         Err_SetLowLevel(1043);
         return 1;
     }
+    if (ual_sendcommand(status, buffer) != 0) {
+        clearFields(fields);
+        lImi_ReportFailure(status);
+        return 1;
+    }
     // A reply that did not come whole has no verdict: nothing of the buffer
-    // is read after a failure.
-    if (ual_sendcommand(status, buffer) != 0 || ual_recvreply(status, buffer) != 0 ||
-        ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+    // is read after a failure, and whether the server carried the command
+    // out is not known.
+    if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+        gImiReplyLost = 1;
         clearFields(fields);
         lImi_ReportFailure(status);
         return 1;

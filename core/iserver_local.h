@@ -10,6 +10,10 @@
 #include "exual.h"
 #include "iserver.h"
 
+// Set by lImi_SendAndCheck (see Imi_LastReplyLost); an operation that fails
+// before its command is sent clears it.
+extern int gImiReplyLost;
+
 namespace imi_local {
 
 // A reply field as a number: 0 for an empty or non-numeric text; values
