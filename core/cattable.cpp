@@ -386,6 +386,8 @@ const CatalogueEntry gCatalogueTable[] = {
     // a rule that holds more than the dialog can show
     {10, 1278, "The autoforward rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
     {10, 1279, "The autoreply rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
+    // a save file that could not be read at start-up
+    {10, 1280, "The application configuration file could not be read when the\nprogram started (error no. %d), so it is left as it is.\nChange the files attributes to allow reading and writing."},
 
     // --- set 10: object layer ---
     {10, 1298, "This window is not available in this version of the Amberlin Client."},
