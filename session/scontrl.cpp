@@ -185,7 +185,12 @@ void Scw_EndSession()
                 WindowPos& at = tGlobalConfig.ControlPos;
                 Wcw_GetContrlPlace(&at.x, &at.y, &at.width, &at.height);
             }
+            // Its error box is an event loop: no command of the panel runs
+            // meanwhile (Exit again among them).
+            const int guard = GlobalInCallbackLoop;
+            GlobalInCallbackLoop = 1;
             saved = lScw_SaveSettings();
+            GlobalInCallbackLoop = guard;
         }
         // A linked program that has ended is handled before the session
         // goes (its save question, the upload); one still running is left

@@ -703,7 +703,7 @@ TEST_F(ConfigMail, SettingsWhoseReplyIsLostAreNeverReportedAsNotChanged)
 {
     // Commands of the connection: 100, 102, 105 (the fetch), 105 (the set:
     // command and reply 4). A new logon's fetch is its command 3.
-    enum Outcome { NotMade, Unknown, Made };
+    enum Outcome { NotMade, Unknown };
     struct Case {
         const char* name;
         bool printer;
@@ -718,6 +718,12 @@ TEST_F(ConfigMail, SettingsWhoseReplyIsLostAreNeverReportedAsNotChanged)
         {"printer refused", true, {"command-error=105:4711:2"}, NotMade, false},
         {"printer, reply cut off", true, {"close-mid-block=4"}, Unknown, true},
         {"printer, closed before the reply", true, {"close-after-command=4"}, Unknown, false},
+        // A reply that cannot be read is no verdict either, a refusal's
+        // included.
+        {"preferences, reply unreadable", false, {"nul-in-reply=4:7"}, Unknown, true},
+        {"printer, reply unreadable", true, {"nul-in-reply=4:7"}, Unknown, true},
+        {"preferences, refusal unreadable", false, {"server-error=4:4711", "nul-in-reply=4:7"}, Unknown, false},
+        {"printer, refusal unreadable", true, {"server-error=4:4711", "nul-in-reply=4:7"}, Unknown, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -738,7 +744,7 @@ TEST_F(ConfigMail, SettingsWhoseReplyIsLostAreNeverReportedAsNotChanged)
         }
         const int user = c.outcome == NotMade ? (c.printer ? 1256 : 1255) : (c.printer ? 1270 : 1269);
         ASSERT_NO_FATAL_FAILURE(expectOneBox(user, kAnyReason));
-        const std::string& text = gBoxes[0].text;
+        const std::string text = gBoxes[0].text;
         if (c.outcome == NotMade) {
             EXPECT_NE(std::string::npos, text.find("NOT changed.\n")) << text;
             EXPECT_EQ(7, gWBClearDays);
