@@ -372,6 +372,23 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1265, "The Autoforward recipients list contains incorrect names.\nCorrect the list or cancel Autoforward."},
     {10, 1266, "The Autoforward recipients list contains no names.\nEnter names in the list or cancel Autoforward."},
     {10, 1267, "You may only use one configuration option at\nonce. Close the current configuration window\nbefore using this command."},
+    // a change whose reply was lost: its outcome is not known
+    {10, 1268, "The password change was sent, but the server's answer was lost.\nIt is not known whether your password was changed.\nAt your next logon try the new password first,\nand the old one if the new one is refused."},
+    {10, 1269, "The preferences were sent, but the server's answer was lost.\nIt is not known whether the server took the Waste Basket\nand distribution list settings; Configure Mail shows them\nagain once the server answers."},
+    {10, 1270, "The printer command was sent, but the server's answer was lost.\nIt is not known whether the server took it; Configure Mail\nshows it again once the server answers."},
+    // a rule store that failed after some of its files were stored
+    {10, 1271, "The new recipient list is on the server, but the new comments\nand rule were not stored (or are not known to be), and the old\nlist could not be put back."},
+    {10, 1272, "The new recipient list and comments are on the server, but the\nnew rule was not stored, and the old list and comments could\nnot be put back."},
+    {10, 1273, "The new recipient list and comments are on the server; whether\nthe new rule was stored is not known (the server's answer was lost)."},
+    {10, 1274, "The new autoreply text is on the server, but the new rule was\nnot stored, and the old text could not be put back."},
+    {10, 1275, "The new autoreply text is on the server; whether the new rule\nwas stored is not known (the server's answer was lost)."},
+    {10, 1276, "Whether the new recipient list was stored on the server is not\nknown (the server's answer was lost); the rule was not changed."},
+    {10, 1277, "Whether the new autoreply text was stored on the server is not\nknown (the server's answer was lost); the rule was not changed."},
+    // a rule that holds more than the dialog can show
+    {10, 1278, "The autoforward rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
+    {10, 1279, "The autoreply rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
+    // a save file that could not be read at start-up
+    {10, 1280, "The application configuration file could not be read when the\nprogram started (error no. %d), so it is left as it is.\nChange the files attributes to allow reading and writing."},
 
     // --- set 10: object layer ---
     {10, 1298, "This window is not available in this version of the Amberlin Client."},

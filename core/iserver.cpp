@@ -223,6 +223,11 @@ void lImi_SendUnexamined(char* buffer)
 
 }  // namespace
 
+int Imi_LastReplyLost()
+{
+    return gLastOutcome == IMI_OUTCOME_UNKNOWN ? 1 : 0;
+}
+
 int lImi_DrainReplies(const char* flags)
 {
     if ((fieldLong(flags) & IMI_FLAG_MORE) == 0) return 0;

@@ -32,6 +32,13 @@ extern char gszLastDLCheck[IMI_HOSTFILESIZE];
 // message 1043 and nothing is sent. Cleared by Imi_Disconnect and by a
 // failed Imi_Login.
 extern int fatalUALerror;
+// 1 when the last command exchanged went out whole and no complete reply
+// came back (the connection broke, or the reply could not be read): the
+// server may or may not have carried it out. 0 after a reply (with or
+// without a server error) and when the command was never sent (the latch
+// was set, or the send failed).
+int Imi_LastReplyLost();
+
 // The user's full name: r7 of the reply to command 102.
 extern char szGlobalFullUserName[IMI_FULLNAMESIZE];
 // Whether the pending shutdown has been announced in its two stages (less

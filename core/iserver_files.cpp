@@ -198,7 +198,10 @@ int Imi_GetFile(int fileNumber, const char* localFile, int flagA, int action, in
 int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag)
 {
     UTR_FUNC("Imi_PutFile");
-    if (uploadToWorkFile(localFile, IMI_XFER_SERVERFILE) != 0) return 1;
+    if (uploadToWorkFile(localFile, IMI_XFER_SERVERFILE) != 0) {
+        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);  // the store itself was never asked for
+        return 1;
+    }
     UalStatus status{};
     char buffer[UAL_MSGSIZE];
     char* fields[UAL_MAXFIELDS];

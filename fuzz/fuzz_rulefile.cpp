@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool ok = WriteAAHeader(&st, out) == 0 && CopyUptoAA(&st, old, out, action) == 1;
         if (ok) {
             const long pos = action == 500 ? WriteNewAF(&st, out, 1, 0, 1, 1, 1, 0) : WriteNewAR(&st, out, 0, 1, 1);
-            ok = pos >= 0 && MakeAAActive(&st, out, pos) == 0 && CopyRestofTF(&st, old, out) == 1;
+            ok = pos >= 0 && MakeAAActive(&st, out, pos) == 0 && CopyRestofTF(&st, old, out, action) == 1;
         }
         if (xtf_CloseFile(&st, out) != 0)
             std::abort();

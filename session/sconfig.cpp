@@ -78,6 +78,12 @@ constexpr int ERR_USERFORMAT = 1261;
 constexpr int ERR_SAVERANGE = 1262;
 constexpr int ERR_SAVEFORMAT = 1263;
 constexpr int ERR_USERDUPLICATE = 1264;
+constexpr int ERR_SAVEKEPT = 1280;
+
+// The errno with which the user's own save file could not be opened for
+// reading at start-up (0: it was read, or it does not exist). While set, the
+// file is never replaced: it may hold settings the user still wants.
+int gSaveFileUnread = 0;
 
 constexpr int NAME_MAX_CHARS = 100;
 constexpr int TYPE_ROWS_STEP = 20;
@@ -465,19 +471,42 @@ int lSco_InterpretUserLine(const Keywords& kw, const char* line)
     return 0; // a keyword of no concern here
 }
 
-// Opens the per-user file of a kind, else the site file.
-FILE* lSco_OpenForReading(int userKind, int siteKind, const char* fallbackTrace)
+// Opens a file for reading; a folder counts as a file that cannot be read
+// (EISDIR), since fopen takes it. NULL with errno set on failure.
+FILE* lSco_OpenFile(const char* name)
+{
+    errno = 0;
+    FILE* fp = std::fopen(name, "re");
+    if (fp == nullptr) {
+        if (errno == 0) errno = EIO;
+        return nullptr;
+    }
+    struct stat st {};
+    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(fp);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return fp;
+}
+
+// Opens the per-user file of a kind, else the site file. With ownError, only
+// a per-user file that does not exist falls back to the site file; any other
+// failure puts its errno into *ownError (the site file is then read all the
+// same, for the settings of this session).
+FILE* lSco_OpenForReading(int userKind, int siteKind, const char* fallbackTrace, int* ownError = nullptr)
 {
     char name[ISY_PATHMAX] = "";
     Isy_GetConfigFileName(userKind, name);
-    FILE* fp = name[0] != '\0' ? std::fopen(name, "re") : nullptr;
+    FILE* fp = name[0] != '\0' ? lSco_OpenFile(name) : nullptr;
     if (fp)
         return fp;
+    if (ownError != nullptr && name[0] != '\0' && errno != ENOENT) *ownError = errno;
     if (lSco_MsgTrace())
         Utr_Msgf("%s", fallbackTrace);
     name[0] = '\0';
     Isy_GetConfigFileName(siteKind, name);
-    return name[0] != '\0' ? std::fopen(name, "re") : nullptr;
+    return name[0] != '\0' ? lSco_OpenFile(name) : nullptr;
 }
 
 } // namespace
@@ -574,15 +603,18 @@ int Sco_ReadUserConfigStream(FILE* fp)
 int Sco_ReadConfiguration()
 {
     UTR_FUNC("Sco_ReadConfiguration");
+    gSaveFileUnread = 0;
     FILE* fp = lSco_OpenForReading(
         ISY_SAVEFILE, ISY_SITESAVEFILE,
-        "Local application config not found .. opening system application config");
+        "Local application config not found .. opening system application config", &gSaveFileUnread);
     if (!fp) {
         Err_SetLowLevel(ERR_SAVEOPENREAD);
         return 1;
     }
     Sco_ReadSaveStream(fp);
     std::fclose(fp);
+    if (gSaveFileUnread != 0 && lSco_MsgTrace())
+        Utr_Msgf("own save file unreadable (errno %d): the site's settings are used and it is kept", gSaveFileUnread);
 
     fp = lSco_OpenForReading(ISY_CONFIGFILE, ISY_SITECONFIGFILE,
                              "Local user config not found .. opening system user config");
@@ -598,12 +630,22 @@ int Sco_ReadConfiguration()
     // A missing or bad file-types file is not reported here: it is fetched at
     // login, and its reason stays in the low-level slot.
     Sco_ReadTypesFile();
+    if (gSaveFileUnread != 0) {
+        // The user's own save file exists but could not be read: said now,
+        // and kept as it is at the end of the session.
+        Err_SetLowLevel(ERR_SAVEKEPT, gSaveFileUnread);
+        return 1;
+    }
     return 0;
 }
 
 int Sco_WriteConfiguration()
 {
     UTR_FUNC("Sco_WriteConfiguration");
+    if (gSaveFileUnread != 0) {
+        Err_SetLowLevel(ERR_SAVEKEPT, gSaveFileUnread);
+        return 1;
+    }
     char name[ISY_PATHMAX] = "";
     Isy_GetConfigFileName(ISY_SAVEFILE, name);
     if (name[0] == '\0') {

@@ -26,6 +26,8 @@ constexpr int ERR_SET_REPLY = 1258;
 constexpr int ERR_EDIT_PART = 1259;
 constexpr int ERR_BAD_NAMES = 1265;
 constexpr int ERR_NO_NAMES = 1266;
+constexpr int ERR_FWD_CANNOTSHOW = 1278;
+constexpr int ERR_REPLY_CANNOTSHOW = 1279;
 // The text and distribution-list windows are not part of this version.
 constexpr int ERR_NOWINDOW = 1298;
 
@@ -121,8 +123,13 @@ void lSco_AutoConfigButton(ConfigOption option)
             lSco_ShowUserError(ERR_GET_FORWARD);
             return;
         }
-        Wco_ShowConfigAutoForward(on, coConf, privateMail, personal, keepSender, deleteOriginal);
+        // A rule that holds more than the dialog can show is said so before
+        // anything can be stored; OK without a change keeps it as it is. The
+        // count goes up first: while the box is up no other configuration
+        // dialog opens (and takes the local files).
         ++gConfigWinCount;
+        if (AF_ParseFailed) lSco_ShowUserErrorAlone(ERR_FWD_CANNOTSHOW);
+        Wco_ShowConfigAutoForward(on, coConf, privateMail, personal, keepSender, deleteOriginal);
     } else if (option == SCO_OPT_AUTOREPLY) {
         int on = 0, all = 0, urgent = 0, withAcks = 0;
         if (Uxt_GetAutoReplySettings(&on, &all, &urgent, &withAcks, gszAAFileNames[SCO_SPECIAL_REPLYTEXT],
@@ -130,8 +137,9 @@ void lSco_AutoConfigButton(ConfigOption option)
             lSco_ShowUserError(ERR_GET_REPLY);
             return;
         }
-        Wco_ShowConfigAutoReply(on, all, urgent, withAcks);
         ++gConfigWinCount;
+        if (AR_ParseFailed) lSco_ShowUserErrorAlone(ERR_REPLY_CANNOTSHOW);
+        Wco_ShowConfigAutoReply(on, all, urgent, withAcks);
     }
 }
 

@@ -38,6 +38,9 @@ constexpr int ERR_PASSWDNOTCHANGED = 1254;
 constexpr int ERR_PREFSNOTCHANGED = 1255;
 constexpr int ERR_PRINTERNOTCHANGED = 1256;
 constexpr int ERR_ONEOPTION = 1267;
+constexpr int ERR_PASSWDUNKNOWN = 1268;
+constexpr int ERR_PREFSUNKNOWN = 1269;
+constexpr int ERR_PRINTERUNKNOWN = 1270;
 
 constexpr int TXT_REMOVEPASSWD = 255;
 constexpr int TXT_YES = 256;
@@ -92,6 +95,58 @@ int lSco_RefreshUnshown(bool showsNumbers, bool showsCommand)
         gDLReadSize = size;
     }
     if (!showsCommand) std::memcpy(gszPrintCmd, command, sizeof gszPrintCmd);
+    gSettingsFetched = 1;
+    return 0;
+}
+
+// What became of a set of the server settings that failed.
+enum class SetOutcome { NotMade, Made, Unknown };
+
+// After a failed set (its reason in the low-level slot): a refusal, or a
+// command that was never sent, changed nothing. When the set went out and
+// its reply was lost, the server is asked what it holds now, if the
+// connection still serves: holding what was sent, the change was made;
+// holding anything else, it was not (the settings held are then the
+// server's). Otherwise the outcome is not known, and the settings no
+// longer count as fetched.
+SetOutcome lSco_SetOutcome(int sentDays, int sentSize, const char* sentCommand)
+{
+    if (Imi_LastReplyLost() == 0) return SetOutcome::NotMade;
+    const GlobalErrorRecord reason = tGlobalError;
+    int days = 0;
+    int size = 0;
+    char command[sizeof gszPrintCmd] = {};
+    if (Imi_GetSetUserConfig(0, &days, &size, command) != 0) {
+        tGlobalError = reason;
+        gSettingsFetched = 0;
+        return SetOutcome::Unknown;
+    }
+    tGlobalError = reason;
+    if (days == sentDays && size == sentSize && std::strcmp(command, sentCommand) == 0) return SetOutcome::Made;
+    gWBClearDays = days;
+    gDLReadSize = size;
+    std::memcpy(gszPrintCmd, command, sizeof gszPrintCmd);
+    gSettingsFetched = 1;
+    return SetOutcome::NotMade;
+}
+
+// Before a dialog shows server settings: when the last fetch failed, they
+// are fetched now; when that fails too, 1251 is shown with the reason and
+// the dialog does not open (1), so that no value the user never saw from the
+// server is shown or sent back. 0 when the dialog may open.
+int lSco_FetchBeforeShowing()
+{
+    if (gSettingsFetched != 0) return 0;
+    int days = 0;
+    int size = 0;
+    char command[sizeof gszPrintCmd] = {};
+    if (Imi_GetSetUserConfig(0, &days, &size, command) != 0) {
+        lSco_ShowError(0, ERR_READSETTINGS);
+        return 1;
+    }
+    gWBClearDays = days;
+    gDLReadSize = size;
+    std::memcpy(gszPrintCmd, command, sizeof gszPrintCmd);
     gSettingsFetched = 1;
     return 0;
 }
@@ -235,6 +290,7 @@ void Sco_UserConfigButton(ConfigOption option)
         ++gConfigWinCount;
         break;
     case SCO_OPT_PREFERENCES: {
+        if (lSco_FetchBeforeShowing() != 0) return;
         char listSize[16];
         char days[16];
         char lineLength[16];
@@ -246,6 +302,7 @@ void Sco_UserConfigButton(ConfigOption option)
         break;
     }
     case SCO_OPT_PRINTER:
+        if (lSco_FetchBeforeShowing() != 0) return;
         Wco_ShowConfigPrinter(gszPrintCmd);
         ++gConfigWinCount;
         break;
@@ -288,6 +345,14 @@ int Sco_ConfigPasswdOK(const char* oldPasswd, const char* newPasswd, const char*
         if (Sdg_StandardDialog(question, yes, no, "") != 1) return 0;
     }
     if (Imi_PasswdChange(newText, oldPasswd != nullptr ? oldPasswd : "") != 0) {
+        if (Imi_LastReplyLost() != 0) {
+            // The change went out and no answer came: the server may hold
+            // either password now. Trying again would send an old password
+            // that may no longer be right, so the dialog closes.
+            lSco_ShowError(0, ERR_PASSWDUNKNOWN);
+            lSco_LowerWinCount();
+            return 1;
+        }
         lSco_ShowError(0, ERR_PASSWDNOTCHANGED);
         return 0;
     }
@@ -325,8 +390,31 @@ int Sco_ConfigPrefsOK(int addSelf, const char* listSize, const char* days, const
     tGlobalConfig.AddSelfToDLs = addSelf != 0 ? 1 : 0;
     gDLReadSize = newListSize;
     gWBClearDays = newDays;
-    if (lSco_RefreshUnshown(true, false) != 0 ||
-        Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
+    bool restore = lSco_RefreshUnshown(true, false) != 0;
+    if (!restore && Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
+        char sent[sizeof gszPrintCmd];
+        std::memcpy(sent, gszPrintCmd, sizeof sent);
+        switch (lSco_SetOutcome(newDays, newListSize, sent)) {
+        case SetOutcome::Made: break;
+        case SetOutcome::Unknown:
+            // The line length and the add-self choice are the client's own:
+            // they stay as the user set them.
+            lSco_ShowError(0, ERR_PREFSUNKNOWN);
+            break;
+        case SetOutcome::NotMade:
+            if (Imi_LastReplyLost() == 0) {
+                restore = true;
+                break;
+            }
+            // The server holds other values than those sent: they were not
+            // taken, and the settings held are now the server's.
+            tGlobalConfig.TextWidth = oldWidth;
+            tGlobalConfig.AddSelfToDLs = oldAddSelf;
+            lSco_ShowError(0, ERR_PREFSNOTCHANGED);
+            return 0;
+        }
+    }
+    if (restore) {
         std::memcpy(gszPrintCmd, oldCommand, sizeof gszPrintCmd);
         gSettingsFetched = oldFetched;
         tGlobalConfig.TextWidth = oldWidth;
@@ -350,8 +438,23 @@ void Sco_ConfigPrintOK(const char* printCommand)
     const int oldFetched = gSettingsFetched;
     // The server takes at most IMI_PRINTCOMMANDSIZE - 1 bytes of it.
     std::snprintf(gszPrintCmd, IMI_PRINTCOMMANDSIZE, "%s", printCommand != nullptr ? printCommand : "");
-    if (lSco_RefreshUnshown(false, true) != 0 ||
-        Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
+    bool restore = lSco_RefreshUnshown(false, true) != 0;
+    if (!restore && Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
+        char sent[sizeof gszPrintCmd];
+        std::memcpy(sent, gszPrintCmd, sizeof sent);
+        switch (lSco_SetOutcome(gWBClearDays, gDLReadSize, sent)) {
+        case SetOutcome::Made: break;
+        case SetOutcome::Unknown: lSco_ShowError(0, ERR_PRINTERUNKNOWN); break;
+        case SetOutcome::NotMade:
+            if (Imi_LastReplyLost() != 0) {
+                lSco_ShowError(0, ERR_PRINTERNOTCHANGED);  // the server's values are held
+            } else {
+                restore = true;
+            }
+            break;
+        }
+    }
+    if (restore) {
         std::memcpy(gszPrintCmd, oldCommand, sizeof gszPrintCmd);
         gWBClearDays = oldDays;
         gDLReadSize = oldListSize;

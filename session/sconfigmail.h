@@ -42,7 +42,10 @@ void Sco_ShowMainConfigDialog();
 
 // A button of the Configure Mail dialog. While a sub-dialog is open: error
 // 1267 and nothing opens. Otherwise the sub-dialog of the option opens and
-// gConfigWinCount goes up (options 4 and 5: sconfigauto.h).
+// gConfigWinCount goes up (options 4 and 5: sconfigauto.h). The preferences
+// and printer dialogs show server settings: when the last fetch failed they
+// are fetched first, and when that fails too, 1251 is shown with the reason
+// and the dialog does not open.
 void Sco_UserConfigButton(ConfigOption option);
 
 // Cancel of a sub-dialog: gConfigWinCount goes down (never below 0).
@@ -50,20 +53,27 @@ void Sco_UserCancel(ConfigOption option);
 
 // OK of the password dialog with the clear texts (NULL when empty). 1: the
 // password was changed and the dialog may close; 0: it stays (the error, if
-// any, has been shown).
+// any, has been shown). A change that went out without an answer coming
+// back is not known to be made or not: 1268 says so (which password to try
+// at the next logon) and the dialog closes (1).
 int Sco_ConfigPasswdOK(const char* oldPasswd, const char* newPasswd, const char* newPasswdAgain);
 
 // OK of the preferences dialog: add-self flag and the three texts. 1 stored
 // and sent, 0 refused or not sent (shown; nothing changed). The settings go
 // to the server whole; when the last fetch failed, the print command is
 // fetched first, so that it is never overwritten with one the user has not
-// seen (when that fetch fails too, nothing is sent).
+// seen (when that fetch fails too, nothing is sent). A set whose answer was
+// lost is checked with a new fetch while the connection serves; when it
+// cannot be, 1269 says that the outcome is not known, the values sent are
+// kept and the dialog closes (1).
 int Sco_ConfigPrefsOK(int addSelf, const char* listSize, const char* days, const char* lineLength);
 
 // OK of the printer dialog: stores and sends the command (NULL counts as
 // empty); on failure the old command comes back and 1256 is shown. The
 // dialog closes either way. As with the preferences, the two settings the
-// dialog does not show are fetched first when the last fetch failed.
+// dialog does not show are fetched first when the last fetch failed. A set
+// whose answer was lost is handled as the preferences' (1270 when the
+// outcome is not known).
 void Sco_ConfigPrintOK(const char* printCommand);
 
 // ---- Masked password entry ----

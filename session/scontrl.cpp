@@ -72,6 +72,16 @@ int lScw_RunCommand(int code)
     }
 }
 
+// Writes the save file; a failure is shown (2854 with the reason). True when
+// written.
+bool lScw_SaveSettings()
+{
+    if (Sco_WriteConfiguration() == 0) return true;
+    Err_SetUserLevel(ERR_SETTINGSNOTSAVED);
+    Ser_DisplayError();
+    return false;
+}
+
 }  // namespace
 
 void Scw_RegisterControlPanel()
@@ -162,6 +172,26 @@ void Scw_EndSession()
 {
     {
         UTR_FUNC("Scw_EndSession");
+        const bool saving = tGlobalConfig.UserName[0] != '\0' && tGlobalConfig.ServerName[0] != '\0';
+        // The save file is written first, before anything that may wait on
+        // the server (an ended linked program's upload, the closes, the
+        // logoff): a server that keeps the connection but no longer answers
+        // would otherwise hold Exit, and the settings would be lost with the
+        // program. Once the windows are closed it is written again, with the
+        // places they were closed at.
+        bool saved = false;
+        if (saving) {
+            if (gptRootWin != nullptr) {
+                WindowPos& at = tGlobalConfig.ControlPos;
+                Wcw_GetContrlPlace(&at.x, &at.y, &at.width, &at.height);
+            }
+            // Its error box is an event loop: no command of the panel runs
+            // meanwhile (Exit again among them).
+            const int guard = GlobalInCallbackLoop;
+            GlobalInCallbackLoop = 1;
+            saved = lScw_SaveSettings();
+            GlobalInCallbackLoop = guard;
+        }
         // A linked program that has ended is handled before the session
         // goes (its save question, the upload); one still running is left
         // running.
@@ -186,12 +216,8 @@ void Scw_EndSession()
         // A rule dialog left open keeps local copies of the user's settings.
         Sco_DeleteAutoFiles();
         Imi_Disconnect();
-        if (tGlobalConfig.UserName[0] != '\0' && tGlobalConfig.ServerName[0] != '\0') {
-            if (Sco_WriteConfiguration() != 0) {
-                Err_SetUserLevel(ERR_SETTINGSNOTSAVED);
-                Ser_DisplayError();
-            }
-        }
+        // A first write that failed has been shown; it is not tried again.
+        if (saved) (void)lScw_SaveSettings();
         if (tGlobalConfig.FileTypes != nullptr) Sco_ReleaseTypes();
         // Linked applications still running are left running.
         Ila_TerminateAppArray();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "catalog.h"
 #include "errrec.h"
@@ -19,6 +20,14 @@ int AR_All = 1, AR_Urgent, AR_ReadReply;
 namespace {
 
 constexpr int ERR_FILE = 2701;
+// A rule store that failed after some of its files were stored.
+constexpr int ERR_FWD_PARTLY = 1271;
+constexpr int ERR_FWD_NOTPUTBACK = 1272;
+constexpr int ERR_FWD_RULEUNKNOWN = 1273;
+constexpr int ERR_REPLY_NOTPUTBACK = 1274;
+constexpr int ERR_REPLY_RULEUNKNOWN = 1275;
+constexpr int ERR_FWD_LISTUNKNOWN = 1276;
+constexpr int ERR_REPLY_TEXTUNKNOWN = 1277;
 constexpr int TXT_REPLY_TITLE = 1701;
 constexpr int ITEM_TEXT = 1167;
 
@@ -389,10 +398,13 @@ int lUxt_GetPart(int fileNumber, int action, char* out)
     return 1;
 }
 
-// Writes the rule file anew from rulesPath with a new block for the action,
-// made by writeBlock (returns the block's offset or -1), and uploads it.
+// Writes the rule file anew from rulesPath and uploads it: with keep, every
+// block as it was, the action's blocks switched on or off (keepOn 1 or 0; -1
+// leaves them as they are); otherwise with a
+// new block for the action, made by writeBlock (returns the block's offset or
+// -1), in place of every old one.
 template <typename WriteBlock>
-int lUxt_StoreRules(const char* rulesPath, int action, int on, WriteBlock writeBlock)
+int lUxt_StoreRules(const char* rulesPath, int action, int on, bool keep, int keepOn, WriteBlock writeBlock)
 {
     TfStatus status{};
     TfHandle oldFile = xtf_OpenNamedFile(&status, rulesPath, 0);
@@ -406,11 +418,16 @@ int lUxt_StoreRules(const char* rulesPath, int action, int on, WriteBlock writeB
         return 1;
     }
     TfHandle newFile = xtf_CreateNamedFile(&status, newPath);
-    bool ok = newFile >= 0 && WriteAAHeader(&status, newFile) == 0 && CopyUptoAA(&status, oldFile, newFile, action) == 1;
-    if (ok) {
-        const long position = writeBlock(&status, newFile);
-        ok = position >= 0 && (!on || MakeAAActive(&status, newFile, position) == 0) &&
-             CopyRestofTF(&status, oldFile, newFile) == 1;
+    bool ok = newFile >= 0 && WriteAAHeader(&status, newFile) == 0;
+    if (ok && keep) {
+        ok = CopyKeepingAA(&status, oldFile, newFile, action, keepOn) == 1;
+    } else if (ok) {
+        ok = CopyUptoAA(&status, oldFile, newFile, action) == 1;
+        if (ok) {
+            const long position = writeBlock(&status, newFile);
+            ok = position >= 0 && (!on || MakeAAActive(&status, newFile, position) == 0) &&
+                 CopyRestofTF(&status, oldFile, newFile, action) == 1;
+        }
     }
     TfStatus closing{};
     lUxt_Close(&closing, &oldFile);
@@ -425,6 +442,106 @@ int lUxt_StoreRules(const char* rulesPath, int action, int on, WriteBlock writeB
     return failed;
 }
 
+// Reads the local copy of the rule file into the settings, as its dialog
+// showed them. 0, or 1 with 2701.
+int lUxt_ReadShown(const char* rulesPath)
+{
+    TfStatus status{};
+    InitGlobals();
+    TfHandle file = xtf_OpenNamedFile(&status, rulesPath, 0);
+    bool ok = file >= 0 && GetAASettings(&status, file) == 1;
+    if (lUxt_Close(&status, &file) != 0) ok = false;
+    if (!ok) {
+        lStx_ReportFileError(&status);
+        return 1;
+    }
+    return 0;
+}
+
+// One file that goes with a rule (110, 111 or 112): the new content to store,
+// and the content the server held before, kept to be put back.
+struct RulePart {
+    int number;
+    int action;
+    int flag;
+    const char* path;
+    char old[UXT_PATHSIZE];
+    bool stored;
+};
+
+// Fetches what the server holds of the part into part.old (a server without
+// it: an empty file, or an empty list for the recipients). 0 or 1.
+int lUxt_KeepOld(RulePart& part)
+{
+    part.stored = false;
+    return lUxt_GetPart(part.number, part.action, part.old);
+}
+
+// Stores the parts, then the rule file (storeRules). When a store fails, the
+// parts already stored get the server's old content back, so that a refused
+// store changes nothing. When that cannot be done, or when the store that
+// failed went out and its answer was lost, the low-level slot says exactly
+// what the server now holds: partlyStored when only the first of several
+// parts is on the server, notPutBack when the parts are and the rule is not,
+// ruleUnknown when the parts are and the rule may be, firstUnknown when the
+// first part's own store is not known. 0 or 1.
+template <typename StoreRules>
+int lUxt_StoreWithRule(RulePart* parts, int count, int partlyStored, int notPutBack, int ruleUnknown,
+                       int firstUnknown, StoreRules storeRules)
+{
+    for (int i = 0; i < count; ++i) parts[i].old[0] = '\0';
+    auto discardOld = [&]() {
+        for (int i = 0; i < count; ++i) lUxt_Discard(parts[i].old);
+    };
+    for (int i = 0; i < count; ++i) {
+        if (lUxt_KeepOld(parts[i]) != 0) {
+            discardOld();
+            return 1;
+        }
+    }
+    int failedAt = -1;  // the part whose store failed; count: the rule's
+    for (int i = 0; i < count && failedAt < 0; ++i) {
+        if (Imi_PutFile(parts[i].number, parts[i].path, parts[i].action, parts[i].flag) != 0) {
+            failedAt = i;
+        } else {
+            parts[i].stored = true;
+        }
+    }
+    if (failedAt < 0 && storeRules() != 0) failedAt = count;
+    if (failedAt < 0) {
+        discardOld();
+        return 0;
+    }
+    const bool unknown = Imi_LastReplyLost() != 0;
+    const GlobalErrorRecord reason = tGlobalError;
+    bool putBack = true;
+    for (int i = 0; i < count; ++i) {
+        if (parts[i].stored && Imi_PutFile(parts[i].number, parts[i].old, parts[i].action, parts[i].flag) != 0)
+            putBack = false;
+    }
+    discardOld();
+    tGlobalError = reason;
+    int message = 0;
+    if (failedAt == 0) {
+        if (unknown) message = firstUnknown;
+    } else if (failedAt < count) {
+        if (!putBack || unknown) message = partlyStored;
+    } else if (unknown) {
+        if (!putBack) message = ruleUnknown;
+    } else if (!putBack) {
+        message = notPutBack;
+    }
+    if (message != 0) {
+        Err_SetLowLevel(message);
+        if (reason.lowText[0] != '\0') {
+            // The reason of the failure follows, as far as it fits.
+            const std::string joined = std::string(tGlobalError.lowText) + "\n\n" + reason.lowText;
+            std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", joined.c_str());
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
 void InitGlobals()
@@ -437,6 +554,12 @@ void InitGlobals()
 
 int GetAASettings(TfStatus* status, TfHandle file)
 {
+    // Every block of the file is read, whatever their order; blocks of other
+    // actions are passed over with their records. A second block of an action
+    // is more than its dialog can show: the choices then show their defaults
+    // and the rule counts as on when any of its blocks is active.
+    bool forwardSeen = false;
+    bool replySeen = false;
     TfRecord record;
     for (;;) {
         const int r = lUxt_Read(status, file, &record);
@@ -446,13 +569,15 @@ int GetAASettings(TfStatus* status, TfHandle file)
         const int active = (xtf_GetINT32(status, &record, 16) & 1) == 0;
         const std::int32_t action = xtf_GetINT32(status, &record, 20);
         if (action == IMI_ACTION_FORWARD) {
-            AF_Active = active;
+            if (forwardSeen) AF_ParseFailed = 1;
+            forwardSeen = true;
+            AF_Active = AF_Active || active;
             if (ParseAutoForward(status, file) != 0) return 0;
         } else if (action == IMI_ACTION_REPLY) {
-            AR_Active = active;
+            if (replySeen) AR_ParseFailed = 1;
+            replySeen = true;
+            AR_Active = AR_Active || active;
             if (ParseAutoReply(status, file) != 0) return 0;
-        } else if (action > IMI_ACTION_REPLY) {
-            break;
         }
     }
     return xtf_UnreadFile(status, file) == 0 ? 1 : 0;
@@ -532,7 +657,22 @@ int MakeAAActive(TfStatus* status, TfHandle file, long position)
 
 int CopyUptoAA(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action)
 {
+    // Where the new block goes: in place of the first block of this action;
+    // in a file without one, before the first block of a higher action, or
+    // at the end. The file is looked through first, then read again from
+    // its first record.
+    bool hasBlock = false;
     TfRecord record;
+    for (;;) {
+        const int r = lUxt_Read(status, oldFile, &record);
+        if (r == RD_END) break;
+        if (r == RD_FAIL) return 0;
+        if (lUxt_Type(status, &record) == UXT_REC_BLOCK && xtf_GetINT32(status, &record, 20) == action) {
+            hasBlock = true;
+            break;
+        }
+    }
+    if (xtf_UnreadFile(status, oldFile) != 0) return 0;
     for (;;) {
         const int r = lUxt_Read(status, oldFile, &record);
         if (r == RD_END) return 1;
@@ -542,20 +682,44 @@ int CopyUptoAA(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action)
         if (type == UXT_REC_BLOCK) {
             const std::int32_t blockAction = xtf_GetINT32(status, &record, 20);
             if (blockAction == action) return SkipToNextAA(status, oldFile) == 0 ? 1 : 0;
-            if (blockAction > action) return xtf_UnreadRecord(status, oldFile) == 0 ? 1 : 0;
+            if (!hasBlock && blockAction > action) return xtf_UnreadRecord(status, oldFile) == 0 ? 1 : 0;
         }
         if (xtf_AppendRecord(status, newFile, &record) != 0) return 0;
     }
 }
 
-int CopyRestofTF(TfStatus* status, TfHandle oldFile, TfHandle newFile)
+int CopyRestofTF(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action)
 {
     TfRecord record;
     for (;;) {
         const int r = lUxt_Read(status, oldFile, &record);
         if (r == RD_END) return 1;
         if (r == RD_FAIL) return 0;
-        if (lUxt_Type(status, &record) == UXT_REC_HEADER) continue;  // exactly one header per file
+        const int type = lUxt_Type(status, &record);
+        if (type == UXT_REC_HEADER) continue;  // exactly one header per file
+        if (action != 0 && type == UXT_REC_BLOCK && xtf_GetINT32(status, &record, 20) == action) {
+            // A further block of the action replaced: it goes with the first.
+            if (SkipToNextAA(status, oldFile) != 0) return 0;
+            continue;
+        }
+        if (xtf_AppendRecord(status, newFile, &record) != 0) return 0;
+    }
+}
+
+int CopyKeepingAA(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action, int on)
+{
+    TfRecord record;
+    for (;;) {
+        const int r = lUxt_Read(status, oldFile, &record);
+        if (r == RD_END) return 1;
+        if (r == RD_FAIL) return 0;
+        const int type = lUxt_Type(status, &record);
+        if (type == UXT_REC_HEADER) continue;
+        if (on >= 0 && type == UXT_REC_BLOCK && xtf_GetINT32(status, &record, 20) == action) {
+            const std::int32_t flags = xtf_GetINT32(status, &record, 16);
+            const std::int32_t wanted = on ? (flags & ~1) : (flags | 1);
+            if (wanted != flags && xtf_PutINT32(status, &record, 16, wanted) != 0) return 0;
+        }
         if (xtf_AppendRecord(status, newFile, &record) != 0) return 0;
     }
 }
@@ -611,25 +775,41 @@ int Uxt_SetAutoForwardSettings(int on, int coConf, int privateMail, int personal
                                const char* rulesPath)
 {
     UTR_FUNC("Uxt_SetAutoForwardSettings");
-    if (Imi_PutFile(IMI_FILE_FWDLIST, recipientsPath, IMI_ACTION_FORWARD, 0) != 0) return 1;
+    // A rule that holds more than the dialog can show keeps its blocks when
+    // none of the choices it shows was changed.
+    if (lUxt_ReadShown(rulesPath) != 0) return 1;
+    const bool keep = AF_ParseFailed && coConf == AF_CoConf && privateMail == AF_Private &&
+                      personal == AF_Personal && keepSender == AF_OrigCreator && deleteOriginal == AF_Delete;
     std::FILE* comments = std::fopen(commentsPath, "rbe");
     if (comments == nullptr) return 1;
     long size = -1;
     if (std::fseek(comments, 0, SEEK_END) == 0) size = std::ftell(comments);
     std::fclose(comments);
     if (size < 0) return 1;
-    if (Imi_PutFile(IMI_FILE_FWDCOMMENTS, commentsPath, IMI_ACTION_FORWARD, 1) != 0) return 1;
     const int commentsPresent = size > 0;
-    return lUxt_StoreRules(rulesPath, IMI_ACTION_FORWARD, on, [&](TfStatus* status, TfHandle file) {
-        return WriteNewAF(status, file, personal, privateMail, coConf, deleteOriginal, commentsPresent, keepSender);
-    });
+    RulePart parts[2] = {{IMI_FILE_FWDLIST, IMI_ACTION_FORWARD, 0, recipientsPath, {}, false},
+                         {IMI_FILE_FWDCOMMENTS, IMI_ACTION_FORWARD, 1, commentsPath, {}, false}};
+    return lUxt_StoreWithRule(parts, 2, ERR_FWD_PARTLY, ERR_FWD_NOTPUTBACK, ERR_FWD_RULEUNKNOWN, ERR_FWD_LISTUNKNOWN,
+                              [&]() {
+                                  return lUxt_StoreRules(rulesPath, IMI_ACTION_FORWARD, on, keep,
+                                                         on == AF_Active ? -1 : on,
+                                                         [&](TfStatus* status, TfHandle file) {
+                                                             return WriteNewAF(status, file, personal, privateMail,
+                                                                               coConf, deleteOriginal,
+                                                                               commentsPresent, keepSender);
+                                                         });
+                              });
 }
 
 int Uxt_SetAutoReplySettings(int on, int all, int urgent, int withAcks, const char* textPath, const char* rulesPath)
 {
     UTR_FUNC("Uxt_SetAutoReplySettings");
-    if (Imi_PutFile(IMI_FILE_AUTOREPLY, textPath, IMI_ACTION_REPLY, 1) != 0) return 1;
-    return lUxt_StoreRules(rulesPath, IMI_ACTION_REPLY, on, [&](TfStatus* status, TfHandle file) {
-        return WriteNewAR(status, file, all, urgent, withAcks);
+    if (lUxt_ReadShown(rulesPath) != 0) return 1;
+    const bool keep = AR_ParseFailed && all == AR_All && urgent == AR_Urgent && withAcks == AR_ReadReply;
+    RulePart parts[1] = {{IMI_FILE_AUTOREPLY, IMI_ACTION_REPLY, 1, textPath, {}, false}};
+    return lUxt_StoreWithRule(parts, 1, 0, ERR_REPLY_NOTPUTBACK, ERR_REPLY_RULEUNKNOWN, ERR_REPLY_TEXTUNKNOWN, [&]() {
+        return lUxt_StoreRules(rulesPath, IMI_ACTION_REPLY, on, keep, on == AR_Active ? -1 : on, [&](TfStatus* status, TfHandle file) {
+            return WriteNewAR(status, file, all, urgent, withAcks);
+        });
     });
 }

@@ -64,11 +64,18 @@ int Uxt_GetAutoForwardSettings(int* on, int* coConf, int* privateMail, int* pers
 int Uxt_GetAutoReplySettings(int* on, int* all, int* urgent, int* withAcks, char* textPath, char* rulesPath);
 
 // Uploads the recipient list and the comments, then the rule file with a new
-// forward block. The local files stay; the caller deletes them.
+// forward block in place of every old one. The server's list and comments
+// are fetched first and put back when a later store fails, so that a refused
+// store changes nothing; when they cannot be put back, or an answer was
+// lost, the low-level reason says what the server holds (1271-1277). A rule
+// that holds more than the dialog can show (AF_ParseFailed on the local
+// copy) is kept as it is when no choice but on or off was changed. The local
+// files stay; the caller deletes them.
 int Uxt_SetAutoForwardSettings(int on, int coConf, int privateMail, int personal, int keepSender,
                                int deleteOriginal, const char* commentsPath, const char* recipientsPath,
                                const char* rulesPath);
-// Uploads the reply text, then the rule file with a new reply block.
+// Uploads the reply text, then the rule file with a new reply block; as the
+// forward settings, the old text is put back when the rule file fails.
 int Uxt_SetAutoReplySettings(int on, int all, int urgent, int withAcks, const char* textPath,
                              const char* rulesPath);
 
@@ -76,8 +83,11 @@ int Uxt_SetAutoReplySettings(int on, int all, int urgent, int withAcks, const ch
 
 // Resets every setting to its default.
 void InitGlobals();
-// Reads the settings of every block; rewinds the file. 1 read, 0 a read failed
-// (the record-file status in *status).
+// Reads the settings of every block, whatever their order (blocks of other
+// actions are passed over); rewinds the file. Several blocks of one action
+// count as a rule the dialog cannot show (its ParseFailed flag), on when any
+// of them is active. 1 read, 0 a read failed (the record-file status in
+// *status).
 int GetAASettings(TfStatus* status, TfHandle file);
 // Appends the file header record. 0 or -1.
 int WriteAAHeader(TfStatus* status, TfHandle file);
@@ -87,10 +97,19 @@ long WriteNewAF(TfStatus* status, TfHandle file, int personal, int privateMail, 
 long WriteNewAR(TfStatus* status, TfHandle file, int all, int urgent, int withAcks);
 // Clears the inactive flag of the block start at that offset. 0 or -1.
 int MakeAAActive(TfStatus* status, TfHandle file, long position);
-// Copies the records of oldFile before the block of the action (file header
-// records left out) and skips that block. 1 done, 0 a read or write failed.
+// Copies the records of oldFile (from its first record) up to the place of
+// the action's new block, file header records left out: the first block of
+// the action, which is skipped; in a file without one, the first block of a
+// higher action (put back unread), or the end. 1 done, 0 a read or write
+// failed.
 int CopyUptoAA(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action);
-// Copies the rest of oldFile (file header records left out). 1 or 0.
-int CopyRestofTF(TfStatus* status, TfHandle oldFile, TfHandle newFile);
+// Copies the rest of oldFile (file header records left out); with an action,
+// every further block of it is left out (the new block replaces them all).
+// 1 or 0.
+int CopyRestofTF(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action = 0);
+// Copies every record of oldFile (file header records left out), each block
+// of the action as it is but for its inactive flag, which follows on (1 or
+// 0; -1 keeps every flag as it is). 1 or 0.
+int CopyKeepingAA(TfStatus* status, TfHandle oldFile, TfHandle newFile, int action, int on);
 // Puts 2701 with the status's source and code into the low-level slot.
 void lStx_ReportFileError(const TfStatus* status);

@@ -322,6 +322,13 @@ void Wcw_CloseContrlWindow(int* x, int* y, int* width, int* height)
     XSync(display, False);
 }
 
+void Wcw_GetContrlPlace(int* x, int* y, int* width, int* height)
+{
+    if (gShownPanel == nullptr) return;
+    lWcw_UseInstance();
+    Wgl_GetShellPlace(wcontrl, x, y, width, height);
+}
+
 void Wcw_UpdateNewMsgs(const char* text)
 {
     if (gShownPanel == nullptr) return;

@@ -24,6 +24,9 @@ WindowHandle Wcw_ShowContrlWindow(int x, int y, int width, int height, int pollS
 // Gives back x + GlobalOffX, y + GlobalOffY, width and height, removes the
 // poll timer and destroys the panel. Nothing when the panel does not exist.
 void Wcw_CloseContrlWindow(int* x, int* y, int* width, int* height);
+// The panel's place as Wcw_CloseContrlWindow gives it, the panel left as it
+// is. Nothing when the panel does not exist.
+void Wcw_GetContrlPlace(int* x, int* y, int* width, int* height);
 // Sets the count label's text.
 void Wcw_UpdateNewMsgs(const char* text);
 

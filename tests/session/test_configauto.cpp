@@ -116,6 +116,7 @@ TEST_F(ConfigAuto, DialogsShowTheServersRule)
         Bytes rules;  // empty: the server has none
         ConfigOption option;
         std::vector<int> shown;
+        int notice = 0;  // the box that says the rule cannot be shown whole
     };
     const Case cases[] = {
         {"no rule file: forward off, every sensitivity forwarded", {}, SCO_OPT_AUTOFORWARD, {0, 1, 1, 1, 0, 0}},
@@ -126,7 +127,15 @@ TEST_F(ConfigAuto, DialogsShowTheServersRule)
         {"reply on to urgent mail", file({header(), block(1, 500), forward(0), block(0, 501), test(0, 4, 5, 2), reply()}),
          SCO_OPT_AUTOREPLY, {1, 0, 1, 0}},
         {"reply on although its conditions cannot be shown",
-         file({header(), block(0, 501), test(1, 4, 5, 2), reply()}), SCO_OPT_AUTOREPLY, {1, 1, 0, 0}},
+         file({header(), block(0, 501), test(1, 4, 5, 2), reply()}), SCO_OPT_AUTOREPLY, {1, 1, 0, 0}, 1279},
+        {"forward on to urgent mail only, which the dialog cannot show",
+         file({header(), block(0, 500), test(0, 4, 5, 2), forward(0)}), SCO_OPT_AUTOFORWARD, {1, 1, 1, 1, 0, 0}, 1278},
+        {"forward on in the second of two blocks",
+         file({header(), block(1, 500), forward(0), block(0, 501), reply(), block(0, 500), forward(4)}),
+         SCO_OPT_AUTOFORWARD, {1, 1, 1, 1, 0, 0}, 1278},
+        {"forward on after a block of action 502",
+         file({header(), block(0, 502), test(0, 4, 5, 2), block(0, 500), test(1, 6, 1, 1), forward(4)}),
+         SCO_OPT_AUTOFORWARD, {1, 1, 1, 0, 1, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +144,15 @@ TEST_F(ConfigAuto, DialogsShowTheServersRule)
         const fakeconfigauto::Shown s = fakeconfigauto::shown()[0];
         EXPECT_EQ(c.option == SCO_OPT_AUTOFORWARD ? "forward" : "reply", s.dialog);
         EXPECT_EQ(c.shown, s.values);
+        if (c.notice != 0) {
+            // Said before the dialog, without a low-level reason.
+            ASSERT_EQ(1u, gBoxes.size());
+            EXPECT_EQ(c.notice, gBoxes[0].user);
+            EXPECT_EQ(0, gBoxes[0].low);
+            EXPECT_NE(std::string::npos, gBoxes[0].text.find("holds conditions that this\ndialog cannot show"))
+                << gBoxes[0].text;
+            gBoxes.clear();
+        }
         EXPECT_TRUE(gBoxes.empty());
         // The local files the dialog works on.
         const std::vector<int> files = c.option == SCO_OPT_AUTOFORWARD ? std::vector<int>{0, 1, 3} : std::vector<int>{0, 2};
@@ -326,9 +344,9 @@ TEST_F(ConfigAuto, ForwardingOnNeedsARecipientListTheServerAccepts)
 
 TEST_F(ConfigAuto, FailedStoreKeepsTheDialogSoThatOkCanBeTriedAgain)
 {
-    // Commands: 171 109, 173, 171 112, 180 (no text), 172 112, 172 109 (the
-    // 8th on the connection, refused).
-    start({{"109-0", file({header()})}}, {"server-error=8:4711"});
+    // Commands: 171 109, 173, 171 112, 180 (no text), then the text kept:
+    // 171 112, 180; 172 112, 172 109 (the 10th on the connection, refused).
+    start({{"109-0", file({header()})}}, {"server-error=10:4711"});
     open(SCO_OPT_AUTOREPLY);
     writeFile(gszAAFileNames[SCO_SPECIAL_REPLYTEXT], "Out of office.");
     EXPECT_EQ(0, Sco_UserOKAutoReply(1, 0, 0, 1));

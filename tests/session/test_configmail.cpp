@@ -204,9 +204,12 @@ TEST_F(ConfigMail, AFailedFetchShows1251AndOpensWithTheValuesFetchedLast)
 
 TEST_F(ConfigMail, OnlyOneSubDialogOpensAtATime)
 {
-    gDLReadSize = 250;
-    gWBClearDays = 14;
-    std::snprintf(gszPrintCmd, sizeof gszPrintCmd, "lp -d hall");
+    testsupport::Emulator sim;
+    ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
+    gConfigWinCount = 1;
+    ASSERT_EQ(1, Sco_ConfigPrefsOK(1, "250", "14", "72"));
+    Sco_ConfigPrintOK("lp -d hall");
+    ASSERT_TRUE(gBoxes.empty());
     tGlobalConfig.TextWidth = 64;
     tGlobalConfig.AddSelfToDLs = 0;
 
@@ -614,6 +617,234 @@ TEST_F(ConfigMail, PasswordsNeverReachTheTrace)
 }
 
 // ---- Masked password entry ----
+
+// ---- A change whose reply is lost ----
+
+// What the server holds, seen from a new logon on the same emulator.
+struct Held {
+    int days = -1;
+    int size = -1;
+    std::string command;
+};
+
+Held heldByServer()
+{
+    Imi_Disconnect();
+    Err_Clear();
+    int stamp = 0;
+    Held held;
+    if (Imi_Login("amberlin", &stamp) <= 0) {
+        ADD_FAILURE() << "fresh logon failed: " << tGlobalError.lowText;
+        return held;
+    }
+    char command[IMI_PRINTCOMMANDSIZE] = {};
+    EXPECT_EQ(0, Imi_GetSetUserConfig(0, &held.days, &held.size, command)) << tGlobalError.lowText;
+    held.command = command;
+    Imi_Disconnect();
+    return held;
+}
+
+// Whether a password logs on, on a new connection.
+bool logsOn(const char* password)
+{
+    Imi_Disconnect();
+    int stamp = 0;
+    const bool ok = Imi_Login(password, &stamp) > 0;
+    Imi_Disconnect();
+    Err_Clear();
+    return ok;
+}
+
+TEST_F(ConfigMail, APasswordChangeWhoseReplyIsLostIsNeverReportedAsNotMade)
+{
+    // Commands of the connection: 100, 102, then 104 (command and reply 3).
+    // A new logon sends only 100 and 102, so the faults never touch it.
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        int result;
+        int box;
+        bool changedAtServer;
+    };
+    const Case cases[] = {
+        {"refused by the server", {"command-error=104:1751"}, 0, 1254, false},
+        {"reply cut off after the change was made", {"close-mid-block=3"}, 1, 1268, true},
+        {"connection closed before the reply", {"close-after-command=3"}, 1, 1268, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gBoxes.clear();
+        testsupport::EmulatorOptions options;
+        options.faults = c.faults;
+        testsupport::Emulator sim(options);
+        ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
+        gConfigWinCount = 1;
+        EXPECT_EQ(c.result, Sco_ConfigPasswdOK("amberlin", "n3wpass", "n3wpass"));
+        ASSERT_NO_FATAL_FAILURE(expectOneBox(c.box, kAnyReason));
+        if (c.box == 1254) {
+            EXPECT_EQ(0u, gBoxes[0].text.find("Password NOT changed.\n")) << gBoxes[0].text;
+            EXPECT_EQ(1, gConfigWinCount) << "the dialog stays for another try";
+        } else {
+            EXPECT_EQ(0u, gBoxes[0].text.find("The password change was sent, but the server's answer was lost.\n"
+                                              "It is not known whether your password was changed.\n"
+                                              "At your next logon try the new password first,\n"
+                                              "and the old one if the new one is refused.\n"))
+                << gBoxes[0].text;
+            EXPECT_EQ(std::string::npos, gBoxes[0].text.find("NOT changed"));
+            EXPECT_EQ(0, gConfigWinCount) << "the dialog closes";
+        }
+        EXPECT_EQ(1u, commands(sim, "104").size());
+        EXPECT_EQ(c.changedAtServer, logsOn("n3wpass"));
+        EXPECT_EQ(!c.changedAtServer, logsOn("amberlin"));
+    }
+}
+
+TEST_F(ConfigMail, SettingsWhoseReplyIsLostAreNeverReportedAsNotChanged)
+{
+    // Commands of the connection: 100, 102, 105 (the fetch), 105 (the set:
+    // command and reply 4). A new logon's fetch is its command 3.
+    enum Outcome { NotMade, Unknown };
+    struct Case {
+        const char* name;
+        bool printer;
+        std::vector<std::string> faults;
+        Outcome outcome;
+        bool changedAtServer;
+    };
+    const Case cases[] = {
+        {"preferences refused", false, {"command-error=105:4711:2"}, NotMade, false},
+        {"preferences, reply cut off", false, {"close-mid-block=4"}, Unknown, true},
+        {"preferences, closed before the reply", false, {"close-after-command=4"}, Unknown, false},
+        {"printer refused", true, {"command-error=105:4711:2"}, NotMade, false},
+        {"printer, reply cut off", true, {"close-mid-block=4"}, Unknown, true},
+        {"printer, closed before the reply", true, {"close-after-command=4"}, Unknown, false},
+        // A reply that cannot be read is no verdict either, a refusal's
+        // included.
+        {"preferences, reply unreadable", false, {"nul-in-reply=4:7"}, Unknown, true},
+        {"printer, reply unreadable", true, {"nul-in-reply=4:7"}, Unknown, true},
+        {"preferences, refusal unreadable", false, {"server-error=4:4711", "nul-in-reply=4:7"}, Unknown, false},
+        {"printer, refusal unreadable", true, {"server-error=4:4711", "nul-in-reply=4:7"}, Unknown, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gBoxes.clear();
+        testsupport::EmulatorOptions options;
+        options.faults = c.faults;
+        testsupport::Emulator sim(options);
+        ASSERT_NO_FATAL_FAILURE(logOn(sim, true));
+        ASSERT_EQ(7, gWBClearDays);
+        tGlobalConfig.TextWidth = 72;
+        tGlobalConfig.AddSelfToDLs = 1;
+        gConfigWinCount = 1;
+        int result = 1;
+        if (c.printer) {
+            Sco_ConfigPrintOK("lp -d hall");
+        } else {
+            result = Sco_ConfigPrefsOK(0, "321", "45", "40");
+        }
+        const int user = c.outcome == NotMade ? (c.printer ? 1256 : 1255) : (c.printer ? 1270 : 1269);
+        ASSERT_NO_FATAL_FAILURE(expectOneBox(user, kAnyReason));
+        const std::string text = gBoxes[0].text;
+        if (c.outcome == NotMade) {
+            EXPECT_NE(std::string::npos, text.find("NOT changed.\n")) << text;
+            EXPECT_EQ(7, gWBClearDays);
+            EXPECT_EQ(100, gDLReadSize);
+            EXPECT_STREQ("lpr -P office", gszPrintCmd);
+            EXPECT_EQ(72, tGlobalConfig.TextWidth);
+            EXPECT_EQ(1, tGlobalConfig.AddSelfToDLs);
+        } else {
+            EXPECT_EQ(std::string::npos, text.find("NOT changed")) << text;
+            const char* expected = c.printer
+                                       ? "The printer command was sent, but the server's answer was lost.\n"
+                                         "It is not known whether the server took it; Configure Mail\n"
+                                         "shows it again once the server answers.\n"
+                                       : "The preferences were sent, but the server's answer was lost.\n"
+                                         "It is not known whether the server took the Waste Basket\n"
+                                         "and distribution list settings; Configure Mail shows them\n"
+                                         "again once the server answers.\n";
+            EXPECT_EQ(0u, text.find(expected)) << text;
+            if (c.printer) {
+                EXPECT_STREQ("lp -d hall", gszPrintCmd);
+            } else {
+                // The client's own settings are kept as the user set them.
+                EXPECT_EQ(40, tGlobalConfig.TextWidth);
+                EXPECT_EQ(0, tGlobalConfig.AddSelfToDLs);
+                EXPECT_EQ(45, gWBClearDays);
+                EXPECT_EQ(321, gDLReadSize);
+            }
+            EXPECT_EQ(1, result);
+            EXPECT_EQ(0, gConfigWinCount);
+        }
+        const Held held = heldByServer();
+        const bool changed = c.printer ? held.command == "lp -d hall" : held.days == 45 && held.size == 321;
+        EXPECT_EQ(c.changedAtServer, changed) << held.days << " " << held.size << " " << held.command;
+        if (!changed) {
+            EXPECT_EQ(7, held.days);
+            EXPECT_EQ(100, held.size);
+            EXPECT_EQ("lpr -P office", held.command);
+        }
+    }
+}
+
+TEST_F(ConfigMail, ADialogOfServerSettingsOpensOnlyWithSettingsFetchedFromTheServer)
+{
+    struct Case {
+        const char* name;
+        ConfigOption option;
+    };
+    const Case cases[] = {{"preferences", SCO_OPT_PREFERENCES}, {"printer", SCO_OPT_PRINTER}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The fetch of Configure Mail fails (command 3), and so does the one
+        // when the dialog is asked for (command 4): the dialog stays shut.
+        {
+            gBoxes.clear();
+            fakeconfig::reset();
+            testsupport::Emulator sim({.faults = {"server-error=3:4711", "command-error=105:4711:1"}});
+            ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
+            gWBClearDays = gDLReadSize = 0;
+            gszPrintCmd[0] = '\0';
+            Sco_ShowMainConfigDialog();
+            ASSERT_NO_FATAL_FAILURE(expectOneBox(1251, kAnyReason));
+            gBoxes.clear();
+            Sco_UserConfigButton(c.option);
+            ASSERT_NO_FATAL_FAILURE(expectOneBox(1251, kAnyReason));
+            EXPECT_TRUE(fakeconfig::of("prefs").empty());
+            EXPECT_TRUE(fakeconfig::of("printer").empty());
+            EXPECT_EQ(0, gConfigWinCount);
+            // Nothing was sent.
+            for (const Line& l : commands(sim, "105")) EXPECT_EQ("0", field(l, 4));
+            Imi_Disconnect();
+        }
+        // Only the first fetch fails: the dialog fetches again and shows the
+        // server's values.
+        {
+            gBoxes.clear();
+            fakeconfig::reset();
+            testsupport::Emulator sim({.faults = {"server-error=3:4711"}});
+            ASSERT_NO_FATAL_FAILURE(logOn(sim, false));
+            gWBClearDays = gDLReadSize = 0;
+            gszPrintCmd[0] = '\0';
+            Sco_ShowMainConfigDialog();
+            gBoxes.clear();
+            Sco_UserConfigButton(c.option);
+            EXPECT_TRUE(gBoxes.empty());
+            EXPECT_EQ(1, gConfigWinCount);
+            if (c.option == SCO_OPT_PREFERENCES) {
+                const auto prefs = fakeconfig::of("prefs");
+                ASSERT_EQ(1u, prefs.size());
+                EXPECT_EQ("100", prefs[0].text1);
+                EXPECT_EQ("7", prefs[0].text2);
+            } else {
+                const auto printer = fakeconfig::of("printer");
+                ASSERT_EQ(1u, printer.size());
+                EXPECT_EQ("lpr -P office", printer[0].text1);
+            }
+            Sco_UserCancel(c.option);
+            Imi_Disconnect();
+        }
+    }
+}
 
 TEST(ConfigMailPasswdEdit, OnlySingleCharactersTypedAtTheEndAreTakenAndDeletionsReachTheEnd)
 {

@@ -1049,6 +1049,56 @@ TEST_F(ConfigFiles, SiteFilesWhenThereAreNoUserFiles)
     EXPECT_EQ(readFile(savePath()), "TextWidth: 44\n");
 }
 
+TEST_F(ConfigFiles, AnOwnSaveFileThatCannotBeReadIsSaidAndKept)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // makes the own save file
+        int error;                                     // 0: it is missing
+    };
+    const Case cases[] = {
+        {"missing: the site file is read and the own one written at the end", [](const std::string&) {}, 0},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }, EISDIR},
+        {"a link to itself", [](const std::string& p) { fs::create_symlink(p, p); }, ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetConfig();
+        std::error_code ec;
+        fs::remove_all(savePath(), ec);
+        writeFile(sitePath("amlinsave"), "TextWidth: 33\nUserName: site\n");
+        writeFile(userPath(), "");
+        c.make(savePath());
+        const auto before = fs::symlink_status(savePath(), ec).type();
+
+        const int result = Sco_ReadConfiguration();
+        // The site's settings serve this session in every case.
+        EXPECT_EQ(tGlobalConfig.TextWidth, 33);
+        tGlobalConfig.TextWidth = 55;
+        if (c.error == 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(Sco_WriteConfiguration(), 0);
+            EXPECT_NE(readFile(savePath()).find("TextWidth:\t\t55\n"), std::string::npos);
+        } else {
+            // Said at start-up, with the reason.
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(tGlobalError.lowNumber, 1280);
+            EXPECT_NE(std::string(tGlobalError.lowText).find("error no. " + std::to_string(c.error)),
+                      std::string::npos)
+                << tGlobalError.lowText;
+            // Never replaced at the end of the session: the write refuses.
+            Err_Clear();
+            EXPECT_EQ(Sco_WriteConfiguration(), 1);
+            EXPECT_EQ(tGlobalError.lowNumber, 1280);
+            EXPECT_EQ(fs::symlink_status(savePath(), ec).type(), before);
+            EXPECT_EQ(folderEntries(dir_), (std::vector<std::string>{".amlinconfig", ".amlinsave"}));
+        }
+        EXPECT_EQ(readFile(sitePath("amlinsave")), "TextWidth: 33\nUserName: site\n");
+        fs::remove_all(savePath(), ec);
+        fs::remove(savePath(), ec);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The file-types file
 

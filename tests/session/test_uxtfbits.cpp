@@ -199,8 +199,18 @@ TEST_F(RuleFileLocal, ReaderUnderstandsWhatTheDialogsCanShow)
         {"several file headers and an action below 500",
          file({header(), header(), block(0, 499), forward(5), header(), block(0, 501), reply()}),
          {0, 0, 0, 1, 1, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0}},
-        {"a block of action 502 ends the walk",
-         file({header(), block(0, 502), block(0, 500), forward(5)}), none},
+        {"a block of action 502 is passed over, the active forward block after it read",
+         file({header(), block(0, 502), test(0, 4, 5, 2), record(46210, Bytes(8, '\x01')), block(0, 500), forward(5)}),
+         {1, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0}},
+        {"reply before forward: both read",
+         file({header(), block(0, 501), reply(), block(0, 500), test(1, 6, 1, 2), forward(0)}),
+         {1, 1, 0, 1, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 0}},
+        {"two forward blocks, the second active: on, and more than the dialog can show",
+         file({header(), block(1, 500), test(1, 6, 1, 1), forward(0), block(0, 500), test(1, 6, 1, 2), forward(4)}),
+         {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+        {"two reply blocks, both inactive: off, and more than the dialog can show",
+         file({header(), block(1, 501), test(0, 4, 5, 2), reply(), block(1, 501), reply()}),
+         {0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
         {"both blocks, reply first",
          file({header(), block(0, 501), test(0, 4, 5, 2), reply(), block(1, 500), forward(4)}),
          {0, 1, 0, 1, 1, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0}},
@@ -321,8 +331,10 @@ TEST_F(RuleFileEmulated, WithoutRuleFileTheDefaultsShowAndSavingReplyStoresTheWh
     std::vector<std::string> transfers;
     for (const auto& c : commandsAfterLogon(sim))
         if (c.rfind("171", 0) == 0 || c.rfind("172", 0) == 0) transfers.push_back(c);
-    EXPECT_EQ((std::vector<std::string>{"171 109 0", "171 112 501", "172 112 501", "172 109 0", "171 109 0",
-                                        "171 112 501"}),
+    // Before the store the server's reply text is fetched again, to be put
+    // back if the rule file were refused.
+    EXPECT_EQ((std::vector<std::string>{"171 109 0", "171 112 501", "171 112 501", "172 112 501", "172 109 0",
+                                        "171 109 0", "171 112 501"}),
               transfers);
     // The local copies stay for the caller; only the rewritten file is gone.
     EXPECT_EQ(2u, env_.tmpFiles().size());
@@ -352,8 +364,16 @@ TEST_F(RuleFileEmulated, SavingReplacesOnlyTheBlockOfItsAction)
          file({header(), fwdOn, replyNew})},
         {"forward in place before the reply block", file({header(), fwdOn, replyOn}), true,
          file({header(), fwdNew, replyOn})},
-        {"reply before forward: the new forward block goes first, the old one stays",
-         file({header(), replyOn, fwdOn}), true, file({header(), fwdNew, replyOn, fwdOn})},
+        {"reply before forward: the new forward block takes the old one's place",
+         file({header(), replyOn, fwdOn}), true, file({header(), replyOn, fwdNew})},
+        {"reply before forward: the new reply block takes the old one's place",
+         file({header(), replyOn, fwdOn}), false, file({header(), replyNew, fwdOn})},
+        {"two forward blocks: the new block replaces both, in the place of the first",
+         file({header(), fwdOn, replyOn, fwdOn}), true, file({header(), fwdNew, replyOn})},
+        {"two reply blocks around the forward block: one new reply block",
+         file({header(), replyOn, fwdOn, replyOn}), false, file({header(), replyNew, fwdOn})},
+        {"a block of 502 before the forward block: kept, the forward block replaced",
+         file({header(), other, fwdOn}), true, file({header(), other, fwdNew})},
         {"a block of 502 stays after the new block", file({header(), other, fwdOn}), false,
          file({header(), replyNew, other, fwdOn})},
         {"several headers become one", file({header(), header(), replyOn, header()}), false,
@@ -455,8 +475,8 @@ TEST_F(RuleFileEmulated, FailuresLeaveNothingBehindAndLoseNothing)
          "Unexpected auto action file error no. 1-1004.", nullptr},
         {"rule file ends inside a record", file({header(), block(0, 501)}).substr(0, 30), "", 0, true, false, 2701,
          "Unexpected auto action file error no. 1-1001.", nullptr},
-        {"server refuses to store the reply text", rules, "4711", 5, false, true, 0, nullptr, "172 112 501"},
-        {"server refuses to store the rule file", rules, "4711", 6, false, true, 0, nullptr, "172 109 0"},
+        {"server refuses to store the reply text", rules, "4711", 7, false, true, 0, nullptr, "172 112 501"},
+        {"server refuses to store the rule file", rules, "4711", 8, false, true, 0, nullptr, "172 109 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,12 +537,13 @@ TEST_F(RuleFileEmulated, FailuresLeaveNothingBehindAndLoseNothing)
 }
 
 // A forward store that fails part way: nothing is uploaded after the first
-// failure, what went up before stays, the rule file on the server is the old
-// one, and only the caller's local files are left.
-TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
+// failure, what went up before is put back with the server's old content,
+// the rule file on the server is the old one, and only the caller's local
+// files are left.
+TEST_F(RuleFileEmulated, AForwardStoreThatFailsPutsBackWhatItStored)
 {
-    const Bytes rules = file({header(), block(0, 501), reply()});
-    const Bytes oldList = file({distributionListRecords({})});
+    const Bytes rules = file({header(), block(0, 500), forward(1), block(0, 501), reply()});
+    const Bytes oldList = file({distributionListRecords({"Brown\x1d" "Bob"})});
     struct Case {
         const char* name;
         int faultCommand;         // 1-based after the logon, 0: none
@@ -531,12 +552,14 @@ TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
         std::vector<std::string> uploads;  // the uploads made
         bool reason;              // a low-level reason is left
     };
-    // The fetch: 171 109, 173, 171 110, 173, 171 111, 173; then the uploads.
+    // The fetch: 171 109, 173, 171 110, 173, 171 111, 173; the server's
+    // files kept: 171 110, 173, 171 111, 173; then the uploads.
     const Case cases[] = {
-        {"the recipient list is refused", 7, "172 110 500", false, {"172 110 500"}, true},
-        {"the comments are refused", 8, "172 111 500", false, {"172 110 500", "172 111 500"}, true},
-        {"the rule file is refused", 9, "172 109 0", false, {"172 110 500", "172 111 500", "172 109 0"}, true},
-        {"the comments file cannot be opened", 0, nullptr, true, {"172 110 500"}, false},
+        {"the recipient list is refused", 11, "172 110 500", false, {"172 110 500"}, true},
+        {"the comments are refused", 12, "172 111 500", false, {"172 110 500", "172 111 500", "172 110 500"}, true},
+        {"the rule file is refused", 13, "172 109 0", false,
+         {"172 110 500", "172 111 500", "172 109 0", "172 110 500", "172 111 500"}, true},
+        {"the comments file cannot be opened", 0, nullptr, true, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,7 +576,8 @@ TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
         ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], p.comments, p.recipients,
                                                 p.rules))
             << tGlobalError.lowText;
-        const Bytes newList = file({distributionListRecords({"Miller\x1d" "Ann"})});
+        // The user empties the list and switches forwarding off.
+        const Bytes newList = file({distributionListRecords({})});
         writeFile(p.recipients, newList);
         if (c.removeComments) {
             std::remove(p.comments);
@@ -561,7 +585,7 @@ TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
             writeFile(p.comments, "New comments.");
         }
         Err_Clear();
-        EXPECT_EQ(1, Uxt_SetAutoForwardSettings(1, 1, 1, 1, 0, 0, p.comments, p.recipients, p.rules));
+        EXPECT_EQ(1, Uxt_SetAutoForwardSettings(0, 1, 1, 1, 0, 0, p.comments, p.recipients, p.rules));
         if (c.reason) {
             EXPECT_NE(0, tGlobalError.lowNumber);
         } else {
@@ -583,9 +607,119 @@ TEST_F(RuleFileEmulated, AForwardStoreStopsAtItsFirstFailure)
         std::sort(local.begin(), local.end());
         EXPECT_EQ(local, env_.tmpFiles());
         Err_Clear();
-        // The server keeps its rule file; a list that went up stays.
+        // The server holds what it held: the active rule still forwards to
+        // the old list with the old comments.
         EXPECT_EQ(hex(rules), hex(serverFile(env_.tmpDir(), 109, 0)));
-        EXPECT_EQ(hex(c.faultCommand == 7 ? oldList : newList), hex(serverFile(env_.tmpDir(), 110, 500)));
+        EXPECT_EQ(hex(oldList), hex(serverFile(env_.tmpDir(), 110, 500)));
+        EXPECT_EQ("Old comments.", serverFile(env_.tmpDir(), 111, 500));
+        for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+        Imi_Disconnect();
+    }
+}
+
+// A refused rule file leaves the reply text as it was; when the old files
+// cannot be put back, or the rule's answer is lost, the reason says exactly
+// what the server holds.
+TEST_F(RuleFileEmulated, AReplyStoreThatFailsPutsBackTheTextOrSaysWhatWasStored)
+{
+    const Bytes rules = file({header(), block(0, 501), reply()});
+    // Commands after the logon: the fetch 171 109, 173, 171 112, 173; the
+    // text kept 171 112, 173; 172 112 (7), 172 109 (8), then 172 112 to put
+    // the text back (9).
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;
+        Bytes textAfter;
+        int lowNumber;  // 0: the store's own reason
+    };
+    const std::string at = [] { return std::to_string(kLogonCommands + 8); }();
+    const Case cases[] = {
+        {"the rule file refused: the text is put back", {"server-error=" + at + ":4711"}, "Back on Monday.\n", 0},
+        {"the rule file refused and the text cannot be put back",
+         {"server-error=" + at + ":4711", "close-after-command=" + std::to_string(kLogonCommands + 9)},
+         "Away all week.\n", 1274},
+        {"the rule file's answer lost", {"close-mid-block=" + at}, "Away all week.\n", 1275},
+        {"the text's answer lost", {"close-mid-block=" + std::to_string(kLogonCommands + 7)}, "Away all week.\n", 1277},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box({{"109-0", rules}, {"112-501", "Back on Monday.\n"}});
+        EmulatorOptions options;
+        options.mailbox = box.dir();
+        options.faults = c.faults;
+        Emulator sim(options);
+        ASSERT_TRUE(sim.ok());
+        ASSERT_TRUE(logon());
+        ReplyPaths p;
+        int v[4];
+        ASSERT_EQ(0, Uxt_GetAutoReplySettings(&v[0], &v[1], &v[2], &v[3], p.text, p.rules)) << tGlobalError.lowText;
+        writeFile(p.text, "Away all week.\n");
+        Err_Clear();
+        EXPECT_EQ(1, Uxt_SetAutoReplySettings(0, 1, 0, 0, p.text, p.rules));
+        if (c.lowNumber != 0) {
+            EXPECT_EQ(c.lowNumber, tGlobalError.lowNumber) << tGlobalError.lowText;
+        } else {
+            EXPECT_NE(0, tGlobalError.lowNumber);
+            EXPECT_TRUE(tGlobalError.lowNumber < 1271 || tGlobalError.lowNumber > 1277) << tGlobalError.lowText;
+        }
+        EXPECT_EQ(2u, env_.tmpFiles().size()) << ::testing::PrintToString(env_.tmpFiles());
+        std::remove(p.text);
+        std::remove(p.rules);
+        Imi_Disconnect();
+        Err_Clear();
+        // What the server holds, seen from a new logon (whose commands the
+        // faults never reach).
+        ASSERT_TRUE(logon());
+        EXPECT_EQ(c.textAfter, serverFile(env_.tmpDir(), 112, 501));
+        if (c.lowNumber != 1275) {
+            EXPECT_EQ(hex(rules), hex(serverFile(env_.tmpDir(), 109, 0)));
+        }
+        Imi_Disconnect();
+    }
+}
+
+// A rule the dialog cannot show whole: OK without a change keeps its blocks
+// as they are (only on or off follows the dialog); a changed choice replaces
+// them with the block shown.
+TEST_F(RuleFileEmulated, ARuleTheDialogCannotShowIsKeptUnlessAChoiceChanges)
+{
+    // A forward rule of urgent mail only (a test the dialog cannot show),
+    // and one with two blocks.
+    const Bytes urgentOnly = block(0, 500) + test(0, 4, 5, 2) + forward(1);
+    const Bytes replyOn = block(0, 501) + reply();
+    const Bytes twoForward = block(1, 500) + test(1, 6, 1, 1) + forward(0) + block(0, 500) + test(1, 6, 1, 2) + forward(0);
+    struct Case {
+        const char* name;
+        Bytes before;
+        int on;
+        int personal;  // the dialog shows 1 (the default)
+        Bytes after;
+    };
+    const Case cases[] = {
+        {"OK without a change", file({header(), urgentOnly, replyOn}), 1, 1, file({header(), urgentOnly, replyOn})},
+        {"switched off: the same conditions, inactive", file({header(), urgentOnly, replyOn}), 0, 1,
+         file({header(), block(1, 500), test(0, 4, 5, 2), forward(1), replyOn})},
+        {"a choice changed: the new block", file({header(), urgentOnly, replyOn}), 1, 0,
+         file({header(), block(0, 500), group(0, 0), test(1, 6, 1, 1), groupEnd(), forward(1), replyOn})},
+        {"two blocks, OK without a change", file({header(), twoForward}), 1, 1, file({header(), twoForward})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box({{"109-0", c.before}, {"111-500", "See below."}});
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_TRUE(logon());
+        int on, coConf, priv, pers, keep, del;
+        ForwardPaths p;
+        ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&on, &coConf, &priv, &pers, &keep, &del, p.comments, p.recipients,
+                                                p.rules))
+            << tGlobalError.lowText;
+        EXPECT_EQ(1, AF_ParseFailed);
+        EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 0, 0}), (std::vector<int>{on, coConf, priv, pers, keep, del}));
+        ASSERT_EQ(0, Uxt_SetAutoForwardSettings(c.on, coConf, priv, c.personal, keep, del, p.comments, p.recipients,
+                                                p.rules))
+            << tGlobalError.lowText;
+        EXPECT_EQ(hex(c.after), hex(serverFile(env_.tmpDir(), 109, 0)));
         for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
         Imi_Disconnect();
     }
