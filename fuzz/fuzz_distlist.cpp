@@ -42,6 +42,7 @@ int Wat_ShowAlternativesWindow(WindowHandle) { return 0; }
 int Wat_AddNames(int, const char*) { return 0; }
 int Wat_ShowNames() { return 0; }
 void Wat_CloseAlternativesWindow() {}
+int Wat_SetNote(const char*) { return 0; }
 // The full address dialog: cancelled, the name stays as it was.
 int Sex_OpenAddresWin(char*, int) { return 0; }
 // How a refused name's character is named in its error: by its code.
