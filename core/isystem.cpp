@@ -622,6 +622,19 @@ int lIsy_CommitInPlace(IsyReplace* replace)
     return lIsy_ReplaceFailed(replace->target);
 }
 
+// Gives the caller its own descriptor of the content being written; the
+// replacement keeps the other. 1 (with the message) when none can be made.
+int lIsy_HandOut(IsyReplace* replace)
+{
+    replace->fd = dup(replace->content);
+    if (replace->fd < 0) {
+        lIsy_ReplaceFailed(replace->target);
+        lIsy_Release(replace);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void Isy_IgnoreFileSizeSignal()
@@ -683,13 +696,7 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
     // Other names of the file keep seeing it only if it is written in place.
     if (exists && info.st_nlink > 1) {
         if (lIsy_BeginInPlace(replace, &info) != 0) return 1;
-        replace->fd = dup(replace->content);
-        if (replace->fd < 0) {
-            lIsy_ReplaceFailed(replace->target);
-            lIsy_Release(replace);
-            return 1;
-        }
-        return 0;
+        return lIsy_HandOut(replace);
     }
 
     // Beside the target, so that the rename stays on one file system.
@@ -732,13 +739,7 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
             }
         }
     }
-    replace->fd = dup(replace->content);
-    if (replace->fd < 0) {
-        lIsy_ReplaceFailed(replace->target);
-        lIsy_Release(replace);
-        return 1;
-    }
-    return 0;
+    return lIsy_HandOut(replace);
 }
 
 const char* Isy_ReplaceFileName(IsyReplace* replace)
