@@ -156,6 +156,16 @@ void lImi_FetchReport(int error, int qualifier5, int qualifier6)
     lImi_DrainReplies(fields[3]);
 }
 
+// Adds to the low-level message that the request went out and no whole
+// reply came, so that its outcome is not known.
+void lImi_NoteOutcomeUnknown()
+{
+    const size_t used = std::strlen(tGlobalError.lowText);
+    if (used < sizeof tGlobalError.lowText - 1)
+        std::snprintf(tGlobalError.lowText + used, sizeof tGlobalError.lowText - used, "\n%s",
+                      Cat_Text(CAT_SET_ERRORS, 1048));
+}
+
 // The module's claim to a session, given up when a login fails.
 void forgetSession()
 {
@@ -248,10 +258,17 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
     }
     // A reply that did not come whole has no verdict: nothing of the buffer
     // is read after a failure.
-    if (ual_sendcommand(status, buffer) != 0 || ual_recvreply(status, buffer) != 0 ||
-        ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+    if (ual_sendcommand(status, buffer) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
+        return 1;
+    }
+    if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
+        clearFields(fields);
+        lImi_ReportFailure(status);
+        // The request went out: a lost reply is no refusal. The user is told
+        // that the server may have carried it out.
+        lImi_NoteOutcomeUnknown();
         return 1;
     }
     if (lImi_CheckServerErr(fields) != 0) return 1;
