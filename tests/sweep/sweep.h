@@ -1,22 +1,6 @@
-// The fault sweep: each user command runs once against a fresh mailbox
-// without faults, which records the server commands it sends; then, for
-// each of those commands in turn, once with it refused (command-error), once
-// with the connection closed after it (close-after-command) and once with
-// the connection closed in the middle of its reply (close-mid-block), each
-// against the same fresh mailbox. After every run:
-//  (a) the command said it failed (an error box, a non-zero result) unless
-//      its whole effect is there; when it is there, no error box says it
-//      was not done (after a lost connection, a box about the lost
-//      connection may stand: the client could not know);
-//  (b) every shown container window's lines are its records' lines, and
-//      its records are the entries the server holds in that container
-//      (reference, title, type, unread), read from the emulator's store
-//      dump (an entry new at the server may be missing when the command
-//      said it failed; an entry listed before must stay listed);
-//  (c) the server's store is either as it was before the command or holds
-//      its whole effect (as the run without faults left it).
-// A row is one user command; each row is a ctest test of its own, with an
-// emulator on a loopback address of its own, so rows run side by side.
+// The fault sweep of the view logic's commands (sweepcore.h), with the
+// real In Tray, message, folder and Out Tray logic on the recording fakes of
+// tests/views.
 #pragma once
 
 #include <functional>
@@ -26,6 +10,7 @@
 #include <vector>
 
 #include "listfixture.h"
+#include "sweepcore.h"
 
 namespace sweep {
 
@@ -46,17 +31,6 @@ struct Row {
     // (reading, Copy To File, a window opened): whether it is whole. Null
     // for a command whose effect is the server's store.
     std::function<bool(Sweep&)> localWhole;
-};
-
-// What a run left.
-struct Outcome {
-    std::string dump;  // the server's store afterwards
-    int result = 0;
-    std::vector<viewstest::Box> boxes;
-    bool localWhole = false;
-    std::vector<std::vector<std::string>> log;
-    std::size_t actStart = 0;  // index in log of the first line of the command
-    std::vector<std::string> windowFaults;  // check (b)
 };
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
