@@ -31,6 +31,11 @@ inline constexpr KnownFailure kKnownFailures[] = {
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
     {"DeleteDeferred", "165", "", 0,
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
+    {"Hold", "164", "", 'a', "issue 37 item 1: a refused store of the subject and settings is reported as success"},
+    {"Mail", "164", "", 'a', "issue 37 item 1: a refused store of the subject and settings is reported as success"},
+    {"MailDeferred", "164", "", 'a',
+     "issue 37 item 1: a refused store of the subject and settings is reported as success"},
+    {"ReplyQuoted", "170", "", 0, "issue 37 item 4: a failed download of the text to quote is not reported"},
     // Not filed before the sweep: see the sweep's report (issue 40).
     {"ReadMessage", "121", "", 'b',
      "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "
@@ -52,6 +57,31 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"Forward", "121", "close-", 'a',
      "unfiled: the connection lost while the new message's parts are listed: \"Unable to forward\", "
      "although the message is in the Out Tray"},
+    {"ReplyQuoted", "120", "command-error", 'c',
+     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
+    {"ReplyQuoted", "121", "command-error", 'c',
+     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
+    {"Hold", "164", "", 'c',
+     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
+     "held message at the server partly updated (the send window keeps what the user typed)"},
+    {"Mail", "164", "", 'c',
+     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
+     "held message at the server partly updated (the send window keeps what the user typed)"},
+    {"MailDeferred", "164", "", 'c',
+     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
+     "held message at the server partly updated (the send window keeps what the user typed)"},
+    {"Mail", "155", "", 'c',
+     "unfiled: the parts stored before the mail stay stored when the mail fails (the held message partly "
+     "updated); after a lost reply the mailed message stays in the Out Tray"},
+    {"MailDeferred", "155", "", 'c',
+     "unfiled: the parts stored before the mail stay stored when the mail fails (the held message partly "
+     "updated); after a lost reply the mailed message stays in the Out Tray"},
+    {"Mail", "", "", 'c',
+     "two steps by nature: the message is mailed, then its removal from the Out Tray (125, 165) fails: it "
+     "stays there, which the user is told"},
+    {"MailDeferred", "", "", 'c',
+     "two steps by nature: the message is mailed, then its removal from the Out Tray (121, 125, 165) fails: "
+     "it stays there, which the user is told"},
     {"", "", "", 0, nullptr},  // the list ends here
 };
 
