@@ -266,9 +266,10 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
     if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
-        // The request went out: a lost reply is no refusal. The user is told
-        // that the server may have carried it out.
-        lImi_NoteOutcomeUnknown();
+        // The request went out and the connection failed before its reply
+        // came whole: a lost reply is no refusal. The user is told that the
+        // server may have carried it out.
+        if (status->errclass == UAL_CLASS_NETWORK) lImi_NoteOutcomeUnknown();
         return 1;
     }
     if (lImi_CheckServerErr(fields) != 0) return 1;
