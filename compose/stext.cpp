@@ -278,10 +278,10 @@ int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
             const int failure = errno;
             close(replace.fd);
             errno = failure;
-            Isy_ReportFileError(replace.temp);
+            Isy_ReportFileError(replace.target);
             done = false;
         } else if (!lStx_WriteAndClose(file, wrapped)) {
-            Isy_ReportFileError(replace.temp);
+            Isy_ReportFileError(replace.target);
             done = false;
         }
         replace.fd = -1;

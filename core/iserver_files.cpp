@@ -82,11 +82,11 @@ void reportFileError(int error)
 }
 
 // Replaces localFile whole or not at all (the shared replacement of
-// isystem): fill writes the new content into a new file beside the old one
-// (beside the file a link names) and reports its own failure; only when it
-// succeeded is that file synced, given the old file's mode and renamed over
-// the old one. On any failure the old file stays as it was and the new one
-// is removed. 0 done, 1 failed.
+// isystem, which keeps the old file's owner, group, mode and links): fill
+// writes the new content into a file of its own and reports its own
+// failure; only when it succeeded does that content replace the old file
+// (the file a link names). On any failure the old file stays as it was and
+// the new content is removed. 0 done, 1 failed.
 template <typename Fill>
 int replaceWhole(const char* localFile, Fill fill)
 {
@@ -101,7 +101,8 @@ int replaceWhole(const char* localFile, Fill fill)
         Isy_AbandonReplace(&replace);
         return 1;
     }
-    if (!fill(static_cast<const char*>(replace.temp))) {
+    const char* received = Isy_ReplaceFileName(&replace);
+    if (received == nullptr || !fill(received)) {
         Isy_AbandonReplace(&replace);
         return 1;
     }

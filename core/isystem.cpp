@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <string>
 #include <pwd.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -412,20 +413,245 @@ int lIsy_ReplaceFailed(const char* path, int fd = -1)
     return 1;
 }
 
+long lIsy_SystemWrite(int fd, const void* bytes, unsigned long count, long offset)
+{
+    return static_cast<long>(pwrite(fd, bytes, count, static_cast<off_t>(offset)));
+}
+
+IsyWriteCall gWriteCall = lIsy_SystemWrite;
+
+// Closes *fd when open, keeping errno.
+void lIsy_Close(int* fd)
+{
+    if (*fd < 0) return;
+    const int failure = errno;
+    close(*fd);
+    *fd = -1;
+    errno = failure;
+}
+
+// The folder of a path: the text before its last "/" ("/" for a file at the
+// root, "." without any "/").
+std::string lIsy_FolderOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    if (slash == nullptr) return ".";
+    if (slash == path) return "/";
+    return std::string(path, static_cast<std::size_t>(slash - path));
+}
+
+// The folder of temporary files: $TMPDIR when it is a plain absolute path
+// with room for a name, else /tmp; without a trailing "/".
+std::string lIsy_TmpFolder()
+{
+    const char* dir = lIsy_Env("TMPDIR");
+    std::size_t nameRoom = 1 + std::strlen(ISY_TMPPREFIX) + 6 + 1 + 16;
+    if (dir == nullptr || !lIsy_PlainPath(dir) || std::strlen(dir) + nameRoom > ISY_PATHMAX) dir = "/tmp";
+    std::size_t dirLen = std::strlen(dir);
+    while (dirLen > 0 && dir[dirLen - 1] == '/') --dirLen;
+    return std::string(dir, dirLen);
+}
+
+// A new private file (mode 0600) among the temporary files; its name in
+// name. -1 when it could not be made (reported, naming it).
+int lIsy_NewTmpFile(std::string& name)
+{
+    name = lIsy_TmpFolder() + "/" + ISY_TMPPREFIX + "XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        lIsy_ReplaceFailed(name.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// Copies the whole of from into to (from offset 0 each), which then holds
+// exactly that. False on failure, the reason in errno.
+bool lIsy_CopyWhole(int from, int to)
+{
+    if (ftruncate(to, 0) != 0) return false;
+    char chunk[65536];
+    long offset = 0;
+    for (;;) {
+        const ssize_t got = pread(from, chunk, sizeof chunk, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) return true;
+        for (ssize_t done = 0; done < got;) {
+            const long put = gWriteCall(to, chunk + done, static_cast<unsigned long>(got - done), offset);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                if (put == 0) errno = ENOSPC;
+                return false;
+            }
+            done += put;
+            offset += put;
+        }
+    }
+}
+
+// True when fd and path are the same file (path not followed).
+bool lIsy_SameFile(int fd, const char* path)
+{
+    struct stat byFd;
+    struct stat byName;
+    return fstat(fd, &byFd) == 0 && lstat(path, &byName) == 0 && byFd.st_dev == byName.st_dev &&
+           byFd.st_ino == byName.st_ino;
+}
+
+// Removes Isy_ReplaceFileName's file and its folder.
+void lIsy_RemoveStaged(IsyReplace* replace)
+{
+    if (replace->staged[0] == '\0') return;
+    const int failure = errno;
+    (void)unlink(replace->staged);
+    const std::string folder = lIsy_FolderOf(replace->staged);
+    if (rmdir(folder.c_str()) != 0) Utr_Msgf("folder %s not removed", folder.c_str());
+    replace->staged[0] = '\0';
+    errno = failure;
+}
+
+// Releases everything Isy_BeginReplace made: the new content, the new file
+// beside the target, the target when it made it.
+void lIsy_Release(IsyReplace* replace)
+{
+    lIsy_Close(&replace->content);
+    const int failure = errno;
+    if (replace->temp[0] != '\0' && unlink(replace->temp) != 0) Utr_Msgf("file %s not removed", replace->temp);
+    replace->temp[0] = '\0';
+    lIsy_RemoveStaged(replace);
+    if (replace->created && replace->targetFd >= 0 && lIsy_SameFile(replace->targetFd, replace->target)) {
+        (void)unlink(replace->target);
+    }
+    replace->created = false;
+    errno = failure;
+    lIsy_Close(&replace->targetFd);
+}
+
+// Begins a replacement in place: the new content goes to a private
+// temporary file, unnamed at once, and the target is opened now, so that a
+// target this user may not write is refused before anything is written.
+int lIsy_BeginInPlace(IsyReplace* replace, const struct stat* old)
+{
+    replace->inPlace = true;
+    if (old != nullptr) {
+        const int fd = open(replace->target, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        if (fd >= 0 && (fstat(fd, &info) != 0 || info.st_dev != old->st_dev || info.st_ino != old->st_ino)) {
+            close(fd);
+            errno = EAGAIN;  // changed under the save
+            return lIsy_ReplaceFailed(replace->target);
+        }
+        if (fd < 0) return lIsy_ReplaceFailed(replace->target);
+        replace->targetFd = fd;
+    } else {
+        // A new file whose name leaves no room for a temporary name beside
+        // it: made empty now, and removed again on failure.
+        const int fd = open(replace->target, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) return lIsy_ReplaceFailed(replace->target);
+        replace->targetFd = fd;
+        replace->created = true;
+    }
+    std::string name;
+    const int content = lIsy_NewTmpFile(name);
+    if (content < 0) {
+        lIsy_Release(replace);
+        return 1;
+    }
+    (void)unlink(name.c_str());
+    replace->content = content;
+    return 0;
+}
+
+// Writes the new content into the target in place. The old content is
+// copied aside first; any failure puts it back.
+int lIsy_CommitInPlace(IsyReplace* replace)
+{
+    const int target = replace->targetFd;
+    std::string asideName;
+    int aside = -1;
+    if (!replace->created) {
+        aside = lIsy_NewTmpFile(asideName);
+        if (aside < 0) return 1;  // reported: the target is untouched
+        if (!lIsy_CopyWhole(target, aside) || fsync(aside) != 0) {
+            lIsy_ReplaceFailed(asideName.c_str(), aside);
+            (void)unlink(asideName.c_str());
+            return 1;
+        }
+    }
+    bool written = lIsy_CopyWhole(replace->content, target) && fsync(target) == 0;
+    int reason = written ? 0 : errno;
+    if (written && (replace->created || replace->mode != replace->beginMode)) {
+        // A file this replacement made, or a mode the caller changed.
+        if (fchmod(target, static_cast<mode_t>(replace->mode)) != 0 && replace->created) {
+            written = false;
+            reason = errno;
+        }
+    }
+    if (written) {
+        replace->targetFd = -1;
+        if (close(target) != 0) {
+            written = false;
+            reason = errno;
+            // The descriptor is gone: the old content goes back through a
+            // new one.
+            replace->targetFd = open(replace->target, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
+    if (written) {
+        replace->created = false;
+        if (aside >= 0) {
+            close(aside);
+            (void)unlink(asideName.c_str());
+        }
+        return 0;
+    }
+    if (aside >= 0) {
+        const bool restored = replace->targetFd >= 0 && lIsy_CopyWhole(aside, replace->targetFd) &&
+                              fsync(replace->targetFd) == 0;
+        close(aside);
+        if (restored) {
+            (void)unlink(asideName.c_str());
+        } else {
+            Utr_Msgf("the old content of %s is kept in %s", replace->target, asideName.c_str());
+        }
+    }
+    errno = reason;
+    return lIsy_ReplaceFailed(replace->target);
+}
+
 }  // namespace
+
+void Isy_IgnoreFileSizeSignal()
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    (void)sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void Isy_SetReplaceWriteCall(IsyWriteCall call)
+{
+    gWriteCall = call != nullptr ? call : lIsy_SystemWrite;
+}
 
 int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
 {
     UTR_FUNC("Isy_BeginReplace");
+    *replace = IsyReplace{};
     replace->target[0] = '\0';
     replace->temp[0] = '\0';
     replace->fd = -1;
     replace->mode = newMode & 07777;
+    Isy_IgnoreFileSizeSignal();
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
         return lIsy_ReplaceFailed("");
     }
     struct stat info;
+    bool exists = false;
     if (lstat(path, &info) == 0) {
         // A link is written through to the file it names.
         char resolved[PATH_MAX];
@@ -442,6 +668,8 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
             return lIsy_ReplaceFailed(path);
         }
         replace->mode = info.st_mode & 07777;
+        replace->beginMode = replace->mode;
+        exists = true;
     } else if (errno == ENOENT) {
         if (std::strlen(path) >= sizeof replace->target) {
             errno = ENAMETOOLONG;
@@ -451,45 +679,151 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
     } else {
         return lIsy_ReplaceFailed(path);
     }
+
+    // Other names of the file keep seeing it only if it is written in place.
+    if (exists && info.st_nlink > 1) {
+        if (lIsy_BeginInPlace(replace, &info) != 0) return 1;
+        replace->fd = dup(replace->content);
+        if (replace->fd < 0) {
+            lIsy_ReplaceFailed(replace->target);
+            lIsy_Release(replace);
+            return 1;
+        }
+        return 0;
+    }
+
     // Beside the target, so that the rename stays on one file system.
     const int written = std::snprintf(replace->temp, sizeof replace->temp, "%s.XXXXXX", replace->target);
+    int fd = -1;
     if (written < 0 || static_cast<std::size_t>(written) >= sizeof replace->temp) {
-        replace->temp[0] = '\0';
         errno = ENAMETOOLONG;
-        return lIsy_ReplaceFailed(path);
+    } else {
+        fd = mkostemp(replace->temp, O_CLOEXEC);  // O_EXCL, mode 0600
     }
-    const int fd = mkostemp(replace->temp, O_CLOEXEC);  // O_EXCL, mode 0600
     if (fd < 0) {
         replace->temp[0] = '\0';
-        return lIsy_ReplaceFailed(replace->target);
+        const int failure = errno;
+        // No room for the temporary name, or a folder this user may not
+        // write: a file that exists is written in place.
+        const bool noName = failure == ENAMETOOLONG;
+        const bool folderDenied = failure == EACCES || failure == EPERM;
+        if (noName || (exists && folderDenied)) {
+            if (lIsy_BeginInPlace(replace, exists ? &info : nullptr) != 0) return 1;
+        } else {
+            // A folder that may not be changed is named; for any other
+            // failure (a missing folder, a full disk) the file.
+            const std::string folder = lIsy_FolderOf(replace->target);
+            return lIsy_ReplaceFailed(folderDenied || failure == EROFS ? folder.c_str() : replace->target);
+        }
+    } else {
+        replace->content = fd;
+        if (exists) {
+            // The old owner and group, where this process may give them;
+            // else the old file is written in place and keeps them.
+            struct stat made;
+            bool kept = fstat(fd, &made) == 0;
+            if (kept && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)) {
+                kept = fchown(fd, made.st_uid != info.st_uid ? info.st_uid : static_cast<uid_t>(-1),
+                              made.st_gid != info.st_gid ? info.st_gid : static_cast<gid_t>(-1)) == 0;
+            }
+            if (!kept) {
+                lIsy_Release(replace);
+                if (lIsy_BeginInPlace(replace, &info) != 0) return 1;
+            }
+        }
     }
-    replace->fd = fd;
+    replace->fd = dup(replace->content);
+    if (replace->fd < 0) {
+        lIsy_ReplaceFailed(replace->target);
+        lIsy_Release(replace);
+        return 1;
+    }
     return 0;
+}
+
+const char* Isy_ReplaceFileName(IsyReplace* replace)
+{
+    UTR_FUNC("Isy_ReplaceFileName");
+    if (replace->staged[0] != '\0') return replace->staged;
+    // A folder of mode 0700 made for it: nobody else can put anything in
+    // place of the file.
+    std::string folder = lIsy_TmpFolder() + "/" + ISY_TMPPREFIX + "XXXXXX";
+    if (mkdtemp(folder.data()) == nullptr) {
+        lIsy_ReplaceFailed(folder.c_str());
+        return nullptr;
+    }
+    std::snprintf(replace->staged, sizeof replace->staged, "%s/new", folder.c_str());
+    return replace->staged;
 }
 
 int Isy_CommitReplace(IsyReplace* replace)
 {
     UTR_FUNC("Isy_CommitReplace");
-    if (replace->temp[0] == '\0') {
+    if (replace->content < 0) {
         errno = ENOENT;
-        return lIsy_ReplaceFailed(replace->target);
-    }
-    // Opened again by its name, without following a link: whoever wrote it
-    // (this process or a transfer) has closed it.
-    const int fd = open(replace->temp, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
         lIsy_ReplaceFailed(replace->target);
-        Isy_AbandonReplace(replace);
+        lIsy_Release(replace);
         return 1;
     }
-    if (fchmod(fd, static_cast<mode_t>(replace->mode)) != 0 || fsync(fd) != 0) {
-        lIsy_ReplaceFailed(replace->target, fd);
-        Isy_AbandonReplace(replace);
+    if (replace->staged[0] != '\0') {
+        // What the writer by name left: a plain file, never a FIFO waited on.
+        const int fd = open(replace->staged, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info;
+        bool taken = fd >= 0 && fstat(fd, &info) == 0;
+        if (taken && !S_ISREG(info.st_mode)) {
+            errno = EINVAL;
+            taken = false;
+        }
+        taken = taken && lIsy_CopyWhole(fd, replace->content);
+        if (!taken) {
+            lIsy_ReplaceFailed(fd >= 0 ? replace->target : replace->staged, fd);
+            lIsy_Release(replace);
+            return 1;
+        }
+        close(fd);
+        lIsy_RemoveStaged(replace);
+    }
+    if (replace->inPlace) {
+        const int result = lIsy_CommitInPlace(replace);
+        lIsy_Release(replace);
+        return result;
+    }
+    // The setuid and setgid bits only for the old file's owner and group.
+    struct stat made;
+    if (fstat(replace->content, &made) != 0) {
+        lIsy_ReplaceFailed(replace->target);
+        lIsy_Release(replace);
         return 1;
     }
-    if (close(fd) != 0 || rename(replace->temp, replace->target) != 0) {
+    mode_t mode = static_cast<mode_t>(replace->mode);
+    struct stat old;
+    const bool exists = stat(replace->target, &old) == 0;
+    if (!exists || made.st_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (exists && made.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISGID);
+    if (fchmod(replace->content, mode) != 0 || fsync(replace->content) != 0) {
         lIsy_ReplaceFailed(replace->target);
-        Isy_AbandonReplace(replace);
+        lIsy_Release(replace);
+        return 1;
+    }
+    // The name still names the file made for it: anything put in its place
+    // is never renamed over the target.
+    if (!lIsy_SameFile(replace->content, replace->temp)) {
+        errno = EEXIST;
+        lIsy_ReplaceFailed(replace->target);
+        replace->temp[0] = '\0';  // not ours to remove
+        lIsy_Release(replace);
+        return 1;
+    }
+    if (close(replace->content) != 0) {
+        replace->content = -1;
+        lIsy_ReplaceFailed(replace->target);
+        lIsy_Release(replace);
+        return 1;
+    }
+    replace->content = -1;
+    if (rename(replace->temp, replace->target) != 0) {
+        lIsy_ReplaceFailed(replace->target);
+        lIsy_Release(replace);
         return 1;
     }
     replace->temp[0] = '\0';
@@ -507,8 +841,7 @@ int Isy_CommitReplace(IsyReplace* replace)
 void Isy_AbandonReplace(IsyReplace* replace)
 {
     UTR_FUNC("Isy_AbandonReplace");
-    if (replace->temp[0] != '\0' && unlink(replace->temp) != 0) Utr_Msgf("file %s not removed", replace->temp);
-    replace->temp[0] = '\0';
+    lIsy_Release(replace);
 }
 
 const char* Isy_TextDate(time_t when, const char* format)

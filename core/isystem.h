@@ -51,23 +51,54 @@ time_t Isy_GetModifyDate(const char* path);
 int Isy_CheckPath(const char* path, int forWriting);
 void Isy_ReportFileError(const char* path);
 
-// Replacing a file whole or not at all. Isy_BeginReplace finds the file that
-// path names, through any links, and creates an empty file beside it
-// (mode 0600, never following a link) to receive the new content; the new
-// file takes the old file's mode, or newMode when there is no file yet.
-// Isy_CommitReplace then syncs the new file to disk, gives it its mode and
-// renames it over the old one; Isy_AbandonReplace removes it. Both leave the
-// old file as it was when they fail, and so does every failure before them.
+// Replacing a file whole or not at all, keeping what it is: its owner,
+// group, mode and links.
+//
+// Isy_BeginReplace finds the file that path names, through any links, and
+// opens a new file to receive the new content (replace->fd, open for
+// writing; the caller may close it, the replacement keeps a descriptor of
+// its own). Where a rename can keep what the old file is, the new file is
+// created beside it (mode 0600, exclusively, never following a link) and
+// given the old file's owner and group at once; Isy_CommitReplace then gives
+// it its mode, syncs it and renames it over the old one. Where a rename
+// cannot keep them (an owner or group this process may not give, other hard
+// links, a folder it may not write, a name with no room for a temporary name
+// beside it), the new content goes first to a file of its own and
+// Isy_CommitReplace writes it into the old file in place: the old content is
+// copied aside first, and put back on any failure. A new file takes newMode.
+// Isy_AbandonReplace removes the new content. Every failure leaves the old
+// file as it was, removes what the replacement made and names in its
+// message what failed (the file, or the folder it could not create in).
+// The setuid and setgid bits never pass to a file of another owner.
 // 0 done; 1 failed, the reason in the low-level slot (Isy_ReportFileError).
+// A write past the file-size limit fails like a full disk: the replacement
+// ignores SIGXFSZ (Isy_IgnoreFileSizeSignal).
 struct IsyReplace {
     char target[ISY_PATHMAX];  // the file replaced, links followed
-    char temp[ISY_PATHMAX];    // the new content, in the target's folder
-    int fd;                    // open for writing on temp; the caller closes it
+    char temp[ISY_PATHMAX];    // the new file beside the target; "" when written in place
+    int fd;                    // open for writing on the new content; the caller closes it
     unsigned mode;             // the mode the new file takes
+    // Kept by the replacement itself.
+    int content = -1;                 // the new content
+    int targetFd = -1;                // the old file, when written in place
+    bool inPlace = false;             // the content is written into the old file
+    bool created = false;             // the old file did not exist: made by the replacement
+    unsigned beginMode = 0;           // the old file's mode when the replacement began
+    char staged[ISY_PATHMAX] = "";    // Isy_ReplaceFileName's file; "" when none
 };
 int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace);
+// For a writer that takes a file name (a transfer): the name of a new file,
+// in a folder of its own that only this user may use, whose content becomes
+// the new content at the commit (replace->fd is then not written). NULL when
+// it could not be made (reported).
+const char* Isy_ReplaceFileName(IsyReplace* replace);
 int Isy_CommitReplace(IsyReplace* replace);
 void Isy_AbandonReplace(IsyReplace* replace);
+// SIGXFSZ ignored: a write past RLIMIT_FSIZE then fails with EFBIG.
+void Isy_IgnoreFileSizeSignal();
+// Test seam: the call that writes a copy's bytes (pwrite); NULL restores it.
+using IsyWriteCall = long (*)(int fd, const void* bytes, unsigned long count, long offset);
+void Isy_SetReplaceWriteCall(IsyWriteCall call);
 const char* Isy_TextDate(time_t when, const char* format);
 time_t Isy_ParseDate(const char* date, const char* time);
 time_t Isy_GetDate();

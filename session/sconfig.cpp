@@ -628,6 +628,7 @@ int Sco_WriteConfiguration()
     FILE* fp = fdopen(replace.fd, "w");
     if (!fp) {
         close(replace.fd);
+        replace.fd = -1;
         Isy_AbandonReplace(&replace);
         Err_SetLowLevel(ERR_SAVEOPENWRITE);
         return 1;

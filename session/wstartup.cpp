@@ -122,6 +122,9 @@ int main(int argc, char** argv)
     // The environment's locale, but text in the single-byte set that the
     // server is told (see Isy_SetLocale); traced once the trace is open.
     (void)Isy_SetLocale();
+    // A file written past the user's file-size limit fails like a full
+    // disk, with a message, instead of ending the program.
+    Isy_IgnoreFileSizeSignal();
 
     XtToolkitInitialize();
     mg_prog_name = lWst_ProgramName(argc > 0 ? argv[0] : nullptr);

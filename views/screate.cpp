@@ -301,10 +301,10 @@ int Scr_ExportDialog(WindowRecord* container, int position)
         return 0;
     }
 
-    // The item comes into a new file beside the chosen one (beside the file
-    // a link names, for a link) and replaces it only once it is complete, so
-    // that a failed transfer or a full disk leaves an existing file as it
-    // was. A file the check has just made goes again after a failure.
+    // The item comes into a new file of its own and replaces the chosen one
+    // (the file a link names, for a link) only once it is complete, so that
+    // a failed transfer or a full disk leaves an existing file as it was. A
+    // file the check has just made goes again after a failure.
     IsyReplace replace;
     int result = 0;
     if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace) != 0) {
@@ -312,11 +312,15 @@ int Scr_ExportDialog(WindowRecord* container, int position)
     } else {
         const bool closed = close(replace.fd) == 0;
         replace.fd = -1;
+        const char* received = closed ? Isy_ReplaceFileName(&replace) : nullptr;
         if (!closed) {
-            Isy_ReportFileError(replace.temp);
+            Isy_ReportFileError(replace.target);
             Isy_AbandonReplace(&replace);
             result = 1;
-        } else if (Imi_DownloadItem(list, itemRef, type, replace.temp) < 0) {
+        } else if (received == nullptr) {
+            Isy_AbandonReplace(&replace);
+            result = 1;
+        } else if (Imi_DownloadItem(list, itemRef, type, received) < 0) {
             Isy_AbandonReplace(&replace);
             result = 1;
         } else if (Isy_CommitReplace(&replace) != 0) {

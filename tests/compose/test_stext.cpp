@@ -809,8 +809,10 @@ struct SaveOutcome {
 
 // Runs Save To File of the window to the chosen path in a child process whose
 // files are cut at fileLimit bytes (0: no limit) as a full disk cuts them;
-// "Yes" answers the question about an existing file.
-SaveOutcome saveToFileInChild(WindowRecord* win, const std::string& chosen, rlim_t fileLimit)
+// "Yes" answers the question about an existing file. The child ignores
+// SIGXFSZ itself unless keepSignal (the program must then ignore it).
+SaveOutcome saveToFileInChild(WindowRecord* win, const std::string& chosen, rlim_t fileLimit,
+                              bool keepSignal = false)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -820,7 +822,7 @@ SaveOutcome saveToFileInChild(WindowRecord* win, const std::string& chosen, rlim
         close(fds[0]);
         if (fileLimit != 0) {
             struct sigaction ignore {};
-            ignore.sa_handler = SIG_IGN;
+            ignore.sa_handler = keepSignal ? SIG_DFL : SIG_IGN;
             sigaction(SIGXFSZ, &ignore, nullptr);
             struct rlimit limit {};
             getrlimit(RLIMIT_FSIZE, &limit);
@@ -947,6 +949,86 @@ TEST_F(TextLogic, SaveToFileReplacesTheFileWholeOrNotAtAll)
         const std::vector<std::string> link{"saved.txt"};
         EXPECT_EQ(c.kind == Kind::fresh && fails ? none : c.kind == Kind::link ? link : one, entriesOf(folder));
         EXPECT_EQ(c.kind == Kind::link ? one : none, entriesOf(elsewhere));
+    }
+    EXPECT_TRUE(commands("164").empty());
+}
+
+// Save To File keeps what the file is: its owner, its group in a setgid
+// folder, its other names, a name with no room for a temporary name beside
+// it; a full disk (the file-size limit, whose signal the program ignores)
+// keeps the old file and its links and leaves nothing behind.
+TEST_F(TextLogic, SaveToFileKeepsTheOwnerGroupAndLinksOfTheFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.text = linesOf(12000, 60);
+    w.columns = 0;
+    const std::string wrapped = lStx_WrapText(w.text.c_str(), 0);
+    const std::string old = "the old content\n";
+    constexpr uid_t kOther = 12345;
+    constexpr gid_t kGroup = 4242;
+    constexpr rlim_t kFull = 4096;
+
+    enum class Kind { foreignOwner, setgidFolder, hardLink, longName };
+    struct Case {
+        const char* name;
+        Kind kind;
+        rlim_t limit;  // 0: the save succeeds
+    } cases[] = {
+        {"a file of another user", Kind::foreignOwner, 0},
+        {"a file in a setgid folder", Kind::setgidFolder, 0},
+        {"a file with a second name", Kind::hardLink, 0},
+        {"a name of 250 bytes", Kind::longName, 0},
+        {"a file of another user, disk full", Kind::foreignOwner, kFull},
+        {"a file with a second name, disk full", Kind::hardLink, kFull},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir_ + "/kept" + std::to_string(n++);
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+        const std::string base = c.kind == Kind::longName ? std::string(250, 'n') : "saved.txt";
+        const std::string file = folder + "/" + base;
+        std::vector<std::string> names{base};
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (c.kind == Kind::setgidFolder) {
+            ASSERT_EQ(0, chown(folder.c_str(), 0, kGroup));
+            ASSERT_EQ(0, chmod(folder.c_str(), 02775));
+        }
+        writeFile(file, old);
+        if (c.kind == Kind::foreignOwner) uid = gid = kOther;
+        ASSERT_EQ(0, chown(file.c_str(), uid, gid));
+        ASSERT_EQ(0, chmod(file.c_str(), 0640));
+        if (c.kind == Kind::hardLink) {
+            ASSERT_EQ(0, link(file.c_str(), (folder + "/second").c_str()));
+            names.push_back("second");
+        }
+        std::sort(names.begin(), names.end());
+
+        const SaveOutcome out = saveToFileInChild(win, file, c.limit, true);
+        ASSERT_NE(-1, out.result) << "the child did not report (killed?)";
+        const bool fails = c.limit != 0;
+        EXPECT_EQ(fails, out.result != 0);
+        EXPECT_EQ(fails ? 1 : 0, out.boxes);
+        if (fails) {
+            EXPECT_EQ(2155, out.user);
+            EXPECT_EQ(2103, out.low);
+        }
+        EXPECT_TRUE((fails ? old : wrapped) == readFile(file)) << "the file holds the wrong content";
+        struct stat info {};
+        ASSERT_EQ(0, lstat(file.c_str(), &info));
+        EXPECT_EQ(uid, info.st_uid) << "the file changed hands";
+        EXPECT_EQ(gid, info.st_gid) << "the file took another group";
+        EXPECT_EQ(0640u, info.st_mode & 07777);
+        if (c.kind == Kind::hardLink) {
+            EXPECT_EQ(2u, info.st_nlink);
+            EXPECT_TRUE(readFile(file) == readFile(folder + "/second")) << "the second name was split off";
+        }
+        EXPECT_EQ(names, entriesOf(folder)) << "something was left beside the file";
+        EXPECT_TRUE(tmpFiles().empty()) << "a temporary file was left";
     }
     EXPECT_TRUE(commands("164").empty());
 }

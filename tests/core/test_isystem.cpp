@@ -3,10 +3,12 @@
 // string helpers and their trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -15,7 +17,9 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -858,3 +862,344 @@ TEST(FileNames, HelpFilesOfTheCLocaleServeOtherLocales)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Replacing a file whole
+
+namespace {
+
+string readAll(const string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<string> namesIn(const string& folder)
+{
+    std::vector<string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Replaces path with content through the descriptor: "0", or "1 <message>".
+string replaceWith(const string& path, const string& content, unsigned newMode = 0600)
+{
+    Err_Clear();
+    IsyReplace replace;
+    if (Isy_BeginReplace(path.c_str(), newMode, &replace) != 0) return "1 " + string(tGlobalError.lowText);
+    const bool written = write(replace.fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    close(replace.fd);
+    replace.fd = -1;
+    if (!written) {
+        Isy_AbandonReplace(&replace);
+        return "1 write";
+    }
+    const string result = Isy_CommitReplace(&replace) == 0 ? "0" : "1 " + string(tGlobalError.lowText);
+    Err_Clear();
+    return result;
+}
+
+// Runs run in a child process and gives its text, or "killed by signal N",
+// "timed out" when it did not end within seconds (it is then killed).
+string inChild(const std::function<string()>& run, int seconds = 10)
+{
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        close(fds[0]);
+        const string seen = run();
+        const bool sent = write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size());
+        _exit(sent ? 0 : 3);
+    }
+    close(fds[1]);
+    int status = 0;
+    pid_t ended = 0;
+    const time_t deadline = time(nullptr) + seconds;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && time(nullptr) < deadline) usleep(10000);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+        return "timed out";
+    }
+    string seen;
+    char chunk[512];
+    ssize_t got;
+    while ((got = read(fds[0], chunk, sizeof chunk)) > 0) seen.append(chunk, static_cast<size_t>(got));
+    close(fds[0]);
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return seen;
+}
+
+struct stat statOf(const string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(0, lstat(path.c_str(), &info)) << path;
+    return info;
+}
+
+}  // namespace
+
+// A replaced file keeps its owner, group, mode and links, whether renamed
+// over (another owner, a setgid folder) or written in place (hard links, a
+// name with no room for a temporary name beside it).
+TEST(ReplaceFile, KeepsOwnerGroupModeAndLinks)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+    constexpr uid_t kOther = 12345;
+    constexpr gid_t kGroup = 4242;
+    enum class Kind { foreignOwner, setgidFolder, hardLink, longName, longNewName };
+    struct Case {
+        const char* name;
+        Kind kind;
+        mode_t mode;
+    } cases[] = {
+        {"a file of another user", Kind::foreignOwner, 0640},
+        {"a file in a setgid folder", Kind::setgidFolder, 0640},
+        {"a file with a second name", Kind::hardLink, 0604},
+        {"a name of 250 bytes", Kind::longName, 0620},
+        {"a new name of 250 bytes", Kind::longNewName, 0600},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const string folder = dir / ("f" + std::to_string(n++));
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        const bool longName = c.kind == Kind::longName || c.kind == Kind::longNewName;
+        const string file = folder + "/" + (longName ? string(250, 'n') : string("saved.txt"));
+        uid_t uid = 0;
+        gid_t gid = 0;
+        std::vector<string> names{longName ? string(250, 'n') : string("saved.txt")};
+        if (c.kind == Kind::setgidFolder) {
+            ASSERT_EQ(0, chown(folder.c_str(), 0, kGroup));
+            ASSERT_EQ(0, chmod(folder.c_str(), 02775));
+        }
+        if (c.kind != Kind::longNewName) {
+            ASSERT_TRUE(coretest::writeFile(file, "the old content\n"));
+            if (c.kind == Kind::foreignOwner) {
+                uid = kOther;
+                gid = kOther;
+            }
+            ASSERT_EQ(0, chown(file.c_str(), uid, gid));
+            ASSERT_EQ(0, chmod(file.c_str(), c.mode));
+        }
+        if (c.kind == Kind::hardLink) {
+            ASSERT_EQ(0, link(file.c_str(), (folder + "/second").c_str()));
+            names.push_back("second");
+        }
+        const ino_t inode = c.kind == Kind::longNewName ? 0 : statOf(file).st_ino;
+
+        EXPECT_EQ("0", replaceWith(file, "the new content\n"));
+        EXPECT_EQ("the new content\n", readAll(file));
+        const struct stat info = statOf(file);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(uid, info.st_uid);
+        EXPECT_EQ(gid, info.st_gid) << "the folder's group was taken";
+        EXPECT_EQ(c.mode, info.st_mode & 07777);
+        if (c.kind == Kind::hardLink) {
+            EXPECT_EQ(2u, info.st_nlink);
+            EXPECT_EQ(inode, info.st_ino);
+            EXPECT_EQ("the new content\n", readAll(folder + "/second"));
+        }
+        if (c.kind == Kind::longName) {
+            EXPECT_EQ(inode, info.st_ino) << "written in place";
+        }
+        EXPECT_EQ(names, namesIn(folder)) << "something was left beside the file";
+    }
+}
+
+// Where the owner cannot be kept (a user's save of another user's file),
+// the file is written in place: it stays that user's and never becomes a
+// setuid file of the saving user. A file the user may write in a folder
+// they may not write is saved in place; a new file there is refused with
+// the folder named.
+TEST(ReplaceFile, WhatTheUserMayNotChangeIsKept)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to save as another user";
+    constexpr uid_t kUser = 12345;
+    constexpr uid_t kOwner = 12346;
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    // A folder every user may write, not sticky.
+    const string open = dir / "open";
+    ASSERT_EQ(0, mkdir(open.c_str(), 0777));
+    ASSERT_EQ(0, chmod(open.c_str(), 0777));
+    const string foreign = open + "/tool";
+    ASSERT_TRUE(coretest::writeFile(foreign, "the old content\n"));
+    ASSERT_EQ(0, chown(foreign.c_str(), kOwner, kOwner));
+    ASSERT_EQ(0, chmod(foreign.c_str(), 04777));
+    // A folder of root's with a file of the user.
+    const string closed = dir / "closed";
+    ASSERT_EQ(0, mkdir(closed.c_str(), 0755));
+    const string own = closed + "/mine";
+    ASSERT_TRUE(coretest::writeFile(own, "the old content\n"));
+    ASSERT_EQ(0, chown(own.c_str(), kUser, kUser));
+    ASSERT_EQ(0, chmod(own.c_str(), 0640));
+    const string readOnly = closed + "/theirs";
+    ASSERT_TRUE(coretest::writeFile(readOnly, "the old content\n"));
+    ASSERT_EQ(0, chmod(readOnly.c_str(), 0644));
+
+    const string seen = coretest::runAsUser(kUser, [&] {
+        return replaceWith(foreign, "new\n") + "|" + replaceWith(own, "new\n") + "|" +
+               replaceWith(closed + "/fresh", "new\n") + "|" + replaceWith(readOnly, "new\n");
+    }).value_or("child failed");
+    EXPECT_EQ("0|0|1 Permission denied for file " + closed +
+                  ".\nYou must change the attributes on this file before using it.|1 Permission denied for file " +
+                  readOnly + ".\nYou must change the attributes on this file before using it.",
+              seen);
+    EXPECT_EQ("new\n", readAll(foreign));
+    struct stat info = statOf(foreign);
+    EXPECT_EQ(kOwner, info.st_uid) << "the file became the saving user's";
+    EXPECT_EQ(kOwner, info.st_gid);
+    EXPECT_EQ(std::vector<string>{"tool"}, namesIn(open));
+    EXPECT_EQ("new\n", readAll(own));
+    info = statOf(own);
+    EXPECT_EQ(kUser, info.st_uid);
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+    EXPECT_EQ("the old content\n", readAll(readOnly));
+    EXPECT_EQ((std::vector<string>{"mine", "theirs"}), namesIn(closed));
+}
+
+// The file made for the new content is used through its descriptor only:
+// something put in its place before the commit is never opened (a FIFO
+// would hang the save) nor renamed over the file.
+TEST(ReplaceFile, WhatIsPutInPlaceOfTheNewFileIsNeverUsed)
+{
+    enum class Planted { fifo, file };
+    for (const Planted planted : {Planted::fifo, Planted::file}) {
+        SCOPED_TRACE(planted == Planted::fifo ? "a FIFO" : "a file");
+        TempDir dir;
+        const string file = dir / "saved.txt";
+        ASSERT_TRUE(coretest::writeFile(file, "the old content\n"));
+        const string seen = inChild([&] {
+            IsyReplace replace;
+            if (Isy_BeginReplace(file.c_str(), 0600, &replace) != 0) return string("begin failed");
+            if (write(replace.fd, "new\n", 4) != 4) return string("write failed");
+            close(replace.fd);
+            replace.fd = -1;
+            const string temp = replace.temp;
+            if (temp.empty() || unlink(temp.c_str()) != 0) return string("no temporary file");
+            if (planted == Planted::fifo ? mkfifo(temp.c_str(), 0666) != 0
+                                         : !coretest::writeFile(temp, "planted\n")) {
+                return string("not planted");
+            }
+            Err_Clear();
+            const int result = Isy_CommitReplace(&replace);
+            return std::to_string(result) + " " + std::to_string(tGlobalError.lowNumber != 0);
+        });
+        EXPECT_EQ("1 1", seen) << "1: refused, with a message";
+        EXPECT_EQ("the old content\n", readAll(file));
+        EXPECT_TRUE(S_ISREG(statOf(file).st_mode));
+    }
+}
+
+// A write past the file-size limit fails like a full disk: the program is
+// not killed, the new content is removed and the old file stays.
+TEST(ReplaceFile, AWritePastTheFileSizeLimitFailsCleanly)
+{
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "written in place" : "renamed over");
+        TempDir dir;
+        const string folder = dir / "folder";
+        const string tmp = dir / "tmp";
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+        const string file = folder + "/saved.txt";
+        ASSERT_TRUE(coretest::writeFile(file, "the old content\n"));
+        std::vector<string> names{"saved.txt"};
+        if (linked) {
+            ASSERT_EQ(0, link(file.c_str(), (folder + "/second").c_str()));
+            names.push_back("second");
+        }
+        EnvGuard env;
+        env.set("TMPDIR", tmp);
+        const string seen = inChild([&] {
+            // The default action of SIGXFSZ, as a user's shell leaves it.
+            struct sigaction deflt {};
+            deflt.sa_handler = SIG_DFL;
+            sigaction(SIGXFSZ, &deflt, nullptr);
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return string("no limit");
+            IsyReplace replace;
+            if (Isy_BeginReplace(file.c_str(), 0600, &replace) != 0) return string("begin failed");
+            const string content(12000, 'x');
+            const ssize_t put = write(replace.fd, content.data(), content.size());
+            const ssize_t more = write(replace.fd, content.data(), content.size());
+            const int failure = errno;
+            close(replace.fd);
+            Isy_AbandonReplace(&replace);
+            return std::to_string(put) + " " + std::to_string(more) + " " + (failure == EFBIG ? "EFBIG" : "other");
+        });
+        EXPECT_EQ("4096 -1 EFBIG", seen);
+        EXPECT_EQ("the old content\n", readAll(file));
+        EXPECT_EQ(names, namesIn(folder));
+        EXPECT_TRUE(namesIn(tmp).empty());
+    }
+}
+
+namespace {
+
+// The file whose writes fail with ENOSPC once gFailAfter of its bytes are
+// written, the first time only: the write that reaches that offset is cut
+// there, the next one fails.
+ino_t gFailingFile = 0;
+long gFailAfter = 0;
+bool gFailed = false;
+
+long failingWrite(int fd, const void* bytes, unsigned long count, long offset)
+{
+    struct stat info {};
+    if (!gFailed && gFailingFile != 0 && fstat(fd, &info) == 0 && info.st_ino == gFailingFile &&
+        offset + static_cast<long>(count) > gFailAfter) {
+        if (offset < gFailAfter) {
+            // Part of it is written, as a disk fills.
+            return static_cast<long>(pwrite(fd, bytes, static_cast<size_t>(gFailAfter - offset), offset));
+        }
+        gFailed = true;
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<long>(pwrite(fd, bytes, count, offset));
+}
+
+}  // namespace
+
+// A file written in place whose write fails (a full disk) gets its old
+// content back, keeps its links, and the message names it; nothing is left
+// among the temporary files.
+TEST(ReplaceFile, AFailedWriteInPlacePutsTheOldContentBack)
+{
+    const string old = string(20000, 'o') + "\n";
+    for (const long failAfter : {0L, 100L, 70000L}) {
+        SCOPED_TRACE(failAfter);
+        TempDir dir;
+        const string tmp = dir / "tmp";
+        ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+        const string file = dir / "saved.txt";
+        ASSERT_TRUE(coretest::writeFile(file, old));
+        ASSERT_EQ(0, link(file.c_str(), (dir / "second").c_str()));
+        EnvGuard env;
+        env.set("TMPDIR", tmp);
+        gFailingFile = statOf(file).st_ino;
+        gFailAfter = failAfter;
+        gFailed = false;
+        Isy_SetReplaceWriteCall(failingWrite);
+        const string seen = replaceWith(file, string(90000, 'n'));
+        Isy_SetReplaceWriteCall(nullptr);
+        gFailingFile = 0;
+        EXPECT_TRUE(gFailed) << "the write never reached the file";
+        EXPECT_EQ("1 Out of disk space while writing file\n" + file + ".\nFree up some disk space and try again.",
+                  seen);
+        EXPECT_TRUE(old == readAll(file)) << "the old content was not put back";
+        EXPECT_EQ(2u, statOf(file).st_nlink);
+        EXPECT_EQ((std::vector<string>{"saved.txt", "second", "tmp"}), namesIn(dir.path()));
+        EXPECT_TRUE(namesIn(tmp).empty());
+    }
+}
