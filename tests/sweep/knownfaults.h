@@ -36,6 +36,9 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"MailDeferred", "164", "", 'a',
      "issue 37 item 1: a refused store of the subject and settings is reported as success"},
     {"ReplyQuoted", "170", "", 0, "issue 37 item 4: a failed download of the text to quote is not reported"},
+    {"ConfigurePassword", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
+    {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
+    {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     // Not filed before the sweep: see the sweep's report (issue 40).
     {"ReadMessage", "121", "", 'b',
      "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "

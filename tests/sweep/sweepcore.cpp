@@ -165,6 +165,9 @@ bool unknownOutcome(const std::string& text)
 }
 bool saysWhatIsLeft(const std::string& text)
 {
+    // "... NOT changed." stays a statement that it was not done, whatever
+    // follows it.
+    if (text.find(" NOT ") != std::string::npos) return false;
     return unknownOutcome(text) || text.find("was left in the Out Tray") != std::string::npos;
 }
 

@@ -8,6 +8,7 @@
 #include "fakedialogs.h"
 #include "fakeview.h"
 #include "sattrib.h"
+#include "sconfigmail.h"
 #include "scontrl.h"
 #include "screate.h"
 #include "sdrag.h"
@@ -74,6 +75,14 @@ bool sendWindowOpen()
 }
 
 int gReadHandle = 0;
+
+// Logged on, the Configure Mail dialog up (the server's settings fetched).
+void configure(Sweep& t)
+{
+    t.login();
+    gConfigWinCount = 0;
+    Sco_ShowMainConfigDialog();
+}
 
 const Row kRows[] = {
     {"OpenInTray",
@@ -161,6 +170,23 @@ const Row kRows[] = {
     {"DropOnWasteBasket", openAll,
      [](Sweep& t) {
          return drop(t, "Projects", "Alpha", t.cabinet(), Sweep::position(t.cabinet(), "Waste Basket"), 0);
+     }},
+    // Configure Mail: the result is what the boxes say (the OK functions
+    // tell only whether the dialog closes).
+    {"ConfigurePassword", configure,
+     [](Sweep&) {
+         Sco_ConfigPasswdOK("amberlin", "newpass1", "newpass1");
+         return 0;
+     }},
+    {"ConfigurePreferences", configure,
+     [](Sweep&) {
+         Sco_ConfigPrefsOK(1, "12", "3", "40");
+         return 0;
+     }},
+    {"ConfigurePrinter", configure,
+     [](Sweep&) {
+         Sco_ConfigPrintOK("lp -d sweep");
+         return 0;
      }},
     {"PollNewMail",
      [](Sweep& t) {
