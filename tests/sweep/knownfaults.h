@@ -36,6 +36,9 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"MailDeferred", "164", "", 'a',
      "issue 37 item 1: a refused store of the subject and settings is reported as success"},
     {"ReplyQuoted", "170", "", 0, "issue 37 item 4: a failed download of the text to quote is not reported"},
+    {"ConfigureAutoReply", "172", "", 'c',
+     "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
+     "the rule file is not stored"},
     {"ConfigurePassword", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},

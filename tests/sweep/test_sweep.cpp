@@ -8,6 +8,7 @@
 #include "fakedialogs.h"
 #include "fakeview.h"
 #include "sattrib.h"
+#include "sconfigauto.h"
 #include "sconfigmail.h"
 #include "scontrl.h"
 #include "screate.h"
@@ -186,6 +187,15 @@ const Row kRows[] = {
     {"ConfigurePrinter", configure,
      [](Sweep&) {
          Sco_ConfigPrintOK("lp -d sweep");
+         return 0;
+     }},
+    {"ConfigureAutoReply",
+     [](Sweep& t) {
+         configure(t);
+         Sco_UserConfigButton(SCO_OPT_AUTOREPLY);
+     },
+     [](Sweep&) {
+         Sco_UserOKAutoReply(1, 1, 1, 1);
          return 0;
      }},
     {"PollNewMail",
