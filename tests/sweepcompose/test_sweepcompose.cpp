@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "fakewsend.h"
+#include "fakewtext.h"
+#include "stext.h"
 #include "sendfixture.h"
 #include "sweepcore.h"
 
@@ -94,7 +96,24 @@ std::string dateNextYear()
     return text;
 }
 
+WindowRecord* gText = nullptr;
+
 const Row kRows[] = {
+    {"SaveText",
+     [](ComposeSweep&) {
+         ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+         WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+         ASSERT_NE(nullptr, cabinet);
+         const int at = ComposeSweep::position(cabinet, "Notes");
+         ASSERT_EQ(0, Ucc_OpenChild(cabinet, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+         gText = Uwl_FindOpenWindow(cabinet, Uwl_FindChildByNo(cabinet, at)->Attr.ItemRef);
+         ASSERT_NE(nullptr, gText);
+         fakewtext::Window* w = fakewtext::window(gText->Handle);
+         ASSERT_NE(nullptr, w);
+         w->text = "edited notes\nsecond line";
+         w->modified = true;
+     },
+     [](ComposeSweep&) { return Stx_UserCommand(gText->Handle, STX_CMD_SAVE); }},
     {"Hold", [](ComposeSweep& t) { compose(t, "Held back"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_HOLD); }},
     {"Mail", [](ComposeSweep& t) { compose(t, "Budget"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }},
     {"MailDeferred",
