@@ -491,7 +491,10 @@ std::string dump_store(const Store& store) {
     out += '\t';
     out += std::to_string(v);
   };
-  for (const auto& [login, u] : store.users) {
+  for (const auto& entry : store.users) {
+    // Named references: a lambda below cannot capture structured bindings.
+    const std::string& login = entry.first;
+    const UserStore& u = entry.second;
     out += "user";
     text(login);
     num(u.password.empty() ? 0 : 1);
