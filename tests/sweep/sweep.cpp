@@ -196,10 +196,11 @@ Outcome Sweep::run(const Row& row, const std::vector<std::string>& faults, bool 
     return o;
 }
 
-void Sweep::sweepRow(const Row& row)
+void Sweep::sweepRow(const Row& row, const std::string& kind)
 {
-    sweepCommand(row.name, static_cast<bool>(row.localWhole),
-                 [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); });
+    sweepCommand(
+        row.name, static_cast<bool>(row.localWhole),
+        [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); }, kind);
 }
 
 }  // namespace sweep

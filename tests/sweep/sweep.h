@@ -35,6 +35,7 @@ struct Row {
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
+
 class Sweep : public viewstest::ListWindows {
 public:
     Sweep() : ListWindows(SORT_ITEMREF) {}
@@ -61,7 +62,7 @@ public:
     std::string filesDir;
 
     Outcome run(const Row& row, const std::vector<std::string>& faults, bool act);
-    void sweepRow(const Row& row);
+    void sweepRow(const Row& row, const std::string& kind);
 
 protected:
     void SetUp() override;

@@ -266,7 +266,7 @@ std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& b
 }
 bool saysOutcomeUnknown(const std::string& text) { return unknownOutcome(text); }
 
-void sweepCommand(const char* name, bool local, const RunFn& run)
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind)
 {
     const Outcome before = run({}, false);
     ASSERT_FALSE(::testing::Test::HasFailure());
@@ -299,6 +299,7 @@ void sweepCommand(const char* name, bool local, const RunFn& run)
         };
         if (s.reply != 0) fs.push_back({"close-mid-block=" + std::to_string(s.reply), true});
         for (const Fault& f : fs) {
+            if (!kind.empty() && f.spec.compare(0, kind.size(), kind) != 0) continue;
             const std::string what = std::string(name) + " / " + s.text + " / " + f.spec;
             SCOPED_TRACE(what);
             ++runs;
@@ -334,8 +335,8 @@ void sweepCommand(const char* name, bool local, const RunFn& run)
             }
         }
     }
-    std::printf("[ sweep    ] %s: %zu server commands, %d faulted runs, %d known failures, %d on later connections\n",
-                name, sent.size(), runs, known, elsewhere);
+    std::printf("[ sweep    ] %s %s: %zu server commands, %d faulted runs, %d known failures, %d on later connections\n",
+                name, kind.empty() ? "all" : kind.c_str(), sent.size(), runs, known, elsewhere);
 }
 
 }  // namespace sweep

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -75,7 +76,19 @@ bool saysOutcomeUnknown(const std::string& text);
 // mailbox (act false: the set-up alone, for the store before the command).
 // `local`: the command's effect is its local result (Outcome::localWhole),
 // not the server's store.
+// `kind` ("command-error", "close-after-command", "close-mid-block"; ""
+// all) limits the faulted runs to that kind, so that a command's kinds run
+// as tests of their own, side by side.
 using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
-void sweepCommand(const char* name, bool local, const RunFn& run);
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind = "");
+
+// The kinds of fault, as the tests of a row are named after them.
+struct FaultKind {
+    const char* spec;  // "command-error", ...
+    const char* name;  // "Refused", "ClosedAfter", "ClosedMidReply"
+};
+inline constexpr FaultKind kFaultKinds[] = {
+    {"command-error", "Refused"}, {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"}};
+inline void PrintTo(const FaultKind& kind, std::ostream* os) { *os << kind.name; }
 
 }  // namespace sweep

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 
 #include "fakedialogs.h"
 #include "fakeview.h"
@@ -209,11 +210,17 @@ const Row kRows[] = {
      [](Sweep&) { return Sweep::position(gptIntrayWin, "News") != 0; }},
 };
 
-class Rows : public Sweep, public ::testing::WithParamInterface<Row> {};
+// One test per row and kind of fault.
+class Rows : public Sweep, public ::testing::WithParamInterface<std::tuple<Row, sweep::FaultKind>> {};
 
-TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth) { sweepRow(GetParam()); }
+TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
+{
+    sweepRow(std::get<0>(GetParam()), std::get<1>(GetParam()).spec);
+}
 
-INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(sweep::kFaultKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<Row, sweep::FaultKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "fakewsend.h"
@@ -129,16 +130,20 @@ const Row kRows[] = {
      }},
 };
 
-class Rows : public ComposeSweep, public ::testing::WithParamInterface<Row> {};
+// One test per row and kind of fault.
+class Rows : public ComposeSweep, public ::testing::WithParamInterface<std::tuple<Row, sweep::FaultKind>> {};
 
 TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
 {
-    const Row& row = GetParam();
-    sweep::sweepCommand(row.name, false,
-                        [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); });
+    const Row& row = std::get<0>(GetParam());
+    sweep::sweepCommand(
+        row.name, false, [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
+        std::get<1>(GetParam()).spec);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(sweep::kFaultKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<Row, sweep::FaultKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 }  // namespace
