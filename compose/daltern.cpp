@@ -12,6 +12,7 @@
 #include "xmwrap.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -181,13 +182,22 @@ int Wat_AddNames(int count, const char* names)
         items[k] = XmStringCreateLocalized(const_cast<char*>(p));
         p += std::strlen(p) + 1;
     }
-    XmListAddItems(dlAttributesList, items, count, 0);
+    Wgl_AddListItems(dlAttributesList, items, count, 0);
     for (int k = 0; k < count; ++k) XmStringFree(items[k]);
     XtFree(reinterpret_cast<char*>(items));
     if (gNeedtoSelect && count > 0) {
         XmListSelectPos(dlAttributesList, 1, False);
         gNeedtoSelect = false;
     }
+    return 0;
+}
+
+int Wat_SetNote(const char* note)
+{
+    if (daltern == nullptr || note == nullptr) return 1;
+    const std::string heading =
+        std::string("Select alternative name(s) and press OK:\n\n") + note + "\n\nAlternative Names:";
+    Vmn_SetLabel(dlAttributesLabel, heading.c_str());
     return 0;
 }
 

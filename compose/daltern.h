@@ -13,6 +13,9 @@
 int Wat_ShowAlternativesWindow(WindowHandle caller);
 // Appends count NUL-separated display names to the dialog's list. 0.
 int Wat_AddNames(int count, const char* names);
+// Adds a line of text under the dialog's heading (a word on the names the
+// list leaves out). 0.
+int Wat_SetNote(const char* note);
 // Maps the filled list. 0.
 int Wat_ShowNames();
 // Takes the dialog down without an answer (a step of its filling failed)

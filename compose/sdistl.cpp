@@ -687,11 +687,11 @@ int lSdl_ShownName(WindowRecord* win, int position, const char* text, char* orNa
     TfRecord record;
     if (lSdl_ReadAt(info->file, info->lines[position], &record) != 0) return -1;
     const char* name = lSdl_NameOf(&record);
-    if (std::strlen(name) > static_cast<std::size_t>(UPA_MAXNAME)) return 0;
     char display[UPA_DISPLAYSIZE];
     Upa_FormatName(name, display);
     if (std::strcmp(display, text) != 0) return 0;
-    std::memcpy(orName, name, std::strlen(name) + 1);
+    // A name read from a record is shorter than the record.
+    std::snprintf(orName, SDL_HELDNAMESIZE, "%s", name);
     return 1;
 }
 
@@ -789,14 +789,17 @@ int lSdl_GarbageCollect(WindowRecord* win, int defaultAck)
         std::free(sorted);
         return fail(0);
     }
-    lSdl_CloseFile(info);
-    if (Isy_DeleteFile(info->path) != 0) Utr_Msgf("Warning: could not delete temp file '%s'", info->path);
+    // The new file takes the old one's place in one step, nothing deleted
+    // first: when it cannot, the old file stays, still open, and the
+    // window's list with it.
     if (std::rename(newPath, info->path) != 0) {
+        const TfStatus failed{1, TF_SRC_SYSTEM, errno};
         std::free(sorted);
         Isy_DeleteFile(newPath);
-        Err_SetLowLevel(EDL_LOST);
+        lSdl_ReportFileError(&failed);
         return 1;
     }
+    lSdl_CloseFile(info);
     info->file = xtf_OpenNamedFile(&status, info->path, 1);
     if (info->file < 0) {
         info->file = 0;

@@ -150,9 +150,11 @@ int lSdl_AddAnORName(WindowRecord* win, const char* orName, int position);
 int lSdl_DeleteName(WindowRecord* win, const int* positions, int count);
 int lSdl_GetDLName(WindowRecord* win, int position, char** text, int* category);
 // Whether text is the display form of line position's name, as selecting the
-// line shows it: 1 with the line's ORName in orName (UPA_NAMESIZE bytes), 0
-// when it is not (or no such line), -1 when the line cannot be read (1407
-// set).
+// line shows it: 1 with the line's ORName in orName (SDL_HELDNAMESIZE bytes,
+// whatever its length: a name from the server may be longer than
+// UPA_MAXNAME), 0 when it is not (or no such line), -1 when the line cannot
+// be read (1407 set).
+constexpr int SDL_HELDNAMESIZE = TF_MAX_RECORD;
 int lSdl_ShownName(WindowRecord* win, int position, const char* text, char* orName);
 int lSdl_GarbageCollect(WindowRecord* win, int defaultAck);
 int lSdl_UploadFile(WindowRecord* win);

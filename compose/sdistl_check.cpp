@@ -164,13 +164,17 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
     }
     const TfHandle source = lSdl_AltSource(info);
     // The positions first: the dialog comes only for alternatives that can
-    // all be read, and nothing is left behind when they cannot.
+    // all be read, and nothing is left behind when they cannot. One longer
+    // than a name holds cannot be chosen: it is left out, and the dialog
+    // says how many were; when that is every one, there is no dialog.
     if (xtf_GotoRecord(&status, source, start) != 0) {
         lSdl_ReportFileError(&status);
         lSdl_AlternatesDone();
         return 1;
     }
-    for (int i = 1; i <= n; ++i) {
+    const int offered = n;
+    int usable = 0;
+    for (int i = 1; i <= offered; ++i) {
         const long at = xtf_MarkNextRecord(&status, source);
         int next = 0;
         const char* name = nullptr;
@@ -181,12 +185,22 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
             lSdl_AlternatesDone();
             return 1;
         }
-        if (lSdl_AddOffsetEntry(&gtAltOffsets, static_cast<int>(at), i) != 0) {
+        if (std::strlen(name) > static_cast<std::size_t>(UPA_MAXNAME)) {
+            Utr_Msgf("alternative %d left out: %zu characters", i, std::strlen(name));
+            continue;
+        }
+        if (lSdl_AddOffsetEntry(&gtAltOffsets, static_cast<int>(at), ++usable) != 0) {
             Err_SetLowLevel(EDL_ALTWINDOW);
             lSdl_AlternatesDone();
             return 1;
         }
     }
+    if (usable == 0) {
+        lSdl_AlternatesDone();
+        Err_SetLowLevel(EDL_ALTSTOOLONG, offered, UPA_MAXNAME);
+        return 1;
+    }
+    n = usable;
     // Alternatives all carry the same category: the sort goes by name.
     lSdl_SortIn(source, gtAltOffsets, n);
     gAlternativeName = position;
@@ -222,8 +236,13 @@ int lSdl_DisplayAlternatives(WindowRecord* win, int position, int count)
         used += length + 1;
         ++inBatch;
     }
-    if ((inBatch > 0 && Wat_AddNames(inBatch, batch) != 0) || Wat_ShowNames() != 0)
-        return failShown(EDL_ALTWINDOW);
+    if (inBatch > 0 && Wat_AddNames(inBatch, batch) != 0) return failShown(EDL_ALTWINDOW);
+    if (usable < offered) {
+        char note[300];
+        Cat_Format(note, sizeof note, CAT_SET_UI, TDL_ALTSLEFTOUT, UPA_MAXNAME, offered - usable);
+        if (Wat_SetNote(note) != 0) return failShown(EDL_ALTWINDOW);
+    }
+    if (Wat_ShowNames() != 0) return failShown(EDL_ALTWINDOW);
     return 0;
 }
 

@@ -100,9 +100,16 @@ int lSdl_Command(WindowRecord* win, DLInfo* info, int code, const int* positions
         // selecting it showed it, is the line's own ORName (its display form
         // may read back as another name, or be longer than a typed entry).
         const int replace = count == 1 ? positions[0] : 0;
-        char orName[UPA_NAMESIZE];
+        char orName[SDL_HELDNAMESIZE];
         const int shown = replace != 0 ? lSdl_ShownName(win, replace, text, orName) : 0;
         if (shown < 0) return EDL_ADD;
+        // The line's own name longer than a name check takes: kept as it is
+        // (stored unchecked only with Auto Name Check off).
+        if (shown != 0 && tGlobalConfig.AutoCheck != 0 &&
+            std::strlen(orName) > static_cast<std::size_t>(UPA_MAXNAME)) {
+            Err_SetLowLevel(EDL_CHECKTOOLONG, UPA_MAXNAME);
+            return EDL_ADD;
+        }
         if (shown == 0 && lSdl_EntryTooLong(text)) return EDL_ADD;
         // Refused before anything is sent or stored: parsed, the name would
         // be another one.

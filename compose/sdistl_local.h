@@ -29,6 +29,8 @@ constexpr int TDL_SAVEBEFOREPRINT = 422;
 constexpr int TDL_PRINT_YES = 423;
 constexpr int TDL_PRINT_NO = 424;
 constexpr int TDL_PRINT_CANCEL = 425;
+// The Alternative Names dialog's word on the names it leaves out.
+constexpr int TDL_ALTSLEFTOUT = 426;
 constexpr int TDL_NAMECOUNT = 3301;
 
 // Errors (set 10).
@@ -79,6 +81,10 @@ constexpr int EDL_NOTCARRIED = 3811;
 constexpr int EDL_FATOOLONG = 3812;
 // An entry text longer than a name entry field holds (SDL_MAXENTRY).
 constexpr int EDL_ENTRYTOOLONG = 3813;
+// Every alternative the server offered is longer than a name holds.
+constexpr int EDL_ALTSTOOLONG = 3814;
+// A line's own name, entered again, is longer than a name check takes.
+constexpr int EDL_CHECKTOOLONG = 3815;
 constexpr int EDL_PRINTSPECIAL = 1468;
 
 // The state of the record's slot, NULL when it has none.

@@ -34,6 +34,8 @@ constexpr int TXT_TITLEBASE = 1000;  // 1001 to 1004 by kind
 constexpr int TXT_NAMEDIRTY = 1005;
 constexpr int TXT_YES = 1006;
 constexpr int TXT_CANCELCLOSE = 1007;
+// The title of a message's text part.
+constexpr int TXT_MESSAGETEXT = 2;
 
 // Errors (set 10).
 constexpr int ERR_NOWINDOW = 1298;
@@ -50,6 +52,7 @@ constexpr int ERR_BADTIME = 2057;
 constexpr int WARN_NOTREMOVED = 2058;
 constexpr int ERR_HOLD = 2059;
 constexpr int ERR_CUTPASTE = 2060;
+constexpr int ERR_MAILUNKNOWN = 2061;
 
 // The part of the message that holds its text.
 constexpr unsigned long TEXT_PART_ITEMREF = 2;
@@ -137,18 +140,40 @@ int lSsd_ModuleUpdate(WindowRecord* win, ChildRecord* child, int position, Windo
 
 // ---- Commands ----
 
-// The subject and the settings stored with the message; the outcome is not
-// looked at (the message is closed or mailed next either way).
-void lSsd_StoreSubjectAndSettings(WindowRecord* message)
+// The subject and the settings stored with the message. 0, or 1 with the
+// reason in the low-level slot: the caller stops before the message is
+// closed or mailed, so that the window keeps what the user typed and no
+// message goes out without its subject, deferral or acknowledgement.
+int lSsd_StoreSubjectAndSettings(WindowRecord* message)
 {
     char* subject = Wsd_GetTitle();
-    const GlobalErrorRecord saved = tGlobalError;
-    if (Imi_ModifyItem(message->ListRef, 0, subject != nullptr ? subject : "", glMsgFlags, glMsgFlags1,
-                       glDefferDate) != 0) {
+    const int failed = Imi_ModifyItem(message->ListRef, 0, subject != nullptr ? subject : "", glMsgFlags,
+                                      glMsgFlags1, glDefferDate);
+    if (failed != 0)
         Utr_Msgf("subject and settings not stored: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-    }
-    tGlobalError = saved;
     XtFree(subject);
+    return failed != 0 ? 1 : 0;
+}
+
+// Puts an empty text part back into a message whose empty text part was
+// deleted for a mail that then failed, so that the message held in the Out
+// Tray opens again as it was. The server places a text uploaded into a
+// message at the text's own item reference. 0, or 1 (traced; the caller's
+// message stays).
+int lSsd_RestoreEmptyText(WindowRecord* message)
+{
+    const GlobalErrorRecord saved = tGlobalError;
+    int failed = 1;
+    if (const char* tmp = Isy_CreateTmpFile()) {
+        char path[ISY_PATHMAX];
+        std::snprintf(path, sizeof path, "%s", tmp);
+        failed = Imi_UploadNewItem(OBJ_TEXT, path, Cat_Text(CAT_SET_UI, TXT_MESSAGETEXT), message->ListRef);
+        Isy_DeleteFile(path);
+    }
+    if (failed != 0)
+        Utr_Msgf("empty text part not put back: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+    tGlobalError = saved;
+    return failed;
 }
 
 // 0, or the user-level message; *warning gets a warning to show.
@@ -164,7 +189,7 @@ int lSsd_Mail(WindowRecord* message, int* warning)
     if (Stx_CheckText() != 0) return ERR_MAIL;
     const std::uint32_t ackLevel = (glMsgFlags >> SSD_ACK_SHIFT) & 0xF;
     int ackCount = 0;
-    if (gPanes.UploadAndCheckDL == nullptr) {
+    if (gPanes.UploadAndCheckDL == nullptr || gPanes.CloseDL == nullptr) {
         (void)lSsd_NoPane("recipient pane");
         return ERR_MAIL;
     }
@@ -174,29 +199,38 @@ int lSsd_Mail(WindowRecord* message, int* warning)
 
     const int length = Stx_SaveText();
     if (length < 0) return ERR_MAIL;
-    if (length == 0) {
-        // An empty text is not mailed: its part goes.
-        const GlobalErrorRecord saved = tGlobalError;
-        (void)Imi_DeleteItem(message->ListRef, TEXT_PART_ITEMREF);
-        tGlobalError = saved;
-    }
-    if (gPanes.CloseDL == nullptr) {
-        (void)lSsd_NoPane("recipient pane");
-        return ERR_MAIL;
-    }
+    // Stored while the window is open: a refusal leaves it as the user
+    // typed it, and nothing is mailed without its subject and settings.
+    if (lSsd_StoreSubjectAndSettings(message) != 0) return ERR_MAIL;
     if (gPanes.CloseDL() != 0) return ERR_MAIL;
     if (Stx_CloseText() != 0) return ERR_MAIL;
 
-    lSsd_StoreSubjectAndSettings(message);
+    // An empty text is not mailed: its part goes, as the last step before
+    // the mail, and comes back when the mail fails.
+    bool textDeleted = false;
+    if (length == 0) {
+        const GlobalErrorRecord saved = tGlobalError;
+        textDeleted = Imi_DeleteItem(message->ListRef, TEXT_PART_ITEMREF) == 0;
+        if (!textDeleted)
+            Utr_Msgf("empty text part not deleted: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        tGlobalError = saved;
+    }
     const int pending = ackCount != 0 || ackLevel != 0 || glDefferDate != 0 ? 1 : 0;
     WindowRecord* outTray = message->Parent;
-    if (outTray == nullptr || Ucc_EnsureListHeld(outTray) != 0 ||
-        Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) != 0) {
-        // It stays in the Out Tray as a held message.
+    ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+    if (outTray != nullptr && Ucc_EnsureListHeld(outTray) == 0) {
+        outcome = Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) == 0 ? IMI_OUTCOME_DONE
+                                                                                : Imi_LastOutcome();
+    }
+    // Only a mail the server refused or never got is "not mailed"; one whose
+    // answer was lost may have gone out.
+    if (outcome != IMI_OUTCOME_DONE) {
+        // It stays in the Out Tray as a held message, with its text part.
+        if (textDeleted) (void)lSsd_RestoreEmptyText(message);
         const GlobalErrorRecord saved = tGlobalError;
         (void)Ucc_CloseObject(message, 0);
         tGlobalError = saved;
-        return ERR_MAIL;
+        return outcome == IMI_OUTCOME_UNKNOWN ? ERR_MAILUNKNOWN : ERR_MAIL;
     }
     GlobalErrorRecord pendingError{};
     if (pending != 0 && Ucc_UpdatePending() != 0) {
@@ -232,9 +266,11 @@ int lSsd_Hold(WindowRecord* message)
     if (Stx_CheckText() != 0) return ERR_HOLD;
     if (gPanes.SaveDL() != 0) return ERR_HOLD;
     if (Stx_SaveText() < 0) return ERR_HOLD;
+    // Stored while the window is open: a refusal leaves it as the user
+    // typed it.
+    if (lSsd_StoreSubjectAndSettings(message) != 0) return ERR_HOLD;
     if (gPanes.CloseDL() != 0) return ERR_HOLD;
     if (Stx_CloseText() != 0) return ERR_HOLD;
-    lSsd_StoreSubjectAndSettings(message);
     {
         const GlobalErrorRecord saved = tGlobalError;
         (void)Ucc_NotifyChange(message);

@@ -69,6 +69,7 @@ constexpr int ERR_FILEMEMORY = 2114;
 constexpr int ERR_SAVETOOLARGE = 2116;
 constexpr int ERR_MERGEPASSESLIMIT = 2117;
 constexpr int ERR_QUOTEPASSESLIMIT = 2118;
+constexpr int ERR_QUOTEFAILED = 2120;
 constexpr int ERR_CLOSE = 2151;
 constexpr int ERR_SAVE = 2152;
 constexpr int ERR_READONLY = 2153;
@@ -739,13 +740,29 @@ int Stx_CloseText()
     return Stx_CloseTextCommand(gptTextSendWin) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// A quoted text that could not be made: no file is kept, and the reason the
+// failing step left is told within the message that says so.
+int lStx_QuoteFailed(char* path)
+{
+    if (path[0] != '\0') Isy_DeleteFile(path);
+    path[0] = '\0';
+    char reason[sizeof tGlobalError.lowText];
+    std::snprintf(reason, sizeof reason, "%s", tGlobalError.lowText);
+    Err_SetLowLevel(ERR_QUOTEFAILED, reason);
+    return 1;
+}
+
+}  // namespace
+
 int Stx_MakeIncludeText(WindowRecord* message, char* path)
 {
     UTR_FUNC("Stx_MakeIncludeText");
     path[0] = '\0';
     if (message == nullptr) return 0;
     const char* tmp = Isy_CreateTmpFile();
-    if (tmp == nullptr) return 0;
+    if (tmp == nullptr) return lStx_QuoteFailed(path);
     std::snprintf(path, ISY_PATHMAX, "%s", tmp);
     // The quoted text of every part goes into the one text of the reply:
     // counted across the parts.
@@ -753,11 +770,7 @@ int Stx_MakeIncludeText(WindowRecord* message, char* path)
     for (const ChildRecord* part = message->FirstChild; part != nullptr; part = part->Next) {
         if (part->Attr.Type != OBJ_TEXT) continue;
         const char* partTmp = Isy_CreateTmpFile();
-        if (partTmp == nullptr) {
-            Isy_DeleteFile(path);
-            path[0] = '\0';
-            return 0;
-        }
+        if (partTmp == nullptr) return lStx_QuoteFailed(path);
         char partPath[ISY_PATHMAX];
         std::snprintf(partPath, sizeof partPath, "%s", partTmp);
         int quoted = 1;
@@ -765,11 +778,13 @@ int Stx_MakeIncludeText(WindowRecord* message, char* path)
             quoted = lStx_IndentFile(partPath, path, &characters);
         }
         Isy_DeleteFile(partPath);
-        if (quoted != 0) {
+        if (quoted == 2) {
+            // Too long to open: the limit's own message says why.
             Isy_DeleteFile(path);
             path[0] = '\0';
-            return quoted == 2 ? 1 : 0;
+            return 1;
         }
+        if (quoted != 0) return lStx_QuoteFailed(path);
     }
     return 0;
 }

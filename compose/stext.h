@@ -76,10 +76,12 @@ int Stx_SaveText();
 int Stx_CheckText();
 int Stx_CloseText();
 // Writes the quoted text of the message's text parts into a new temporary
-// file and puts its name into path (at least 1024 bytes); "" on failure.
-// 0, or 1 when the quoted text would hold more than STX_MAXTEXTSIZE
-// characters (a reply with it would not open): then no file is kept, path
-// is "" and the low-level message (2118) is set, and no reply may be made.
+// file and puts its name into path (at least 1024 bytes). 0, or 1 with no
+// file kept, path "" and the low-level message set, and then no reply may
+// be made: 2118 when the quoted text would hold more than STX_MAXTEXTSIZE
+// characters (a reply with it would not open), 2120 with the reason when a
+// part could not be downloaded or quoted or a temporary file not made (a
+// reply without the text asked for would look like a quote of nothing).
 int Stx_MakeIncludeText(WindowRecord* message, char* path);
 
 // Internals, open to the tests.

@@ -463,7 +463,7 @@ int Wdl_AddEntrys(WindowHandle handle, const char* lines, int count, int positio
         if (replace != 0) {
             Wgl_ReplaceListItems(dlNameList, items, chunk, at);
         } else {
-            XmListAddItems(dlNameList, items, chunk, at);
+            Wgl_AddListItems(dlNameList, items, chunk, at);
         }
         for (int k = 0; k < chunk; ++k) XmStringFree(items[k]);
         done += chunk;

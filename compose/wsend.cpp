@@ -841,7 +841,7 @@ int Wsd_AddEntrys(const char* lines, int count, int position, int replace, int s
             XmListDeselectAllItems(sdNameList);
             Wgl_ReplaceListItems(sdNameList, items, take, at);
         } else {
-            XmListAddItems(sdNameList, items, take, at);
+            Wgl_AddListItems(sdNameList, items, take, at);
         }
         lWsd_FreeItems(items, take);
         for (int i = 0; i < take; ++i) chunk += std::strlen(chunk) + 1;
@@ -926,7 +926,7 @@ int Wsd_AddChildrenToFolder(int position, int count, const char* lines)
         const int take = count - done < LINES_PER_CHUNK ? count - done : LINES_PER_CHUNK;
         XmString* items = lWsd_Items(chunk, take, gtWidgetStore.stops);
         if (items == nullptr) return -1;
-        XmListAddItems(PartsList, items, take, at);
+        Wgl_AddListItems(PartsList, items, take, at);
         lWsd_FreeItems(items, take);
         for (int i = 0; i < take; ++i) chunk += std::strlen(chunk) + 1;
         done += take;

@@ -115,6 +115,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 423, "Yes"},
     {1, 424, "No"},
     {1, 425, "Cancel Print"},
+    {1, 426, "Names offered but longer than the %d characters that a name holds, not shown: %d."},
 
     // --- set 1: Filing Cabinet and folder windows ---
     {1, 501, "Title"},
@@ -435,6 +436,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1557, "Unable to copy the item to a file."},
     {10, 1558, "Unable to update the folder window."},
     {10, 1559, "Warning: Unable to display all items.\nOnly the first %d will be shown\nTo see the remaining items, delete some items."},
+    {10, 1560, "You cannot rename, delete or move items in a read-only folder."},
 
     // --- set 10: help ---
     {10, 1602, "Unable to open help index file %s.\nThis file must have been deleted.  You need to reinstall the Amberlin Client."},
@@ -459,6 +461,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1755, "Unable to forward the message."},
     {10, 1756, "Unable to prepare a message for mailing."},
     {10, 1757, "Unable to prepare a reply to the message."},
+    {10, 1758, "Warning: New messages could not be listed in the In Tray.\nThe messages listed before stay; the new ones are\nlisted at the next check for new mail."},
     {10, 1759, "You must select an item before using this command."},
 
     // --- set 10: start-up, login and end of the session ---
@@ -503,6 +506,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2058, "Warning: The message was mailed but could not be\nremoved from the Out Tray."},
     {10, 2059, "Unable to hold the message."},
     {10, 2060, "You can only cut and paste in text entry fields."},
+    {10, 2061, "The server did not answer the request to mail the message:\nit may have been mailed. Log in again and look in the Out Tray,\nthe Pending list and the recipients' trays before mailing it again."},
 
     // --- set 10: text windows ---
     {10, 2101, "Unable to read the temporary text file."},
@@ -524,6 +528,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2117, "Merged, the text would be longer than the %d characters that the\nwindow holds. Nothing was merged."},
     {10, 2118, "Quoted, the text of the message would be longer than the %d characters\nthat a reply's text holds, and the reply could not be opened. No reply\nwas made. Reply without including the original text."},
     {10, 2119, "Replace would make the text longer than the %d characters\nthat the window holds. Nothing was replaced."},
+    {10, 2120, "The text of the message could not be quoted. No reply was made.\nReply again, or reply without including the original text.\n%s"},
     {10, 2151, "Unable to close the text item."},
     {10, 2152, "Unable to save the text item."},
     {10, 2153, "You cannot modify items in the In Tray, Waste Basket,\nor pending acknowledgment in the Out Tray."},
@@ -555,6 +560,9 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2221, "Internal error: unable to find item to print."},
     {10, 2222, "You cannot modify messages pending acknowledgment\nin the Out Tray."},
     {10, 2223, "Warning: The items of a window could not be listed again.\nClose the window if it is still open, then open it again\nto see its items."},
+    {10, 2224, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be deleted. It stays in the Out Tray\nand will not be delivered."},
+    {10, 2225, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be moved. It stays in the Out Tray\nand will not be delivered."},
+    {10, 2226, "Warning: %d of the items dragged had left their window\nbefore the drop and were left out of it."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
     {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
 
@@ -633,6 +641,8 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 3811, "The name holds the character %s at position %d,\nwhich a mail name cannot carry. Change the name and enter it again."},
     {10, 3812, "The foreign address in the name is longer than the %d characters\nthat a mail name carries. Shorten it and enter the name again."},
     {10, 3813, "The name is longer than the %d characters that a name entry holds.\nShorten it and try again."},
+    {10, 3814, "None of the %d names offered can be chosen:\neach is longer than the %d characters that a name holds."},
+    {10, 3815, "The name is longer than the %d characters that a name check takes;\nit is kept as it is. Turn Auto Name Check off to enter it again."},
 
     // --- set 10: access file ---
     {10, 3901, "The access file is formatted incorrectly.\n\nContact your system administrator or\nsee the Amberlin Client Technical Guide."},

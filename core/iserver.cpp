@@ -2,6 +2,7 @@
 // failures, the connection-lost latch and the server-shutdown warning.
 #include "iserver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,12 +27,14 @@ char gszLastDLCheck[IMI_HOSTFILESIZE] = "";
 int fatalUALerror = 0;
 
 char szGlobalFullUserName[IMI_FULLNAMESIZE] = "";
-
-namespace {
-
 // Whether the pending shutdown has been announced in its two stages.
 char gWarnedBelow300 = 0;
 char gWarnedBelow60 = 0;
+
+namespace {
+
+// What became of the last command of lImi_SendAndCheck.
+ImiOutcome gLastOutcome = IMI_OUTCOME_NOTSENT;
 
 // Reply flags (field 3).
 constexpr long IMI_FLAG_MORE = 1;
@@ -252,30 +255,42 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
 {
     UTR_FUNC("lImi_SendAndCheck");
     clearFields(fields);
+    gLastOutcome = IMI_OUTCOME_NOTSENT;
     if (fatalUALerror) {
         Err_SetLowLevel(1043);
         return 1;
     }
-    // A reply that did not come whole has no verdict: nothing of the buffer
-    // is read after a failure.
     if (ual_sendcommand(status, buffer) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
         return 1;
     }
+    // A reply that did not come whole has no verdict: nothing of the buffer
+    // is read after a failure, and what the server did is not known.
     if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
+        gLastOutcome = IMI_OUTCOME_UNKNOWN;
         // The request went out and the connection failed before its reply
         // came whole: a lost reply is no refusal. The user is told that the
         // server may have carried it out.
         if (status->errclass == UAL_CLASS_NETWORK) lImi_NoteOutcomeUnknown();
         return 1;
     }
-    if (lImi_CheckServerErr(fields) != 0) return 1;
+    // Set after the check: the server's report is fetched with a command of
+    // its own.
+    if (lImi_CheckServerErr(fields) != 0) {
+        gLastOutcome = IMI_OUTCOME_REFUSED;
+        return 1;
+    }
+    gLastOutcome = IMI_OUTCOME_DONE;
     if (fieldLong(fields[3]) & IMI_FLAG_SHUTDOWN) lImi_WarnAboutShutdown();
     return 0;
 }
+
+ImiOutcome Imi_LastOutcome() { return gLastOutcome; }
+
+void lImi_SetOutcome(ImiOutcome outcome) { gLastOutcome = outcome; }
 
 int lImi_CheckServerErr(char** fields)
 {
@@ -388,7 +403,13 @@ void lImi_WarnAboutShutdown()
         gWarnedBelow60 = 0;
         return;
     }
-    const long d = secondsLeft - tGlobalConfig.IntrayPollInterval;
+    // The server's numbers are taken as they come, but nothing computed
+    // from them may overflow: seconds left below 0 (the time has passed)
+    // count as none, and the difference saturates.
+    const long left = secondsLeft < 0 ? 0 : secondsLeft;
+    long d = 0;
+    if (__builtin_sub_overflow(left, static_cast<long>(tGlobalConfig.IntrayPollInterval), &d))
+        d = tGlobalConfig.IntrayPollInterval < 0 ? LONG_MAX : LONG_MIN;
     if (d < 60 && !gWarnedBelow60) {
         gWarnedBelow60 = 1;
     } else if (d >= 60 && d < 300 && !gWarnedBelow300) {
@@ -396,9 +417,8 @@ void lImi_WarnAboutShutdown()
     } else {
         return;
     }
-    long minutes = secondsLeft / 60;
+    long minutes = left / 60;
     if (minutes > INT_MAX) minutes = INT_MAX;
-    if (minutes < INT_MIN) minutes = INT_MIN;
     char text[512];
     Cat_Format(text, sizeof text, CAT_SET_UI, 4, static_cast<int>(minutes),
                Isy_TextDate(static_cast<time_t>(shutdownTime), ISY_DATE_TIME));
@@ -522,7 +542,8 @@ int Imi_NewMessageCount()
         lImi_ReportFailure(&status);
         return -1;
     }
-    const int count = lImi_SingleReply(&status, buffer, fields) == 0 ? fieldInt(fields[8]) : -1;
+    // A count below 0 is none (-1 would read as a failed poll).
+    const int count = lImi_SingleReply(&status, buffer, fields) == 0 ? std::max(0, fieldInt(fields[8])) : -1;
     Utr_Msgf("New intray msgs is %d", count);
     return count;
 }

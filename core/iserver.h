@@ -34,6 +34,12 @@ extern char gszLastDLCheck[IMI_HOSTFILESIZE];
 extern int fatalUALerror;
 // The user's full name: r7 of the reply to command 102.
 extern char szGlobalFullUserName[IMI_FULLNAMESIZE];
+// Whether the pending shutdown has been announced in its two stages (less
+// than five minutes, less than one minute left after the next poll). Only
+// lImi_WarnAboutShutdown changes them; a harness that starts each run from
+// a fresh session clears them.
+extern char gWarnedBelow300;
+extern char gWarnedBelow60;
 
 // Connects to tGlobalConfig.ServerName and logs UserName on with the
 // password. Returns the user folder reference and sets *fileTypesStamp to
@@ -51,6 +57,14 @@ int Imi_Disconnect();
 // The number of new In Tray messages; -1 on failure.
 int Imi_NewMessageCount();
 
+// What became of the last command sent through lImi_SendAndCheck: not sent
+// (not built, not sent, or the connection was lost before), done, refused
+// by the server, or unknown: it went out and no complete reply came, so the
+// server may have carried it out. A command that failed with the outcome
+// done was carried out; only what followed its reply failed.
+enum ImiOutcome { IMI_OUTCOME_NOTSENT = 0, IMI_OUTCOME_DONE, IMI_OUTCOME_REFUSED, IMI_OUTCOME_UNKNOWN };
+ImiOutcome Imi_LastOutcome();
+
 // ---------------------------------------------------------------------------
 // Shared by the operations of the mail-server interface (and their tests).
 // Each caller owns its UalStatus, its UAL_MSGSIZE buffer and its
@@ -61,6 +75,9 @@ int Imi_NewMessageCount();
 // came and reports no server error, 1 on any failure with the message
 // written. After a failure every field pointer reads as an empty text.
 int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields);
+// Sets what Imi_LastOutcome tells (a command that could not be built is not
+// sent).
+void lImi_SetOutcome(ImiOutcome outcome);
 
 // Returns the server error of a reply (field 4), 0 when there is none. For a
 // non-zero error the message is written; the further replies that the reply

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -159,7 +160,8 @@ long Imi_DownloadItem(int list, unsigned long item, int itemType, const char* lo
                   {6 | UAL_INT, itemType},
                   {7 | UAL_TEXT, static_cast<const char*>(gszHostWorkFile)}}) != 0)
         return -1;
-    const long size = fieldLong(fields[7]);
+    // A size below 0 is none (-1 would read as a failed download).
+    const long size = std::max(0L, fieldLong(fields[7]));
     char hostFile[IMI_HOSTFILESIZE];
     copyField(hostFile, sizeof hostFile, fields[8]);
     if (downloadFromHost(hostFile, localFile, IMI_XFER_ITEM) != 0) return -1;
@@ -269,7 +271,8 @@ int Imi_CheckDL(const char* dlFile, int force)
                   {8 | UAL_INT, 210}}) != 0)
         return -1;
     copyField(gszLastDLCheck, sizeof gszLastDLCheck, fields[7]);
-    const int problems = fieldInt(fields[8]);
+    // A count below 0 is none (-1 would read as a failed check).
+    const int problems = imi_local::fieldCount(fields[8]);
     if (problems > 0 || force == 1) {
         // The checked list replaces the caller's whole, never cut short.
         if (replaceWhole(dlFile, [](const char* tmp) {

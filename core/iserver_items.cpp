@@ -81,8 +81,10 @@ int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* pri
                   {11 | UAL_INT, 0}}) != 0)
         return 1;
     if (!set) {
-        if (wasteBasketDays != nullptr) std::sscanf(fields[7], "%d", wasteBasketDays);
-        if (readSize != nullptr) std::sscanf(fields[10], "%d", readSize);
+        // Read as "%d" reads them, but a number beyond int is cut to its
+        // limits instead of being undefined.
+        (void)imi_local::fieldIntIfNumber(fields[7], wasteBasketDays);
+        (void)imi_local::fieldIntIfNumber(fields[10], readSize);
         if (printCommand != nullptr) copyField(printCommand, IMI_PRINTCOMMANDSIZE, fields[8]);
     }
     return 0;

@@ -43,15 +43,15 @@ void fillAttributes(ItemAttributes* a, char** f)
 {
     a->ItemRef = static_cast<std::uint32_t>(fieldLong(f[8]));
     a->Type = fieldInt(f[11]);
-    a->Created = static_cast<std::uint32_t>(fieldLong(f[12]));
-    a->Attached = static_cast<std::uint32_t>(fieldLong(f[13]));
-    a->Size = static_cast<std::int32_t>(fieldLong(f[14]));
+    a->Created = imi_local::fieldTime(f[12]);
+    a->Attached = imi_local::fieldTime(f[13]);
+    a->Size = fieldInt(f[14]);  // signed: kept as it comes, cut to its range
     a->Field15 = static_cast<std::uint32_t>(fieldLong(f[15]));
     a->StatusFlags = static_cast<std::uint32_t>(fieldLong(f[16]));
     a->Flags = static_cast<std::uint32_t>(fieldLong(f[18]));
     a->Field20 = fieldInt(f[20]);
     a->Field25 = static_cast<std::uint32_t>(fieldLong(f[25]));
-    a->Deferred = static_cast<std::uint32_t>(fieldLong(f[26]));
+    a->Deferred = imi_local::fieldTime(f[26]);
     a->Field27 = static_cast<std::uint32_t>(fieldLong(f[27]));
 }
 
@@ -131,7 +131,7 @@ int Imi_PrepareList(int parentList, unsigned long itemRef, int* newList, int* it
                   {6 | UAL_INT, 1}}) != 0)
         return 1;
     const int list = fieldInt(fields[7]);
-    const int count = fieldInt(fields[8]);
+    const int count = imi_local::fieldCount(fields[8]);
     if (newList != nullptr) *newList = list;
     if (itemCount != nullptr) *itemCount = count;
     Utr_Msgf("New Listref = %d, Item Count = %d", list, count);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,39 @@ inline int fieldInt(const char* field)
     return static_cast<int>(value);
 }
 
+// A count or size from a reply: below 0 is none (0), beyond int is the
+// largest int.
+inline int fieldCount(const char* field)
+{
+    const int value = fieldInt(field);
+    return value < 0 ? 0 : value;
+}
+
+// A time from a reply (seconds since the epoch) as the 32-bit unsigned
+// value the attributes hold: below 0 is 0, beyond the type its largest.
+inline std::uint32_t fieldTime(const char* field)
+{
+    const long value = fieldLong(field);
+    if (value < 0) return 0;
+    if (static_cast<unsigned long>(value) > UINT32_MAX) return UINT32_MAX;
+    return static_cast<std::uint32_t>(value);
+}
+
+// A number read as "%d" reads a field: leading blanks and a sign, then
+// digits. Sets *value (cut to the range of int) and returns true when the
+// field begins with a number; leaves it alone otherwise.
+inline bool fieldIntIfNumber(const char* field, int* value)
+{
+    if (field == nullptr || value == nullptr) return false;
+    const int savedErrno = errno;
+    char* end = nullptr;
+    const long number = std::strtol(field, &end, 10);
+    errno = savedErrno;
+    if (end == field) return false;
+    *value = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : static_cast<int>(number);
+    return true;
+}
+
 // Copies a reply field into a buffer of size bytes, cut to size - 1
 // characters.
 inline void copyField(char* to, size_t size, const char* field)
@@ -42,6 +76,7 @@ inline int exchange(UalStatus* status, char* buffer, char** fields, std::initial
 {
     static char empty[1] = "";
     if (ual_packcommand(status, buffer, command) != 0) {
+        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
         lImi_ReportFailure(status);
         for (int i = 0; i < UAL_MAXFIELDS; ++i) fields[i] = empty;
         return 1;

@@ -62,6 +62,29 @@ void lUcc_Warn(int number, int argument)
     Csv_DisplayWarning();
 }
 
+// Whether the window that would show an entry of the kind can be had now;
+// kinds without the check pass. Asked before the entry is opened at the
+// server: opening a message there takes its unread mark.
+int lUcc_CheckWindowFree(ObjectType kind)
+{
+    const UccWindowModule* module = lUcc_Module(kind);
+    if (module == nullptr || module->CanShow == nullptr) return 0;
+    return module->CanShow() != 0 ? 1 : 0;
+}
+
+// Puts a chain of children taken from Uwl_DetachChildrenAfter back at the end
+// of the record's children, in its order.
+void lUcc_AppendChain(WindowRecord* win, ChildRecord* chain)
+{
+    while (chain != nullptr) {
+        ChildRecord* next = chain->Next;
+        if (next != nullptr) next->Prev = nullptr;
+        chain->Next = nullptr;
+        Uwl_AppendChild(win, chain);
+        chain = next;
+    }
+}
+
 // Removes every record a failed Ucc_OpenFirstObject left behind.
 void lUcc_ForgetEverything()
 {
@@ -88,7 +111,7 @@ int Ucc_DisplayLimit(ObjectType type)
 void Ucc_RegisterWindowModule(ObjectType kind, const UccWindowModule& entryPoints)
 {
     if (entryPoints.Show == nullptr && entryPoints.Hide == nullptr && entryPoints.Update == nullptr &&
-        entryPoints.Raise == nullptr) {
+        entryPoints.Raise == nullptr && entryPoints.CanShow == nullptr) {
         lUcc_Modules().erase(kind);
     } else {
         lUcc_Modules()[kind] = entryPoints;
@@ -313,6 +336,10 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
             Err_SetLowLevel(ERR_NOLINKEDAPP);
             return 1;
         }
+        if (lUcc_CheckWindowFree(type) != 0) {
+            Utr_Msgf("no window free for type %d: nothing opened", type);
+            return 1;
+        }
         const std::uint32_t status = entry->Attr.StatusFlags;
         win = isContainer ? lUcc_OpenContainer(container, entry) : lUcc_OpenBasicItem(container, entry);
         if (win == nullptr) return 1;
@@ -401,16 +428,22 @@ int Ucc_CloseObject(WindowRecord* win, int deleteItem)
         // cancellation is the close's failure (the message would still be
         // delivered), with the cancellation's reason.
         int check = 1;
+        const bool deferred = entry->Attr.Deferred != 0;
         if (parent == gptPendingWin && gPendingDeleteCheck != nullptr) check = gPendingDeleteCheck(position);
         if (check == -1) {
             Utr_Msgf("deferred message not cancelled: kept");
             result = 1;
         } else if (check == 1) {
             if (Imi_DeleteItem(parent->ListRef, entry->Attr.ItemRef) != 0) {
+                // The delivery called off for the delete stays so.
+                if (parent == gptPendingWin && deferred && entry->Attr.Deferred == 0)
+                    Ucc_TellDeferralCancelled(entry->Attr.Title, 0);
                 result = 1;
             } else {
                 Uwl_DeleteAChild(parent, entry);
                 lUcc_UpdateAWindow(parent, nullptr, position, UCC_UPDATE_DELETED);
+                // An open Waste Basket shows it, as after Items > Delete.
+                lUcc_RelistWasteBasket(parent);
             }
         }
     }
@@ -529,24 +562,66 @@ int Ucc_UpdateWinNewItems(WindowRecord* win)
     // Without a list at the server every entry is listed anew.
     if (win->ListLost != 0) return lUcc_ListAnew(win);
     ChildRecord* highest = Uwl_FindLastChildRef(win);
-    ChildRecord* last = Uwl_FindLastChildNo(win);
-    if (Imi_ListChildren(win, highest) != 0) {
-        // The failed listing took every entry with it: the lines follow, so
-        // that none stands for an entry that is gone and the next listing,
-        // which lists them all again, does not add them twice.
-        Utr_Msgf("listing failed: the window is refilled from the registry");
-        lUcc_RefillWindow(win);
+    // The entries held are set aside while the new ones are listed: a failed
+    // listing takes with it only what it brought, and the entries listed
+    // before stay, with their lines.
+    ChildRecord* held = Uwl_DetachChildrenAfter(win, nullptr);
+    const int failed = Imi_ListChildren(win, highest);
+    ChildRecord* added = Uwl_DetachChildrenAfter(win, nullptr);
+    lUcc_AppendChain(win, held);
+    if (failed != 0) {
+        Utr_Msgf("listing failed: the entries listed before stay");
         return 1;
     }
 
-    ChildRecord* added = Uwl_DetachChildrenAfter(win, last);
     while (added != nullptr) {
         ChildRecord* next = added->Next;
         if (next != nullptr) next->Prev = nullptr;
+        added->Next = nullptr;
         Uwl_AppendChild(win, added);
         lUcc_UpdateAWindow(win, added, 0, UCC_UPDATE_ADDED);
         added = next;
     }
+    return 0;
+}
+
+int Ucc_RelistContainer(WindowRecord* win)
+{
+    UTR_FUNC("Ucc_RelistContainer");
+    if (win == nullptr) return 1;
+    if (win->ListLost != 0) return lUcc_ListAnew(win);
+    WindowRecord* parent = win->Parent;
+    int list = 0;
+    int count = 0;
+    if (parent == nullptr || parent->ListLost != 0 ||
+        Imi_PrepareList(parent->ListRef, win->Attr.ItemRef, &list, &count) != 0) {
+        Utr_Msgf("no new list: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        return 1;
+    }
+    const int oldList = win->ListRef;
+    ChildRecord* held = Uwl_DetachChildrenAfter(win, nullptr);
+    win->ListRef = list;
+    if (Imi_ListChildren(win, nullptr) != 0) {
+        Utr_Msgf("new list not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        lUcc_ReleaseKeepingError(list);
+        win->ListRef = oldList;
+        lUcc_AppendChain(win, held);
+        return 1;
+    }
+    // The new list takes the old one's place.
+    ChildRecord* fresh = Uwl_DetachChildrenAfter(win, nullptr);
+    lUcc_AppendChain(win, held);
+    Uwl_DeleteAllChildren(win);
+    lUcc_AppendChain(win, fresh);
+    const GlobalErrorRecord saved = tGlobalError;
+    Imi_CancelItem(oldList);
+    win->Attr.Size = count;
+    // Unsorted for want of memory, the entries keep the server's order and
+    // the lines follow them.
+    if (win->SortOrder != 0 && Uwl_SortList(win) != 0)
+        Utr_Msgf("new list not sorted: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+    tGlobalError = saved;
+    lUcc_RefillWindow(win);
     return 0;
 }
 

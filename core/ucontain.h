@@ -48,6 +48,10 @@ struct UccWindowModule {
     void (*Hide)(WindowRecord* win);
     int (*Update)(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
     void (*Raise)(WindowRecord* win);
+    // Optional: whether a window of the kind can be shown now (a free one
+    // of the windows the kind has): 0, or 1 with the reason in tGlobalError.
+    // Asked before anything is opened at the server for an entry to be shown.
+    int (*CanShow)();
 };
 
 // Registration keys besides the item types of uwinlist.h:
@@ -97,10 +101,15 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode);
 int Ucc_CloseObject(WindowRecord* win, int deleteItem);
 
 // Lists the entries newer than the container's newest and shows them. 0, or
-// 1 when the listing failed: the registry has then lost the container's
-// entries, and its window is refilled from it (the listing's reason stays in
-// tGlobalError).
+// 1 when the listing failed: the entries listed before stay, with their
+// lines, and the next listing asks again for everything after them (the
+// listing's reason stays in tGlobalError).
 int Ucc_UpdateWinNewItems(WindowRecord* win);
+// Lists the whole container anew in a new list at the server, which then
+// takes the old one's place (released); the entries are sorted and the
+// window refilled. 0; or 1 with the reason in tGlobalError, the container
+// then keeping its list, its entries and its lines as they were.
+int Ucc_RelistContainer(WindowRecord* win);
 // Ucc_UpdateWinNewItems on the Pending list; 0 when it is not open.
 int Ucc_UpdatePending();
 
@@ -153,10 +162,10 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position);
 //    reply to 1 Sender Only, 2 All Recipients, 3 Reply List; include text
 //    1 or 0), 0 cancelled. Without it a reply fails with 1298;
 //  - the quoted text of a message's text parts written into a new
-//    temporary file whose name goes into path (at least 1024 bytes; "" on
-//    failure, and the reply is made without it): 0, or 1 with the reason in
-//    the low-level slot when no reply may be made (its text would not open),
-//    and none is. Without it a reply that includes the text fails with 1298.
+//    temporary file whose name goes into path (at least 1024 bytes): 0, or
+//    1 with path "" and the reason in the low-level slot when no reply may
+//    be made (the quoted text could not be made, or would not open), and
+//    none is. Without it a reply that includes the text fails with 1298.
 typedef bool (*UccSendWindowCheck)();
 typedef int (*UccReplyOptionsHook)(int* addressTo, int* includeText);
 typedef int (*UccIncludeTextHook)(WindowRecord* message, char* path);
@@ -173,14 +182,41 @@ int Ucc_OpenOutrayMessage(WindowRecord* outTray, int position);
 int Ucc_OpenSendWin(int itemRef, int newFlag, int focus, int kind, int addSelf);
 // Copies (copy 1) or moves (copy 0) the source's entries at the positions
 // into the destination: onto its entry at destinationPosition, or into the
-// container itself when that is 0. 0 or 1.
+// container itself when that is 0. What goes into a message being composed
+// (a message of the Out Tray, held or open in the send window, or anything
+// inside one) from another container is always copied, as an attachment
+// is, so that Cancel or Mail of the message never takes the user's item
+// with it. 0 or 1.
 int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* positions, int count,
                  int destinationPosition, int copy);
 // Before an entry of the Pending list is deleted or moved: asks whether a
 // deferred message whose time lies ahead is to be cancelled and cancels it.
 // 1 go on, 0 the user declined, -1 the cancellation failed (its message in
 // the low-level slot).
+// A deferral called off leaves the entry undeferred (Deferred 0) and its
+// line redrawn in place, so that it shows what the entry now is also when
+// the delete or move that follows fails.
 int Ucc_CheckPendingDelete(int position);
+// After a deferred delivery was called off for a delete (moving 0) or a
+// move (moving 1) that then failed: tells the user, in a warning of its
+// own, that the cancellation stands (2224 or 2225, with the first 29
+// characters of the title). tGlobalError, the failure's reason, is kept
+// for the caller to show.
+void Ucc_TellDeferralCancelled(const char* title, int moving);
+
+// A dragged line held as the entry it shows, so that the drop finds the
+// entry again wherever its line has gone meanwhile (an In Tray poll adds
+// lines during a drag, a listing may lose them).
+struct UccDragItem {
+    int pending;             // 1: an entry of the Pending list, shown below the Out Tray's
+    std::uint32_t itemRef;   // its ItemRef in its container
+};
+// The entry on the source's line (a line below the Out Tray's entries is
+// the Pending list's): 0 with *item filled, 1 when no entry stands there.
+int Ucc_DragItemAt(WindowRecord* source, int position, UccDragItem* item);
+// The line of the source on which the entry stands now, 0 when it is gone
+// or no longer shown.
+int Ucc_DragItemLine(WindowRecord* source, const UccDragItem& item);
 // The Out Tray's entry count when the record is the Out Tray and the
 // position lies beyond its entries (the position then addresses the Pending
 // list shown below them); -1 otherwise.
@@ -212,3 +248,8 @@ int lUcc_ListAnew(WindowRecord* win);
 // was shown.
 int lUcc_AfterFailedUpdate(WindowRecord* win);
 int lUcc_UpdateAWindowPart2(WindowRecord* win, ChildRecord* child, int position, WindowUpdateKind kind);
+// After a deletion from the container: the Waste Basket, when it is open
+// and is not the container, is listed anew and the deleted item's line
+// added at its place (or its window refilled). A failure here leaves the
+// deletion done and shows nothing; tGlobalError is kept.
+void lUcc_RelistWasteBasket(const WindowRecord* container);

@@ -35,9 +35,8 @@ UccSendWindowCheck gSendWindowCheck = nullptr;
 UccReplyOptionsHook gReplyOptions = nullptr;
 UccIncludeTextHook gIncludeText = nullptr;
 
-// After a deletion: the Waste Basket, when it is open and is not the
-// container, is listed anew and its newest entry passed to its window. A
-// failure here leaves the deletion done and shows nothing.
+}  // namespace
+
 void lUcc_RelistWasteBasket(const WindowRecord* container)
 {
     WindowRecord* basket = gptWasteBasketWin;
@@ -80,6 +79,8 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
     }
 }
 
+namespace {
+
 // Deletes the message just made in the Out Tray when the send window could
 // not show it; the reason of that failure stays in tGlobalError, and a
 // failure here is only traced.
@@ -101,13 +102,14 @@ int lUcc_DropUnshownMessage(unsigned long itemRef)
             const int position = Uwl_FindChildChildNo(gptOutTrayWin, entry);
             Uwl_DeleteAChild(gptOutTrayWin, entry);
             if (position > 0) lUcc_UpdateAWindow(gptOutTrayWin, nullptr, position, UCC_UPDATE_DELETED);
+            lUcc_RelistWasteBasket(gptOutTrayWin);
         }
     } else if (gptFolderWin != nullptr) {
         const ChildRecord* outTray = Uwl_FindChildByItem(gptFolderWin, OUTTRAY_ITEMREF);
         int list = 0;
         int count = 0;
         if (outTray != nullptr && Imi_PrepareList(gptFolderWin->ListRef, outTray->Attr.ItemRef, &list, &count) == 0) {
-            (void)Imi_DeleteItem(list, itemRef);
+            if (Imi_DeleteItem(list, itemRef) == 0) lUcc_RelistWasteBasket(nullptr);
             Imi_CancelItem(list);
         }
     }
@@ -302,8 +304,8 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
                     return 1;
                 }
             }
-            // A quoted text that the reply could not open: no reply is made,
-            // for the reason the quoting gave.
+            // A quoted text that could not be made, or that the reply could
+            // not open: no reply is made, for the reason the quoting gave.
             if (refused != 0) {
                 tGlobalError = reason;
                 return 1;

@@ -24,6 +24,8 @@ constexpr int ERR_MERGEONE = 2217;
 constexpr int ERR_NODROP = 2218;
 constexpr int ERR_PENDINGTARGET = 2222;
 constexpr int ERR_NOUPDATE = 2220;
+constexpr int WARN_CANCELLEDNOTDELETED = 2224;
+constexpr int WARN_CANCELLEDNOTMOVED = 2225;
 
 constexpr int MSG_CANCELDEFERRED = 1201;
 constexpr int MSG_YES = 1202;
@@ -66,7 +68,32 @@ bool lUcc_ResolveSource(WindowRecord* source, int position, DropEntry* out)
     return out->entry != nullptr;
 }
 
+// Whether the drop goes into a message being composed: a message of the Out
+// Tray (held, or open in the send window) or anything inside one. With a
+// target item the drop goes into that entry of the destination, else into
+// the destination itself (the Out Tray's own window forwards instead).
+bool lUcc_IntoComposedMessage(const WindowRecord* destination, bool hasTarget)
+{
+    for (const WindowRecord* r = hasTarget ? destination : destination->Parent; r != nullptr; r = r->Parent) {
+        if (r->Attr.Type == OBJ_OUTTRAY) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void Ucc_TellDeferralCancelled(const char* title, int moving)
+{
+    UTR_FUNC("Ucc_TellDeferralCancelled");
+    const GlobalErrorRecord failure = tGlobalError;
+    char cut[30];
+    lUcc_CutTitle(cut, sizeof cut, title, 29);
+    Err_SetUserLevel(moving != 0 ? WARN_CANCELLEDNOTMOVED : WARN_CANCELLEDNOTDELETED, cut);
+    tGlobalError.lowNumber = 0;
+    tGlobalError.lowText[0] = '\0';
+    Csv_DisplayWarning();
+    tGlobalError = failure;
+}
 
 UccMergeHook Ucc_SetMergeHook(ObjectType type, UccMergeHook hook)
 {
@@ -87,6 +114,35 @@ int lUcc_CheckIfPending(WindowRecord* container, int position)
     if (position <= count) return -1;
     Utr_Msgf("position %d lies in the Pending list below %d Out Tray entries", position, count);
     return count;
+}
+
+int Ucc_DragItemAt(WindowRecord* source, int position, UccDragItem* item)
+{
+    UTR_FUNC("Ucc_DragItemAt");
+    if (source == nullptr || item == nullptr) return 1;
+    DropEntry d{};
+    if (!lUcc_ResolveSource(source, position, &d)) return 1;
+    item->pending = d.container == gptPendingWin && d.container != source ? 1 : 0;
+    item->itemRef = d.entry->Attr.ItemRef;
+    return 0;
+}
+
+int Ucc_DragItemLine(WindowRecord* source, const UccDragItem& item)
+{
+    UTR_FUNC("Ucc_DragItemLine");
+    if (source == nullptr) return 0;
+    WindowRecord* container = source;
+    int offset = 0;
+    if (item.pending != 0) {
+        // Below the held messages the Out Tray window shows.
+        if (source->Attr.Type != OBJ_OUTTRAY || gptPendingWin == nullptr) return 0;
+        container = gptPendingWin;
+        offset = std::min(Uwl_CountChildren(source), Ucc_DisplayLimit(OBJ_OUTTRAY));
+    }
+    const ChildRecord* entry = Uwl_FindChildByItem(container, item.itemRef);
+    const int position = entry != nullptr ? Uwl_FindChildChildNo(container, entry) : 0;
+    if (position == 0 || position > Ucc_DisplayLimit(container->Attr.Type)) return 0;
+    return offset + position;
 }
 
 int Ucc_CheckPendingDelete(int position)
@@ -110,8 +166,16 @@ int Ucc_CheckPendingDelete(int position)
     if (Imi_CancelDeferred(entry->Attr.DeferralRef) != 0) return -1;
     // The delivery is called off: the entry is no longer deferred, so that a
     // later command on it does not ask again for a cancellation the server
-    // would refuse.
+    // would refuse, and its line says so at once, also when the delete or
+    // move that follows fails. The line is redrawn where it stands: the
+    // caller goes on with the positions of the lines as they are.
     entry->Attr.Deferred = 0;
+    if (gptPendingWin->State == UWL_STATE_SHOWN && position <= Ucc_DisplayLimit(OBJ_PENDING) &&
+        lUcc_UpdateAWindowPart2(gptPendingWin, entry, position, UCC_UPDATE_CHANGED) != 0) {
+        Utr_Msgf("line %d not redrawn: %d %s", position, tGlobalError.lowNumber, tGlobalError.lowText);
+        Err_SetUserLevel(ERR_NOUPDATE);
+        Csv_DisplayWarning();
+    }
     return 1;
 }
 
@@ -155,6 +219,14 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
     if (destination == source && copy == 0 && !hasTarget) {
         Utr_Msgf("move into its own container: nothing to do");
         return 0;
+    }
+
+    // What goes into a message being composed is copied into it, as an
+    // attachment is: Cancel or Mail of the message must not take the user's
+    // item away with it. Moves within one container stay moves.
+    if (copy == 0 && destination != source && lUcc_IntoComposedMessage(destination, hasTarget)) {
+        Utr_Msgf("into a message being composed: copied");
+        copy = 1;
     }
 
     if (targetType > 0) {
@@ -224,8 +296,13 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
         ChildRecord* entry = d.entry;
         WindowRecord* container = d.container;
         const std::uint32_t item = entry->Attr.ItemRef;
+        // Whether this entry's deferred delivery was called off for the move:
+        // it stays so when the move then fails, and the user is told.
+        bool cancelled = false;
         if (copy == 0 && container == gptPendingWin) {
+            const bool deferred = entry->Attr.Deferred != 0;
             const int check = Ucc_CheckPendingDelete(Uwl_FindChildChildNo(container, entry));
+            cancelled = check == 1 && deferred && entry->Attr.Deferred == 0;
             if (check == 0) {
                 Utr_Msgf("deferred message kept: the drop ends here");
                 return 0;
@@ -244,9 +321,13 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
                 char title[30];
                 lUcc_CutTitle(title, sizeof title, open->Attr.Title, 29);
                 Err_SetLowLevel(ERR_MOVEOPEN, title);
+                if (cancelled) Ucc_TellDeferralCancelled(entry->Attr.Title, 1);
                 return 1;
             }
-            if (Imi_MoveItem(container->ListRef, item, destination->ListRef, targetItem) != 0) return 1;
+            if (Imi_MoveItem(container->ListRef, item, destination->ListRef, targetItem) != 0) {
+                if (cancelled) Ucc_TellDeferralCancelled(entry->Attr.Title, 1);
+                return 1;
+            }
         } else {
             if (Imi_CopyItem(container->ListRef, item, destination->ListRef, targetItem) != 0) return 1;
         }

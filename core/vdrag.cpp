@@ -2,6 +2,10 @@
 // itself.
 #include "vdrag.h"
 
+#include "errrec.h"
+#include "globals.h"
+#include "sessionlink.h"
+#include "ucontain.h"
 #include "uxruntime.h"
 #include "utrace.h"
 #include "vglobals.h"
@@ -13,6 +17,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 DragWinInfo gWinInfoList[VDD_MAXWINS];
 int gWinCount = 0;
@@ -269,6 +274,20 @@ static int gLastY = 0;
 static Display* gDragDisplay = nullptr;    // where the hand cursor is defined
 static Window gDragWindow = 0;
 
+// The dragged lines as the entries they showed at the press, one per
+// dragged position: the drop acts on those entries wherever their lines
+// have gone meanwhile (an In Tray poll runs during a drag). A line of a
+// window without a record, or without an entry, is kept as its number.
+struct KeptLine {
+    bool asEntry;
+    UccDragItem item;
+};
+static std::vector<KeptLine> gKeptLines;
+
+namespace {
+constexpr int WARN_DRAGGEDGONE = 2226;
+}  // namespace
+
 VddDropHandler Vdd_SetDropHandler(VddDropHandler handler)
 {
     VddDropHandler previous = gDropHandler;
@@ -325,6 +344,44 @@ static void lVdd_ResetDrag()
     gMostRecentPos = 0;
     gDragDisplay = nullptr;
     gDragWindow = 0;
+    gKeptLines.clear();
+}
+
+// Takes the entries on the dragged lines of the source window.
+static void lVdd_KeepLines(int windowHandle, const int* positions, int count)
+{
+    gKeptLines.clear();
+    WindowRecord* record = Uwl_FindWinByWHandle(windowHandle);
+    for (int i = 0; i < count; i++) {
+        KeptLine kept{};
+        kept.asEntry = record != nullptr && Ucc_DragItemAt(record, positions[i], &kept.item) == 0;
+        gKeptLines.push_back(kept);
+    }
+}
+
+// The lines on which the kept entries stand now, written over positions in
+// their order; entries gone from the source are left out. The new count;
+// *gone the number left out.
+static int lVdd_FindLines(int windowHandle, const std::vector<KeptLine>& kept, int* positions, int count, int* gone)
+{
+    *gone = 0;
+    WindowRecord* record = Uwl_FindWinByWHandle(windowHandle);
+    int n = 0;
+    for (int i = 0; i < count; i++) {
+        if (i >= static_cast<int>(kept.size()) || !kept[i].asEntry) {
+            positions[n++] = positions[i];
+            continue;
+        }
+        const int line = Ucc_DragItemLine(record, kept[i].item);
+        if (line == 0) {
+            Utr_Msgf("the entry dragged from line %d has gone: left out", positions[i]);
+            ++*gone;
+            continue;
+        }
+        if (line != positions[i]) Utr_Msgf("the entry dragged from line %d is on line %d now", positions[i], line);
+        positions[n++] = line;
+    }
+    return n;
 }
 
 // The entry at index has left the registry and the ones after it moved down.
@@ -511,6 +568,7 @@ void Vdd_DragStart(Widget w, XEvent* event, String*, Cardinal*)
     gCurrentSourceHandle = win.windowHandle;
     gpCurrentSourceList = positions;
     gCurrentSourceCount = count;
+    lVdd_KeepLines(win.windowHandle, positions, count);
     gMostRecentEntry = entry;
     gMostRecentPos = current;
     gLastX = p.x;
@@ -597,16 +655,29 @@ void Vdd_DragStop(Widget, XEvent* event, String*, Cardinal*)
     // deliver, and the positions stay ours until it returns.
     const int source = gCurrentSourceHandle;
     int* positions = gpCurrentSourceList;
-    const int count = gCurrentSourceCount;
+    const std::vector<KeptLine> kept = gKeptLines;
     gpCurrentSourceList = nullptr;
+    // The entries pressed on, on the lines where they stand now.
+    int gone = 0;
+    const int count = lVdd_FindLines(source, kept, positions, gCurrentSourceCount, &gone);
     lVdd_ResetDrag();
+    // A drop while a command runs is refused by the handler: no word then.
+    const bool commandRuns = GlobalInCallbackLoop != 0;
 
     Wgl_cursorWaitOn();
-    if (gDropHandler != nullptr) {
+    if (count == 0 && gone > 0) {
+        Utr_Msgf("every entry dragged has gone: nothing to drop");
+    } else if (gDropHandler != nullptr) {
         gDropHandler(source, positions, count, destination, &position, onLine, copy);
     } else {
         Utr_Msgf("no drop handler: the drop is lost");
     }
     Wgl_cursorWaitOff();
     if (positions != nullptr) XtFree(reinterpret_cast<char*>(positions));
+    if (gone > 0 && !commandRuns) {
+        Err_SetUserLevel(WARN_DRAGGEDGONE, gone);
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        Csv_DisplayWarning();
+    }
 }

@@ -68,7 +68,10 @@ void Vdd_RestoreRegisteredWins();
 // are bound to pointer events by the X resources only.
 
 // Where a finished drop goes: the source's WindowHandle, its positions and
-// their count, the destination's WindowHandle (0: released outside every
+// their count (the lines on which the entries pressed on stand at the drop:
+// the drag keeps the entries of its source's record, so that lines added or
+// removed above them meanwhile change nothing; an entry gone by then is left
+// out, and the warning 2226 says how many after the drop), the destination's WindowHandle (0: released outside every
 // registered window), a pointer to the destination position, the on-line flag
 // (1 with a destination) and the copy flag (Control held). The program
 // installs Sdd_UserDragCommand; without a handler a drop is traced and lost.

@@ -569,3 +569,12 @@ void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position)
         lWgl_ReplaceKeepingTable(list, items + k, 1, position + k, XmListPosSelected(list, position + k) == True);
     }
 }
+
+void Wgl_AddListItems(Widget list, XmString* items, int count, int position)
+{
+    if (items == nullptr || count <= 0) return;
+    int itemCount = 0;
+    XtVaGetValues(list, XmNitemCount, &itemCount, nullptr);
+    if (position < 1 || position > itemCount) position = 0;
+    XmListAddItemsUnselected(list, items, count, position);
+}

@@ -78,6 +78,19 @@ void Wgl_SetShellPlace(Widget shell, int x, int y, int width, int height);
 // lines are therefore replaced one at a time and the lost table freed.
 void Wgl_ReplaceListItems(Widget list, XmString* items, int count, int position);
 
+// Adds count items to a list before the 1-based position (at the end when
+// the position is 0 or past the last line), as XmListAddItems does, and
+// leaves the rest of the list as a list given the same number of lines of
+// texts it holds nowhere else has it: every added line is unselected, even
+// when its text is that of a selected line; the selected lines stay
+// selected where they moved to, and the anchor of an extended selection,
+// the location cursor and the top line move with the lines they were on.
+// No selection callback runs, and XmNselectedItems holds the texts of the
+// selected lines. The caller keeps and frees its items. Every line added to
+// a list of the program goes through here: XmListAddItems selects an added
+// item equal to a selected one.
+void Wgl_AddListItems(Widget list, XmString* items, int count, int position);
+
 // ---- Clipboard ----
 
 // The text widget of the last cut, copy or paste.

@@ -115,15 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 char* name = nullptr;
                 if (lSdl_GetDLName(&win, line, &name, nullptr) == 0) {
                     // The name shown, entered again unchanged, is the line's
-                    // own ORName (whenever the codec takes the name).
-                    char orName[UPA_NAMESIZE];
+                    // own ORName, whatever its length.
+                    char orName[SDL_HELDNAMESIZE];
                     const int shown = lSdl_ShownName(&win, line, name, orName);
                     TfRecord record;
                     if (lSdl_ReadAt(info.file, info.lines[line], &record) == 0) {
                         const char* held = lSdl_NameOf(&record);
-                        const bool whole = std::strlen(held) <= static_cast<std::size_t>(UPA_MAXNAME);
-                        if (shown == 1 && std::strcmp(orName, held) != 0) __builtin_trap();
-                        if (whole && shown != 1) __builtin_trap();
+                        if (shown != 1 || std::strcmp(orName, held) != 0) __builtin_trap();
                     }
                     std::free(name);
                 }

@@ -4,9 +4,16 @@
 // keeps its own text, with at most the report after it; the caller's reply
 // is left alone; the connection is either in step or counted as lost.
 //
+// The caller's reply may announce further replies (its field 3): they are
+// drained before the report is asked for, and a drain that fails (the
+// server closes, sends a bad reply) counts the connection as lost and asks
+// for no report.
+//
 // Input: bytes 0-1 choose the block size, byte 2 the error (bit 0: 5003,
-// the connection lost, else an unknown one) and its qualifiers; the rest is
-// what the server sends.
+// the connection lost, else an unknown one) and its qualifiers, byte 3 the
+// caller's reply's flags field (its value as a number: bit 0 announces a
+// further reply, which the library has asked for then); the rest is what
+// the server sends (the further replies, then the answer to the request).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,10 +23,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 3) return 0;
+    if (size < 4) return 0;
     const int error = (data[2] & 1) ? 5003 : 4711;
-    std::vector<std::string> texts = {"110", "7", "0", "0", std::to_string(error), std::to_string(data[2] >> 1),
-                                      std::to_string(data[2] >> 4)};
+    const bool more = (data[3] & 1) != 0;
+    std::vector<std::string> texts = {"110", "7", "0", std::to_string(data[3]), std::to_string(error),
+                                      std::to_string(data[2] >> 1), std::to_string(data[2] >> 4)};
     static char empty[1] = "";
     char* fields[UAL_MAXFIELDS];
     for (int i = 0; i < UAL_MAXFIELDS; ++i)
@@ -31,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Err_SetLowLevel(error == 5003 ? 1042 : 1009, error);
     const std::string message = tGlobalError.lowText;
 
-    fuzzsession::loggedOn(fuzzsession::blockSize(data), data + 3, size - 3);
+    fuzzsession::loggedOn(fuzzsession::blockSize(data), data + 4, size - 4);
+    // The library asked for the further reply that the caller's reply
+    // announced.
+    gDataBlock.replyExpected = more ? 1 : 0;
     if (lImi_CheckServerErr(fields) != error) __builtin_trap();
+    // A connection that lost its step is counted as lost, and a server that
+    // reported a lost connection (5003) is too.
+    if (error == 5003 && !fatalUALerror) __builtin_trap();
     const std::string text(tGlobalError.lowText, strnlen(tGlobalError.lowText, sizeof tGlobalError.lowText));
     if (text.size() >= sizeof tGlobalError.lowText) __builtin_trap();
     if (text.compare(0, message.size(), message) != 0) __builtin_trap();

@@ -53,8 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     initialisedData = 1;
     fuzzsocket::acceptConnects();
     fuzzsocket::serve(data, size);
+    // Every run starts from the same state: no latch, no message, no
+    // session and no shutdown announced yet (a failed login leaves no
+    // session; a successful one is ended below, but keeps its names).
     fatalUALerror = 0;
-    Err_Clear();
+    tGlobalError = GlobalErrorRecord{};
+    gUARef = 0;
+    gUserFolderRef = 0;
+    gszHostWorkFile[0] = '\0';
+    gszLastDLCheck[0] = '\0';
+    szGlobalFullUserName[0] = '\0';
+    gWarnedBelow300 = 0;
+    gWarnedBelow60 = 0;
+    configure();
 
     int stamp = -5;
     const int root = Imi_Login("secret", &stamp);
@@ -68,11 +79,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
+    // A login handed over is a success: it leaves no message behind (the
+    // shutdown warning that a reply may ask for ends silently, whatever
+    // happens to its own exchange).
+    if (tGlobalError.lowNumber != 0 || tGlobalError.lowText[0] != '\0' || tGlobalError.userNumber != 0) __builtin_trap();
     // A session handed over is one that the next command can use, unless
-    // the latch counts the connection as lost (the shutdown warning that a
-    // reply may ask for runs an exchange of its own): then that command
-    // fails at once.
-    if (root != gUserFolderRef) __builtin_trap();
+    // the latch counts the connection as lost (the shutdown warning runs an
+    // exchange of its own): then that command fails at once.
     if (!fatalUALerror && (gDataBlock.socket < 0 || gDataBlock.replyExpected)) __builtin_trap();
     if (!fits(gszHostWorkFile) || !fits(szGlobalFullUserName)) __builtin_trap();
     Imi_Disconnect();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "errrec.h"
+#include "gconfig.h"
 #include "fuzzsocket.h"
 #include "iserver.h"
 
@@ -24,6 +25,12 @@ inline unsigned blockSize(const uint8_t* data)
 // A logged-on session whose server sends the given bytes. The connection
 // is a real (unconnected) socket, so that the library's close of a
 // connection it gives up shows in gDataBlock.socket.
+//
+// Every state that a run can leave behind is set afresh, so that each input
+// starts from the same state and a fault found reproduces from its input
+// alone: the library's connection (gDataBlock), the latch, the session of
+// the mail-server interface, the shutdown warning's stages, the message
+// slots and the configuration the operations read.
 inline void loggedOn(unsigned blockSize, const uint8_t* data, size_t size)
 {
     fuzzsocket::connected(blockSize);
@@ -32,7 +39,17 @@ inline void loggedOn(unsigned blockSize, const uint8_t* data, size_t size)
     fuzzsocket::serve(data, size);
     fatalUALerror = 0;
     gUARef = 7;
-    Err_Clear();
+    gUserFolderRef = 3;
+    std::strcpy(gszHostWorkFile, "work:01");
+    gszLastDLCheck[0] = '\0';
+    std::strcpy(szGlobalFullUserName, "Demo User");
+    gWarnedBelow300 = 0;
+    gWarnedBelow60 = 0;
+    tGlobalError = GlobalErrorRecord{};
+    tGlobalConfig.IntrayPollInterval = 120;
+    std::strcpy(tGlobalConfig.UserName, "DEMO/ORG");
+    tGlobalConfig.ShowX400MsgHeaders = 0;
+    tGlobalConfig.NameCheckTimeout = 0;
 }
 
 // After an operation, whatever its result: the message slot holds a text,

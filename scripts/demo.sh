@@ -55,6 +55,42 @@ only_demo_names() {
   return 0
 }
 
+# Makes sure that nobody but root and the user can rename, remove or replace
+# $demo or a folder above it: every folder above it, both as its name reads
+# and as the links in that name lead, must be a folder owned by root or by
+# the user that neither the group nor others can write, unless it is sticky
+# (as /tmp is). Otherwise stops at once with one line. Returns 1 when a
+# folder above is absent (nothing to stop, and nothing can be made there).
+check_folders_above() {
+  local parent=${demo%/*} real dir type owner mode why="" uid paths
+  [[ -n $parent ]] || parent=/
+  real=$(cd -P -- "$parent" 2>/dev/null && pwd -P) || {
+    [[ ${1:-} == create ]] || return 1
+    die "refusing $demo: it cannot be created: $parent is not a folder that can be reached (set AMBERLIN_DEMO_DIR to a folder path of your own)"
+  }
+  uid=$(id -u)
+  paths=("$parent")
+  [[ $real == "$parent" ]] || paths+=("$real")
+  for dir in "${paths[@]}"; do
+    while :; do
+      if ! IFS=/ read -r type owner mode < <(stat -L -c '%F/%u/%a' -- "$dir" 2>/dev/null); then
+        why="cannot be examined"
+      elif [[ $type != directory ]]; then
+        why="is a $type, not a folder"
+      elif [[ $owner != 0 && $owner != "$uid" ]]; then
+        why="belongs to user $(stat -L -c %U -- "$dir" 2>/dev/null || echo "$owner"), not to root or $(id -un)"
+      elif (( (8#$mode & 8#022) && !(8#$mode & 8#1000) )); then
+        why="can be written by other users and is not sticky (mode $mode)"
+      fi
+      [[ -z $why ]] ||
+        die "refusing $demo: it lies in $dir, which $why: others could put another folder in its place (set AMBERLIN_DEMO_DIR to a folder path of your own)"
+      [[ $dir == / ]] && break
+      dir=${dir%/*}
+      [[ -n $dir ]] || dir=/
+    done
+  done
+}
+
 # Makes sure that $demo is a folder the demo made, of ours, that nobody else
 # can write, then makes it 0700; otherwise stops at once with one line. With
 # "create" an absent folder is created (mode 0700, with the marker file);
@@ -68,6 +104,7 @@ only_demo_names() {
 check_demo_folder() {
   local type owner mode why="" hint="" made=""
   [[ $demo == /* ]] || die "the demo's folder must be an absolute path, not \"$demo\""
+  check_folders_above "${1:-}" || return 1
   if [[ ! -e $demo && ! -L $demo ]]; then
     [[ ${1:-} == create ]] || return 1
     # Fails when someone made it in between: the look below judges it.
@@ -244,8 +281,12 @@ while [[ -z $display ]] && (( n < 100 )); do
   fi
   rm -f -- "$demo/xauth" "$demo/xvfb.out"
   # Made afresh and empty (0600) first, so that xauth has a file to add to.
+  # The cookie goes from mcookie to xauth through a pipe, never as an
+  # argument or in the environment, where any local user could read it
+  # (/proc/PID/cmdline): printf is the shell's own.
   : >"$demo/xauth"
-  xauth -q -f "$demo/xauth" add ":$n" . "$(mcookie)" || die "cannot write the X cookie $demo/xauth"
+  { printf 'add :%s . ' "$n" && mcookie; } | xauth -q -f "$demo/xauth" source - ||
+    die "cannot write the X cookie $demo/xauth"
   setsid nohup Xvfb ":$n" -auth "$demo/xauth" -screen 0 1280x1024x24 -nolisten tcp \
     >"$demo/xvfb.out" 2>&1 </dev/null &
   xvfb_pid=$!

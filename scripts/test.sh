@@ -17,9 +17,21 @@ unset DISPLAY
 fuzz_seconds=${AMBERLIN_FUZZ_SECONDS:-15}
 
 # The tests start their emulators on the server port. When something already
-# listens there (most often the demo), every one of them would fail to start
-# its emulator: say what holds the port and stop before anything is done.
+# holds it (most often the demo), every one of them would fail to start its
+# emulator: say what holds the port and stop before anything is done.
 port=5150
+# Whether a socket can be bound to 127.0.0.1:$port and listen there, as the
+# emulator does (SO_REUSEADDR, then bind and listen): a socket that is only
+# bound to the port, not listening, stops it as well. perl is part of every
+# Debian system (perl-base).
+port_free() {
+  perl -MSocket -e '
+    socket(my $s, PF_INET, SOCK_STREAM, 0) or exit 2;
+    setsockopt($s, SOL_SOCKET, SO_REUSEADDR, 1) or exit 2;
+    bind($s, pack_sockaddr_in($ARGV[0], inet_aton("127.0.0.1"))) or exit 1;
+    listen($s, 1) or exit 1;
+    exit 0' "$port"
+}
 # Prints the inode of a socket listening on $port (IPv4 or IPv6), if any.
 listening_inode() {
   local file inode
@@ -36,11 +48,13 @@ listening_inode() {
   done
 }
 # Prints "NAME (process N" for the process that holds the socket inode.
+# A socket only bound to the port is listed nowhere in /proc: then its
+# process cannot be named.
 socket_owner() {
   local fd pid
-  fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\\[$1\\]" 2>/dev/null | head -n 1 || true)
-  if [[ -z $fd ]]; then
-    printf 'another process ('
+  [[ -n $1 ]] && fd=$(find /proc/[0-9]*/fd -maxdepth 1 -lname "socket:\\[$1\\]" 2>/dev/null | head -n 1 || true)
+  if [[ -z ${fd:-} ]]; then
+    printf 'another process (one that the system does not name, such as a socket bound to the port that is not listening'
     return
   fi
   pid=${fd#/proc/}; pid=${pid%%/*}
@@ -53,10 +67,15 @@ socket_owner() {
     printf ", the demo's emulator"
   fi
 }
-inode=$(listening_inode)
-if [[ -n $inode ]]; then
+port_status=0
+port_free || port_status=$?
+if ((port_status == 2)); then
+  printf 'test.sh: cannot check whether port %s is free: perl cannot make a socket\n' "$port" >&2
+  exit 1
+fi
+if ((port_status != 0)); then
   printf 'test.sh: port %s is in use by %s), and the tests need it: stop the demo with "bash scripts/demo.sh --stop" (or end that process), then run the tests again\n' \
-    "$port" "$(socket_owner "$inode")" >&2
+    "$port" "$(socket_owner "$(listening_inode)")" >&2
   exit 1
 fi
 

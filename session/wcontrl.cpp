@@ -107,10 +107,26 @@ void lWcw_WindowShow(Widget, XtPointer, XtPointer)
     Vdd_RestoreRegisteredWins();
 }
 
+// Whether the panel's window is on the screen now.
+bool lWcw_PanelOnScreen(Widget w)
+{
+    if (!XtIsRealized(w)) return false;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(XtDisplay(w), XtWindow(w), &attributes) == 0) return false;
+    return attributes.map_state != IsUnmapped;
+}
+
+// An event tells what happened, not what is: the window manager's iconify
+// and restore, but also the unmapping and mapping again of a reparent (a
+// window manager that comes or goes). Only a panel that is off the screen
+// now has been iconified, and only one that is on it has been restored:
+// anything else is over already, and acting on it would unmap and map
+// windows for nothing (and, without a window manager to take the panel's
+// own mapping, for ever).
 void lWcw_MapEvents(Widget w, XtPointer clientData, XEvent* event, Boolean*)
 {
-    if (event->type == UnmapNotify) lWcw_WindowHide(w, clientData, nullptr);
-    if (event->type == MapNotify) lWcw_WindowShow(w, clientData, nullptr);
+    if (event->type == UnmapNotify && !lWcw_PanelOnScreen(w)) lWcw_WindowHide(w, clientData, nullptr);
+    if (event->type == MapNotify && lWcw_PanelOnScreen(w)) lWcw_WindowShow(w, clientData, nullptr);
 }
 
 void lWcw_SetupContrl(Widget shell)

@@ -309,6 +309,6 @@ void Whp_AddTopicsToHelp(int count, const char* titles)
         items[i] = XmStringCreateSimple(title);
         title += std::strlen(title) + 1;
     }
-    XmListAddItems(hpHelpIndexList, items, count, 0);
+    Wgl_AddListItems(hpHelpIndexList, items, count, 0);
     for (int i = 0; i < count; ++i) XmStringFree(items[i]);
 }

@@ -1,6 +1,8 @@
 #include "eventlog.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <fcntl.h>
@@ -75,6 +77,62 @@ EventLog::~EventLog() {
   if (fd_ >= 0) close(fd_);
 }
 
+// Puts a new file (mode 0600) with the content of the log at `path` (the
+// file whose status is `st`) in its place. The new file's descriptor,
+// or -1 with `error` set (the old log is then left as it was).
+static int replace_open_log(const std::string& path, const struct stat& st, std::string& error) {
+  std::string temp = path + ".XXXXXX";
+  // mkostemp makes the file 0600 whatever the umask.
+  const int fresh = mkostemp(temp.data(), O_CLOEXEC);
+  if (fresh < 0) {
+    error = "cannot replace log " + path + " (readable by others) by a file of its owner's alone: " +
+            std::strerror(errno);
+    return -1;
+  }
+  auto fail = [&](const char* what) {
+    error = "cannot replace log " + path + " (readable by others): " + what + ": " + std::strerror(errno);
+    close(fresh);
+    unlink(temp.c_str());
+    return -1;
+  };
+  // The old content is read through a descriptor of its own, checked to be
+  // the file opened (the log's descriptor is open for writing only).
+  const int in = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat again {};
+  if (in < 0) return fail("cannot read it");
+  if (fstat(in, &again) != 0 || again.st_dev != st.st_dev || again.st_ino != st.st_ino) {
+    close(in);
+    errno = EAGAIN;
+    return fail("it was replaced meanwhile");
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int saved = errno;
+      close(in);
+      errno = saved;
+      return fail("cannot read it");
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(fresh, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        const int saved = errno;
+        close(in);
+        errno = saved;
+        return fail("cannot write its copy");
+      }
+      done += w;
+    }
+  }
+  close(in);
+  if (rename(temp.c_str(), path.c_str()) != 0) return fail("cannot put the copy in its place");
+  return fresh;
+}
+
 bool EventLog::open(const std::string& path, std::string& error) {
   // The log holds what clients send (scrambled passwords among it): it is
   // the owner's alone, and never written through a link someone planted.
@@ -110,14 +168,28 @@ bool EventLog::open(const std::string& path, std::string& error) {
     close(fd);
     return false;
   }
-  // An existing log readable or writable by others is narrowed.
-  if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+  // A second name of another file: that file would get the log (and be
+  // narrowed to its owner).
+  if (st.st_nlink != 1) {
+    error = "cannot open log " + path + ": it has other names (" + std::to_string(st.st_nlink) + " links)";
+    close(fd);
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) {
+    // Readable or writable by others: whoever opened it already would go on
+    // reading what is appended, so it is not narrowed in place. A new file
+    // of the owner's alone takes its place, with what it held.
+    const int fresh = replace_open_log(path, st, error);
+    close(fd);
+    if (fresh < 0) return false;
+    fd = fresh;
+  } else if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
     error = "cannot restrict log " + path + " to its owner: " + std::strerror(errno);
     close(fd);
     return false;
   }
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (flags < 0 || fcntl(fd, F_SETFL, (flags | O_APPEND) & ~O_NONBLOCK) != 0) {
     error = "cannot open log " + path + ": " + std::strerror(errno);
     close(fd);
     return false;

@@ -8,6 +8,7 @@
 #include "iserver.h"
 #include "isystem.h"
 #include "serror.h"
+#include "sfolder.h"
 #include "ucontain.h"
 #include "uparse.h"
 #include "utrace.h"
@@ -130,6 +131,17 @@ void Sas_UserAttributesOK(const char* title)
     }
     gptChild = entry;
     if (name == (entry->Attr.Title != nullptr ? entry->Attr.Title : "")) return;
+    // Refused before anything is sent: an open item (its window would keep
+    // the old title) and an item of a read-only folder.
+    const int refusal = Uwl_FindOpenWindow(gptCurrentWin, entry->Attr.ItemRef) != nullptr ? ERR_OPENITEM
+                        : Sfo_IsReadOnly(gptCurrentWin)                                  ? SFO_ERR_READONLY
+                                                                                          : 0;
+    if (refusal != 0) {
+        tGlobalError.lowNumber = 0;
+        tGlobalError.lowText[0] = '\0';
+        lSas_ShowFailure(refusal);
+        return;
+    }
     int failed = 0;
     if (entry->Attr.Type < 0) {
         failed = lSas_RenameContainer(entry, name.c_str());

@@ -5,6 +5,7 @@
 #include "errrec.h"
 #include "globals.h"
 #include "serror.h"
+#include "sfolder.h"
 #include "ucontain.h"
 #include "utrace.h"
 
@@ -56,6 +57,13 @@ void Sdd_UserDragCommand(int source, const int* positions, int count, int destin
                 return;
             }
         }
+    }
+
+    // Items of a read-only folder do not move out of it (nor into one of its
+    // folders); a copy leaves them as they are.
+    if (copy == 0 && Sfo_IsReadOnly(from) && (from != to || position != 0)) {
+        lSdd_Refuse(SFO_ERR_READONLY);
+        return;
     }
 
     // The drop holds the busy guard like a command, boxes included: a

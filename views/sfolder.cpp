@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 
-int gFoldersInUse[SFO_SLOTS] = {};
 int gOpeningFC = 0;
 
 namespace {
@@ -183,6 +182,10 @@ int lSfo_RunCommand(WindowRecord* win, int code, const int* positions, int count
         return Scr_ExportDialog(win, positions[0]) != 0 ? ERR_EXPORT : 0;
     case SFO_CMD_DELETE: {
         if ((check = lSfo_CheckSelection(count, false)) != 0) break;
+        if (Sfo_IsReadOnly(win)) {
+            check = SFO_ERR_READONLY;
+            break;
+        }
         // From the last position on, so that the positions still to come
         // keep their entries.
         int failed = 0;

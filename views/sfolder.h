@@ -67,6 +67,13 @@ struct SfoPaneView {
 };
 void Sfo_SetPaneView(const SfoPaneView& view);
 
+// The refusal of a change to an item of a read-only folder (a rename, a
+// delete, a move out of it).
+constexpr int SFO_ERR_READONLY = 1560;
+// Whether the record's window is a folder window (or the Filing Cabinet's)
+// opened read-only: its items are not renamed, deleted or moved out.
+bool Sfo_IsReadOnly(const WindowRecord* win);
+
 // Registers the Filing Cabinet (OBJ_FILINGCABINET) and the folders
 // (OBJ_FOLDER) with the object layer. Called at start-up.
 void Sfo_RegisterFolders();

@@ -31,7 +31,12 @@ constexpr int ERR_SEND = 1756;
 constexpr int ERR_REPLY = 1757;
 constexpr int ERR_SELECT = 1759;
 
+constexpr int WARN_NOTLISTED = 1758;
+
 constexpr int TXT_TITLE = 701;
+
+// New mail that the server counted is not listed yet (its listing failed).
+bool gNewMailOwed = false;
 
 const char* lSin_Line(const ChildRecord* child)
 {
@@ -72,11 +77,17 @@ void lSin_Sort(int code)
     case SIN_CMD_SORTTYPE: key = SORT_FLAGS * sign; break;
     default: key = -key; break;
     }
+    const SortKey oldKey = win->SortOrder;
+    const SortKey oldSetting = tGlobalConfig.IntraySort;
     win->SortOrder = key;
     tGlobalConfig.IntraySort = key;
     if (Uwl_SortList(win) != 0) {
-        lSin_ShowFailure(0);
+        // The entries kept their order: so do the key, the saved setting
+        // and the View menu.
+        win->SortOrder = oldKey;
+        tGlobalConfig.IntraySort = oldSetting;
         lSin_SetSortMenu();
+        lSin_ShowFailure(0);
         return;
     }
     lSin_SetSortMenu();
@@ -167,6 +178,7 @@ int Sin_ShowIntrayWindow(WindowRecord* win)
         return 1;
     }
     win->State = UWL_STATE_SHOWN;
+    gNewMailOwed = false;
     lSin_SetSortMenu();
 
     (void)Imi_UpdateIntrayList(win->ListRef);
@@ -236,14 +248,31 @@ int Sin_ShowNewMessages(int count)
 {
     UTR_FUNC("Sin_ShowNewMessages");
     if (gptIntrayWin == nullptr) return 1;
-    if (count > 0) {
-        (void)Imi_UpdateIntrayList(gptIntrayWin->ListRef);
-        if (Ucc_UpdateWinNewItems(gptIntrayWin) != 0) {
-            // The object layer has refilled the lines from the emptied
-            // record already.
-            Utr_Msgf("new In Tray entries not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-            Err_Clear();
+    // New mail that a failed listing left out is asked for again at every
+    // poll until it is listed: the server counts it no more (the update of
+    // the In Tray list before that listing reset its count).
+    if (count > 0 || (count == 0 && gNewMailOwed)) {
+        if (count > 0) (void)Imi_UpdateIntrayList(gptIntrayWin->ListRef);
+        if (Ucc_UpdateWinNewItems(gptIntrayWin) == 0) {
+            gNewMailOwed = false;
+            return 0;
         }
+        // The messages listed before stay. The new ones are listed at once
+        // with the whole In Tray, in a new list.
+        Utr_Msgf("new In Tray entries not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        if (Ucc_RelistContainer(gptIntrayWin) == 0) {
+            Err_Clear();
+            gNewMailOwed = false;
+            return 0;
+        }
+        Utr_Msgf("In Tray not listed anew: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+        // Said once; the next polls try again.
+        if (!gNewMailOwed) {
+            gNewMailOwed = true;
+            Err_SetUserLevel(WARN_NOTLISTED);
+            Ser_DisplayWarning();
+        }
+        Err_Clear();
     }
     return 0;
 }

@@ -237,6 +237,15 @@ int lSms_ModuleShow(WindowRecord* win, int openMode, WindowRecord*)
     return Sms_ShowMesageWindow(win, openMode);
 }
 
+// A message is opened at the server only when a window is free to show it.
+int lSms_ModuleCanShow()
+{
+    for (int slot = 0; slot < SMS_MAXWINDOWS; ++slot)
+        if (gMsgsInUse[slot] == 0) return 0;
+    Err_SetLowLevel(ERR_TOOMANYWINDOWS);
+    return 1;
+}
+
 void lSms_SetFailure(int number)
 {
     Err_SetUserLevel(number);
@@ -310,6 +319,7 @@ void Sms_RegisterMessage()
     message.Show = lSms_ModuleShow;
     message.Hide = Sms_HideMesageWindow;
     message.Update = Sms_UpdateMessageDisplay;
+    message.CanShow = lSms_ModuleCanShow;
     Ucc_RegisterWindowModule(OBJ_MESSAGE, message);
     Ucc_RegisterWindowModule(OBJ_REPORT, message);
 }

@@ -11,6 +11,7 @@
 #include "woutray.h"
 
 #include <cstring>
+#include <string>
 
 namespace soutray {
 WindowRecord* gptOutrayWin = nullptr;
@@ -147,7 +148,14 @@ int lSot_Delete(const int* positions, int count)
     for (int i = count - 1; i >= 0; --i) {
         const Target t = lSot_Resolve(positions[i]);
         if (t.container == nullptr) continue;
+        // The title of an entry whose deferred delivery was called off for
+        // the delete: the cancellation stands when the delete fails.
+        bool cancelled = false;
+        std::string title;
         if (t.pending) {
+            const ChildRecord* before = Uwl_FindChildByNo(t.container, t.position);
+            const bool deferred = before != nullptr && before->Attr.Deferred != 0;
+            const std::uint32_t item = before != nullptr ? before->Attr.ItemRef : 0;
             // 0: the user kept the deferred message; -1: its cancellation
             // failed, and the entry is deleted all the same.
             const int answer = Ucc_CheckPendingDelete(t.position);
@@ -156,8 +164,16 @@ int lSot_Delete(const int* positions, int count)
                 Utr_Msgf("deferred message not cancelled: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
                 Err_Clear();
             }
+            const ChildRecord* after = deferred ? Uwl_FindChildByItem(t.container, item) : nullptr;
+            if (answer == 1 && after != nullptr && after->Attr.Deferred == 0) {
+                cancelled = true;
+                title = after->Attr.Title != nullptr ? after->Attr.Title : "";
+            }
         }
-        if (Ucc_DeleteChild(t.container, t.position) != 0) return ERR_DELETE;
+        if (Ucc_DeleteChild(t.container, t.position) != 0) {
+            if (cancelled) Ucc_TellDeferralCancelled(title.c_str(), 0);
+            return ERR_DELETE;
+        }
     }
     return 0;
 }

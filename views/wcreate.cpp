@@ -38,7 +38,7 @@ void lWcr_FillList(Widget list, const char* names, int count)
     const char* name = names;
     for (int i = 0; i < count && name != nullptr; ++i) {
         XmString item = XmStringCreateLtoR(name, XmFONTLIST_DEFAULT_TAG);
-        XmListAddItemUnselected(list, item, 0);
+        Wgl_AddListItems(list, &item, 1, 0);
         XmStringFree(item);
         name += std::strlen(name) + 1;
     }

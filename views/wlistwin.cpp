@@ -129,7 +129,7 @@ int Wlw_AddLines(Widget list, int position, int count, const char* lines, const 
         items[i] = Wlw_LaidOut(line, stops);
         line += std::strlen(line) + 1;
     }
-    XmListAddItems(list, items, count, position);
+    Wgl_AddListItems(list, items, count, position);
     for (int i = 0; i < count; ++i) XmStringFree(items[i]);
     std::free(items);
     return 0;

@@ -204,6 +204,12 @@ int Wat_AddNames(int count, const char* names)
     return 0;
 }
 
+int Wat_SetNote(const char* note)
+{
+    gDL.alternatives.note = note != nullptr ? note : "";
+    return 0;
+}
+
 int Wat_ShowNames()
 {
     gDL.alternatives.namesMapped = true;

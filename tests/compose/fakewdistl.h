@@ -27,6 +27,7 @@ struct Alternatives {
     int caller = 0;
     std::vector<std::string> names;
     bool namesMapped = false;
+    std::string note;  // the word under the heading
     int batches = 0;
 };
 

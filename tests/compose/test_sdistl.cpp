@@ -5,7 +5,12 @@
 
 #include "fakewsend.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dltest;
 
@@ -245,6 +250,49 @@ TEST_F(DLLogic, SortComparesWholeNamesWhenTheirPrefixesAgree)
     EXPECT_EQ("smith", [&] { std::string s = order[0]; for (char& c : s) c = static_cast<char>(std::tolower(c)); return s; }());
     EXPECT_EQ((std::vector<std::string>{prefix + "A", prefix + "B", prefix + "c"}),
               (std::vector<std::string>{order[2], order[3], order[4]}));
+}
+
+// The rewrite puts its new file in the working file's place in one step:
+// when that cannot be done (a folder stands there), the working file is not
+// deleted first; it stays open with every record, the window keeps its lines
+// and the new file is gone. Once the place is free, the rewrite goes on.
+TEST_F(DLLogic, ARewriteThatCannotReplaceTheWorkingFileLeavesTheListAsItWas)
+{
+    WindowRecord* team = openList("Team");
+    ASSERT_NE(nullptr, team);
+    ASSERT_EQ(0, lSdl_AddAName(team, "Adams", 0));
+    const std::vector<std::string> lines = shown(team).lines;
+    ASSERT_EQ(3u, lines.size());
+    ASSERT_EQ(lines, composetest::recordLines(team));
+    const std::vector<int> positions(info(team).lines, info(team).lines + info(team).count + 2);
+    const std::vector<std::string> tmpBefore = tmpFiles();
+
+    // The file's name taken by a folder that is not empty (the open file
+    // itself is still there, unnamed): rename() cannot replace it.
+    const std::string path = info(team).path;
+    ASSERT_EQ(0, ::unlink(path.c_str()));
+    ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+    writeFile(path + "/inside", "x");
+    Err_Clear();
+    EXPECT_EQ(1, lSdl_GarbageCollect(team, 0));
+    EXPECT_EQ(1407, tGlobalError.lowNumber);
+    EXPECT_NE(0, info(team).file) << "the working file was closed";
+    EXPECT_EQ(lines, composetest::recordLines(team));
+    EXPECT_EQ(positions, std::vector<int>(info(team).lines, info(team).lines + info(team).count + 2));
+    EXPECT_EQ(lines, shown(team).lines);
+    EXPECT_TRUE(std::filesystem::exists(path + "/inside"));
+    EXPECT_EQ(tmpBefore, tmpFiles()) << "the new file was left behind";
+
+    std::filesystem::remove_all(path);
+    Err_Clear();
+    ASSERT_EQ(0, lSdl_GarbageCollect(team, 0)) << tGlobalError.lowText;
+    std::vector<std::string> sorted = lines;
+    EXPECT_EQ(3u, shown(team).lines.size());
+    EXPECT_EQ(shown(team).lines, composetest::recordLines(team));
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> now = shown(team).lines;
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(sorted, now);
 }
 
 // Saving uploads the rewritten file: the server then holds the sorted list

@@ -330,6 +330,90 @@ TEST_F(DLLogic, TooManyAlternativesAreRefused)
     EXPECT_FALSE(fakewdistl::gDL.alternatives.shown);
 }
 
+// The server offers alternatives of which some are longer than a name holds
+// (a record takes longer names than an entry): the dialog offers the others,
+// says how many it left out, and the one chosen is added; when every
+// alternative is too long there is no dialog, a box says why, and nothing is
+// added or left behind. Entered with Auto Name Check, and from a marked line.
+TEST_F(DLLogic, AlternativesLongerThanANameHoldsAreLeftOutWithAWord)
+{
+    const std::string tail(1100, 'o');
+    const std::string longBo = "Longalt\x1d" "Bo\x1d\x1d\x1dSales\x1d\x1d\x1d\x1dGlobex\x1dGB\x1d\x1d\x1d\x1d\x1d\x1dRFC-822\x1d" + tail;
+    const std::string al = "Longalt\x1d" "Al\x1d\x1d\x1dResearch\x1d\x1d\x1d\x1dGlobex\x1dGB";
+    const std::string onlyA = "Longonly\x1d" "A\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1dRFC-822\x1d" + tail;
+    const std::string onlyB = "Longonly\x1d" "B\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1d\x1dRFC-822\x1d" + tail;
+    ASSERT_GT(longBo.size(), static_cast<std::size_t>(UPA_MAXNAME));
+    auto escaped = [](const std::string& name) {
+        std::string out;
+        for (char c : name) out += c == '\x1d' ? std::string("\\x1d") : std::string(1, c);
+        return out + "\n";
+    };
+    writeFile(dir_ + "/mailbox/names", std::string(kNames) + escaped(longBo) + escaped(al) + escaped(onlyA) +
+                                           escaped(onlyB));
+    char note[300];
+    Cat_Format(note, sizeof note, CAT_SET_UI, 426, UPA_MAXNAME, 1);
+    char none[300];
+    Cat_Format(none, sizeof none, CAT_SET_ERRORS, 3814, 2, UPA_MAXNAME);
+
+    for (const bool fromCheckDL : {false, true}) {
+        SCOPED_TRACE(fromCheckDL ? "marked name" : "entered name");
+        WindowRecord* list = openList("Empty");
+        ASSERT_NE(nullptr, list);
+        tGlobalConfig.AutoCheck = fromCheckDL ? 0 : 1;
+        gBoxes.clear();
+        fakewdistl::gDL.alternatives = fakewdistl::Alternatives{};
+        if (fromCheckDL) {
+            command(list, SDL_CMD_ENTER, {}, "Longalt");
+            command(list, SDL_CMD_ENTER, {}, "Longonly");
+            gAnswers = {1};
+            command(list, SDL_CMD_CHECK);
+            ASSERT_EQ(2u, shown(list).lines.size());
+            ASSERT_EQ("<ALT> TO:    " + display(orNameOf("Longalt")), shown(list).lines[0]);
+            command(list, SDL_CMD_SELECT, {1});
+            command(list, SDL_CMD_ALTERNATIVES, {1});
+        } else {
+            command(list, SDL_CMD_ENTER, {}, "Longalt");
+        }
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+        const fakewdistl::Alternatives& alt = fakewdistl::gDL.alternatives;
+        ASSERT_TRUE(alt.shown);
+        EXPECT_TRUE(alt.namesMapped);
+        EXPECT_EQ(std::vector<std::string>{display(al)}, alt.names);
+        EXPECT_EQ(note, alt.note);
+        command(list, SDL_CMD_ALTCHOSEN, {1});
+        command(list, SDL_CMD_ALTDONE);
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+        EXPECT_EQ(plainLine("TO:    ", al), shown(list).lines[0]);
+        EXPECT_EQ(composetest::recordLines(list), shown(list).lines);
+
+        // Every alternative too long: a box, no dialog, nothing added.
+        const std::vector<std::string> lines = shown(list).lines;
+        const std::string file = localFile(list);
+        fakewdistl::gDL.alternatives = fakewdistl::Alternatives{};
+        if (fromCheckDL) {
+            command(list, SDL_CMD_SELECT, {2});
+            command(list, SDL_CMD_ALTERNATIVES, {2});
+        } else {
+            command(list, SDL_CMD_ENTER, {}, "Longonly");
+        }
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(fromCheckDL ? 1460 : 1453, gBoxes[0].user);
+        EXPECT_EQ(3814, gBoxes[0].low);
+        EXPECT_NE(std::string::npos, gBoxes[0].text.find(none)) << gBoxes[0].text;
+        EXPECT_FALSE(fakewdistl::gDL.alternatives.shown);
+        EXPECT_EQ(lines, shown(list).lines);
+        EXPECT_EQ(file, localFile(list));
+        EXPECT_EQ(0, gAlternativesFileHandle);
+        EXPECT_EQ(nullptr, gtAltOffsets);
+        EXPECT_EQ(std::vector<std::string>{info(list).path}, tmpFiles());
+        gAnswers = {2};
+        const WindowHandle handle = list->Handle;
+        command(list, SDL_CMD_CLOSE);
+        EXPECT_EQ(nullptr, fakewdistl::window(handle));
+        gQuestions.clear();
+    }
+}
+
 // The check before mailing: every name without a level of its own takes the
 // message's, and a list without errors becomes the message's list.
 TEST_F(DLLogic, UploadAndCheckPutsTheCheckedListIntoTheMessage)

@@ -393,6 +393,21 @@ protected:
     }
 };
 
+// Names from the server longer than UPA_MAXNAME (a record holds more):
+// one whose display form is short (the part past the fields shown), one
+// whose display form is longer than a typed entry holds.
+class DLOverlongLines : public DLKeptNames {
+protected:
+    std::vector<KnownName> names() const override
+    {
+        const std::string past = std::string(22, '\x1d') + std::string(1100, 'x');
+        return {
+            {"Lee\x1d" "Jo" + past, "Lee"},
+            {std::string(950, 'a') + "\x1d" "Jo" + past, "Jo"},
+        };
+    }
+};
+
 }  // namespace
 
 TEST_F(DLHandPickedNames, EveryPathKeepsTheCheckedName)
@@ -458,4 +473,58 @@ TEST_F(DLLongLines, ALongLineEnteredAgainIsItsOwnName)
             }
         }
     }
+}
+
+// A line whose name is longer than a name holds, selected and entered again
+// unchanged (its category moved to CC first): with Auto Name Check off the
+// line keeps its own name, whole; with it on the name cannot be checked, so
+// a box says so and nothing changes.
+TEST_F(DLOverlongLines, ALineLongerThanANameHoldsEnteredAgainKeepsItsName)
+{
+    WindowRecord* kept = openList("Kept");
+    ASSERT_NE(nullptr, kept);
+    ASSERT_EQ(static_cast<int>(names_.size()), info(kept).count);
+    for (const int autoCheck : {1, 0}) {
+        tGlobalConfig.AutoCheck = autoCheck;
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            const std::string& name = names_[i].orName;
+            ASSERT_GT(name.size(), static_cast<std::size_t>(UPA_MAXNAME));
+            SCOPED_TRACE("auto check " + std::to_string(autoCheck) + ", line " + std::to_string(i + 1));
+            const int line = static_cast<int>(i) + 1;
+            ASSERT_EQ(visible(name), visible(lineName(kept, line)));
+            command(kept, SDL_CMD_SELECT, {line});
+            const std::string entry = shown(kept).edit;
+            EXPECT_EQ(display(name), entry);
+            const std::vector<std::string> lines = shown(kept).lines;
+            const std::string file = localFile(kept);
+            gBoxes.clear();
+            const std::size_t checksBefore = sim_->events("name-check").size();
+            lSdl_ChangeCategory(kept, DL_CC);
+            command(kept, SDL_CMD_ENTER, {line}, entry);
+            EXPECT_EQ(checksBefore, sim_->events("name-check").size());
+            EXPECT_EQ(visible(name), visible(lineName(kept, line)));
+            if (autoCheck != 0) {
+                ASSERT_EQ(1u, gBoxes.size());
+                EXPECT_EQ(1453, gBoxes[0].user);
+                EXPECT_EQ(3815, gBoxes[0].low);
+                EXPECT_EQ(lines, shown(kept).lines);
+                EXPECT_EQ(file, localFile(kept));
+            } else {
+                EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+                EXPECT_EQ("      CC:    " + entry, shown(kept).lines[i]);
+            }
+            EXPECT_EQ(composetest::recordLines(kept), shown(kept).lines);
+        }
+    }
+    // Saved and opened again: the server holds the names whole.
+    command(kept, SDL_CMD_SAVE);
+    EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+    std::vector<std::string> held;
+    for (const RawRecord& r : recordsOf(stored("Kept")))
+        if (r.type >= DL_FROM && r.type <= DL_BCC) held.push_back(r.bytes.substr(24, r.bytes.find('\0', 24) - 24));
+    std::vector<std::string> expected;
+    for (const KnownName& k : names_) expected.push_back(k.orName);
+    std::sort(held.begin(), held.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, held);
 }

@@ -343,6 +343,74 @@ TEST_F(SendLogic, AHeldMessageReopensAndCancelKeepsIt)
     EXPECT_TRUE(contains(outTrayTitles(), "Draft"));
 }
 
+// A document dropped without Ctrl into a message being composed is copied
+// into it, as an attachment is: the cabinet keeps it, and Cancel, which
+// throws the new message away, does not take it along.
+TEST_F(SendLogic, ADocumentDroppedIntoAMessageBeingComposedIsCopiedAndCancelLeavesItInItsFolder)
+{
+    struct Case {
+        const char* name;
+        bool held;  // dropped on a held message's Out Tray line, else into the new message
+        bool onOutTrayLine;
+    } cases[] = {
+        {"on the send window's parts", false, false},
+        {"on the open message's line of the Out Tray", false, true},
+        {"on a held message's line of the Out Tray", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restartWith({});
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+        ASSERT_NE(nullptr, cabinet);
+        const int notes = positionOf(cabinet, "Notes");
+        ASSERT_NE(0, notes);
+
+        WindowRecord* message = startNew();
+        ASSERT_NE(nullptr, message);
+        std::string into = "Untitled";
+        if (c.held) {
+            fakewsend::gSend.subject = "Draft";
+            ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_HOLD));
+            message = nullptr;
+            into = "Draft";
+        }
+        if (c.onOutTrayLine) {
+            ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+            const int line = positionOf(gptOutTrayWin, into);
+            ASSERT_NE(0, line);
+            ASSERT_EQ(0, Ucc_CopyMove(cabinet, gptOutTrayWin, &notes, 1, line, 0)) << tGlobalError.lowText;
+        } else {
+            // As the drop check hands on a drop on the parts pane's empty area.
+            ASSERT_EQ(0, Ucc_CopyMove(cabinet, message, &notes, 1, 0, 0)) << tGlobalError.lowText;
+        }
+
+        // A copy (161), no move (162); the cabinet keeps its line.
+        EXPECT_EQ(1u, commands("161").size());
+        EXPECT_TRUE(commands("162").empty());
+        EXPECT_TRUE(events("move").empty());
+        const auto copies = events("copy");
+        ASSERT_EQ(1u, copies.size());
+        EXPECT_EQ("Notes", copies[0][1]);
+        EXPECT_EQ(into, copies[0][2]);
+        EXPECT_NE(0, positionOf(cabinet, "Notes"));
+        if (message != nullptr) {
+            EXPECT_NE(0, positionOf(message, "Notes"));
+        }
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+
+        if (!c.held) {
+            // Cancel throws the new message away with its copy.
+            EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+            EXPECT_EQ(nullptr, Ssd_GetSendWin());
+            EXPECT_FALSE(contains(outTrayTitles(), "Untitled"));
+        }
+        // The server's Filing Cabinet, listed afresh, still holds the document.
+        EXPECT_TRUE(contains(rootEntryTitles(4, OBJ_FILINGCABINET), "Notes"));
+        EXPECT_TRUE(gBoxes.empty()) << gBoxes[0].text;
+    }
+}
+
 // The text pane holds what the text window holds: a held text of the limit
 // opens again from the Out Tray; one whose saved form would pass the limit
 // is neither held nor mailed, and nothing of the message is saved or sent.
@@ -1039,5 +1107,249 @@ TEST_F(SendLogic, FullAddressFromTheRecipientPane)
     EXPECT_EQ("John J. Smith /Sales/Acme/US", fakewsend::gSend.entry);
     EXPECT_FALSE(fakewsend::gSend.typedName);
     EXPECT_TRUE(fakewsend::gSend.names.empty());
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+// The subject and settings are stored before anything is closed or mailed:
+// when the server refuses that store, the user is told, the window stays
+// open with what was typed and nothing is mailed; done again, the command
+// goes through with the subject and settings as typed.
+TEST_F(SendLogic, ARefusedStoreOfSubjectAndSettingsKeepsTheWindowAndMailsNothing)
+{
+    const std::uint32_t nextYear = static_cast<std::uint32_t>(std::time(nullptr) + 366 * 24 * 3600);
+    struct Case {
+        const char* what;
+        int code;
+        std::uint32_t deferred;
+        int store;                  // which 164 stores the subject and settings
+        int user;
+        std::string outcome;        // of the mail done again, "" for Hold
+    };
+    const Case cases[] = {
+        // 164s: the checked list, the text, then the subject and settings.
+        {"Hold", SSD_CMD_HOLD, 0, 2, 2059, ""},
+        {"Mail", SSD_CMD_MAIL, 0, 3, 2052, "sent"},
+        {"Mail deferred to next year", SSD_CMD_MAIL, nextYear, 3, 2052, "deferred"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith({"command-error=164:9999:" + std::to_string(c.store)});
+        ASSERT_FALSE(HasFatalFailure());
+        WindowRecord* message = startNew();
+        ASSERT_NE(nullptr, message);
+        fakewsend::gSend.subject = "Quarterly figures";
+        fakewsend::gSend.text = "words";
+        if (c.code == SSD_CMD_MAIL) gPanes.names = {"jsmith"};
+        glMsgFlags = 2u << 6;  // High importance
+        glDefferDate = c.deferred;
+
+        EXPECT_EQ(1, Ssd_UserCommand(c.code));
+        ASSERT_EQ(1u, gBoxes.size()) << "the refusal was not shown";
+        EXPECT_EQ(c.user, gBoxes[0].user);
+        EXPECT_EQ(1009, gBoxes[0].low);
+        const auto stores = commands("164");
+        ASSERT_EQ(static_cast<std::size_t>(c.store), stores.size());
+        EXPECT_EQ("1068", stores.back()[7]) << "the refused 164 is not the store of the subject";
+        // Nothing was mailed, and the window is open as the user left it.
+        EXPECT_TRUE(commands("155").empty());
+        EXPECT_TRUE(events("mail").empty());
+        EXPECT_TRUE(deliveries(events("deliver")).empty());
+        EXPECT_EQ(message, Ssd_GetSendWin());
+        EXPECT_TRUE(fakewsend::gSend.shown);
+        EXPECT_EQ("Quarterly figures", fakewsend::gSend.subject);
+        EXPECT_EQ("words", fakewsend::gSend.text);
+        EXPECT_NE(nullptr, gptTextSendWin);
+        EXPECT_NE(nullptr, gPanes.list);
+        EXPECT_FALSE(contains(gPanes.calls, "closedl"));
+        EXPECT_EQ(2u << 6, glMsgFlags);
+        EXPECT_EQ(c.deferred, glDefferDate);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+
+        // Again: stored as typed, then held or mailed.
+        gBoxes.clear();
+        EXPECT_EQ(0, Ssd_UserCommand(c.code));
+        EXPECT_TRUE(gBoxes.empty()) << (gBoxes.empty() ? "" : gBoxes[0].title + " " + gBoxes[0].text);
+        EXPECT_EQ(nullptr, Ssd_GetSendWin());
+        const auto last = commands("164").back();
+        EXPECT_EQ("Quarterly figures", last[10]);
+        EXPECT_EQ(std::to_string(2u << 6), last[13]);
+        EXPECT_EQ(std::to_string(c.deferred), last[18]);
+        if (c.code == SSD_CMD_HOLD) {
+            EXPECT_EQ((std::vector<std::string>{"Quarterly figures"}), outTrayTitles());
+            EXPECT_TRUE(commands("155").empty());
+        } else {
+            ASSERT_EQ(1u, events("mail").size());
+            EXPECT_EQ(c.outcome, events("mail")[0][1]);
+            const auto delivered = deliveries(events("deliver"));
+            if (c.deferred != 0) {
+                EXPECT_TRUE(delivered.empty());
+                EXPECT_EQ((std::vector<std::string>{"Quarterly figures"}), pendingTitles());
+            } else {
+                EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Quarterly figures"}}),
+                          delivered);
+            }
+        }
+    }
+}
+
+// An empty text part is not mailed; when the mail is refused, the message
+// held in the Out Tray has its text part again and opens as it was, and is
+// then mailed without it.
+TEST_F(SendLogic, AFailedMailOfAnEmptyTextLeavesAMessageThatOpensAgain)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        int parts;  // of the message as composed
+    };
+    const Case cases[] = {
+        {"a new message", UCC_MAIL_NEW, 2},
+        {"a forward: the original after the text", UCC_MAIL_FORWARD, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith({"command-error=155:9999"});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(0, Ucc_MailMessage(c.kind, inTray_, c.kind == UCC_MAIL_NEW ? 0 : positionOf(inTray_, "Plans")))
+            << tGlobalError.lowText;
+        ASSERT_NE(nullptr, Ssd_GetSendWin());
+        fakewsend::gSend.subject = "Nothing to say";
+        fakewsend::gSend.text = "";
+        gPanes.names = {"jsmith"};
+        EXPECT_EQ(1, Ssd_UserCommand(SSD_CMD_MAIL));
+        ASSERT_EQ(1u, gBoxes.size());
+        EXPECT_EQ(2052, gBoxes[0].user);
+        EXPECT_EQ(1009, gBoxes[0].low);
+        EXPECT_TRUE(deliveries(events("deliver")).empty());
+        EXPECT_EQ(nullptr, Ssd_GetSendWin());
+        ASSERT_EQ((std::vector<std::string>{"Nothing to say"}), outTrayTitles());
+
+        // Reopened from the Out Tray: it opens, with its empty text.
+        gBoxes.clear();
+        fakewsend::reset();
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT));
+        const int position = positionOf(gptOutTrayWin, "Nothing to say");
+        ASSERT_NE(0, position);
+        ASSERT_EQ(0, Ucc_OpenOutrayMessage(gptOutTrayWin, position))
+            << tGlobalError.lowNumber << " " << tGlobalError.lowText;
+        WindowRecord* message = Ssd_GetSendWin();
+        ASSERT_NE(nullptr, message);
+        EXPECT_EQ("Nothing to say", fakewsend::gSend.subject);
+        EXPECT_EQ("", fakewsend::gSend.text);
+        ASSERT_NE(nullptr, gptTextSendWin);
+        EXPECT_EQ(2u, gptTextSendWin->Attr.ItemRef);
+        int parts = 0;
+        for (const ChildRecord* p = message->FirstChild; p != nullptr; p = p->Next) ++parts;
+        EXPECT_EQ(c.parts, parts);
+
+        // Mailed now (the server takes the second 155), without the text part.
+        fakewsend::gSend.text = "";
+        EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_MAIL));
+        EXPECT_TRUE(gBoxes.empty()) << (gBoxes.empty() ? "" : gBoxes[0].title + " " + gBoxes[0].text);
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"jsmith", "Nothing to say"}}),
+                  deliveries(events("deliver")));
+        EXPECT_TRUE(outTrayTitles().empty());
+        int textDeletes = 0;
+        for (const auto& d : commands("165"))
+            if (d[5] == "2") ++textDeletes;
+        EXPECT_EQ(2, textDeletes);
+        // Two uploads made the message's parts, one put its text part back.
+        EXPECT_EQ(3u, commands("154").size());
+    }
+}
+
+// A reply that includes the original text whose text could not be quoted
+// (its download refused, or no temporary file for it) is refused with a
+// message that says so and why; nothing is made, no file is left.
+TEST_F(SendLogic, AReplyWhoseTextCouldNotBeQuotedIsRefusedWithTheReason)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> faults;
+        bool ownWindow;      // from the message's own window, else its In Tray line
+        bool noTmp;          // no temporary file can be made
+        const char* reason;  // in the message
+    };
+    const Case cases[] = {
+        {"download refused, from the In Tray", {"command-error=170:9999"}, false, false,
+         "Unexpected server error no. 9999."},
+        {"download refused, from the message window", {"command-error=170:9999"}, true, false,
+         "Unexpected server error no. 9999."},
+        {"no temporary file", {}, false, true, "/missing/aml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWith(c.faults);
+        ASSERT_FALSE(HasFatalFailure());
+        const int position = positionOf(inTray_, "Plans");
+        ASSERT_NE(0, position);
+        WindowRecord* from = inTray_;
+        int at = position;
+        if (c.ownWindow) {
+            ASSERT_EQ(0, Ucc_OpenChild(inTray_, position, UCC_MODE_READONLY));
+            from = Uwl_FindOpenWindow(inTray_, Uwl_FindChildByNo(inTray_, position)->Attr.ItemRef);
+            ASSERT_NE(nullptr, from);
+            at = 0;
+        }
+        const std::vector<std::string> files = tmpFiles();
+        const std::vector<std::string> outTray = outTrayTitles();
+        const std::string tmpDir = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "";
+        if (c.noTmp) setenv("TMPDIR", (dir_ + "/missing").c_str(), 1);
+        gReply = ReplyScript{1, 1, 1, 0};
+        Err_Clear();
+        const int result = Ucc_MailMessage(UCC_MAIL_REPLY, from, at);
+        if (c.noTmp) setenv("TMPDIR", tmpDir.c_str(), 1);
+        EXPECT_EQ(1, result);
+        EXPECT_EQ(2120, tGlobalError.lowNumber) << tGlobalError.lowText;
+        const std::string text = tGlobalError.lowText;
+        EXPECT_EQ(0u, text.find("The text of the message could not be quoted. No reply was made.")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+        EXPECT_TRUE(commands("151").empty()) << "a reply was made";
+        EXPECT_EQ(nullptr, Ssd_GetSendWin());
+        EXPECT_FALSE(fakewsend::gSend.shown);
+        EXPECT_EQ(outTray, outTrayTitles());
+        EXPECT_EQ(files, tmpFiles()) << "a file was left";
+        EXPECT_TRUE(gBoxes.empty());
+        // The message replied to is open only where it was before.
+        EXPECT_EQ(c.ownWindow ? from : nullptr,
+                  Uwl_FindOpenWindow(inTray_, Uwl_FindChildByNo(inTray_, position)->Attr.ItemRef));
+        // Without the original text the reply is made.
+        gReply = ReplyScript{1, 1, 0, 0};
+        ASSERT_EQ(0, Ucc_MailMessage(UCC_MAIL_REPLY, from, at)) << tGlobalError.lowText;
+        EXPECT_EQ(1u, commands("151").size());
+        EXPECT_EQ(0, Ssd_UserCommand(SSD_CMD_CANCEL));
+    }
+}
+
+// The mail goes out and its answer never comes (the connection closes): the
+// server may have mailed it, so the user is not told that it was not mailed
+// (which would invite a second send) but that it may have been.
+TEST_F(SendLogic, AMailWhoseAnswerIsLostIsNotCalledUnmailed)
+{
+    auto mail = [&] {
+        EXPECT_NE(nullptr, startNew());
+        fakewsend::gSend.subject = "Lost?";
+        fakewsend::gSend.text = "words";
+        gPanes.names = {"jsmith"};
+        return Ssd_UserCommand(SSD_CMD_MAIL);
+    };
+    // Which command of the connection the mail is.
+    ASSERT_EQ(0, mail());
+    const auto all = events("command");
+    std::size_t nth = 0;
+    while (nth < all.size() && (all[nth].size() < 2 || all[nth][1] != "155")) ++nth;
+    ASSERT_LT(nth, all.size());
+
+    restartWith({"close-after-command=" + std::to_string(nth + 1)});
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(1, mail());
+    ASSERT_EQ(1u, commands("155").size());
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2061, gBoxes[0].user) << gBoxes[0].text;
+    EXPECT_EQ(0u, gBoxes[0].text.find("The server did not answer the request to mail the message:\n"
+                                      "it may have been mailed."))
+        << gBoxes[0].text;
+    EXPECT_EQ(nullptr, Ssd_GetSendWin());
+    EXPECT_EQ(0, GlobalOpenEditCount);
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }

@@ -289,6 +289,34 @@ TEST_F(DLWindow, AlternativeNamesDialog)
     (void)shell;
 }
 
+// The server offers "Longalt/Al" and a "Longalt/Bo" longer than a name
+// holds: the dialog offers Al alone and says under its heading that one
+// name was left out; OK adds Al.
+TEST_F(DLWindow, AnAlternativeLongerThanANameHoldsIsLeftOutWithAWord)
+{
+    std::ofstream(dir_ + "/names", std::ios::app)
+        << "Longalt\\x1dAl\\x1d\\x1d\\x1dResearch\\x1d\\x1d\\x1d\\x1dGlobex\\x1dGB\n"
+        << "Longalt\\x1dBo\\x1d\\x1d\\x1dSales\\x1d\\x1d\\x1d\\x1dGlobex\\x1dGB\\x1d\\x1d\\x1d\\x1d\\x1d\\x1dRFC-822\\x1d"
+        << std::string(1100, 'o') << "\n";
+    const std::string al = "Longalt\x1d" "Al\x1d\x1d\x1dResearch\x1d\x1d\x1d\x1dGlobex\x1dGB";
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    XmToggleButtonGadgetSetState(Wdl_GetAutoCheckToggle(win->Handle), True, True);
+    typeAndReturn(Wdl_GetEditText(win->Handle), "Longalt");
+    EXPECT_TRUE(gErrorTitles.empty());
+    Widget dialog = Wat_GetDialog();
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(std::vector<std::string>{display(al.c_str())}, linesOf(Wat_GetList()));
+    const std::string heading = testsupport::compoundText(child(dialog, "dlAttributesLabel"), XmNlabelString);
+    EXPECT_NE(std::string::npos, heading.find("not shown: 1.")) << heading;
+    testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
+    EXPECT_EQ(nullptr, Wat_GetDialog());
+    EXPECT_TRUE(gErrorTitles.empty());
+    const std::vector<std::string> lines = linesOf(Wdl_GetNameList(win->Handle));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ("      TO:    " + display(al.c_str()), lines[1]);
+}
+
 // The Individual Acknowledgment Level dialog answers from its own loop.
 TEST_F(DLWindow, IndividualAckDialog)
 {
@@ -474,6 +502,77 @@ TEST_F(DLWindow, ANameRewrittenWhileSelectedStaysSelectedAndKeepsNoHeap)
     // The line names its record again.
     ASSERT_EQ(0, Wdl_AddEntrys(win->Handle, acked.c_str(), 1, 1, 1, 0));
     EXPECT_EQ(composetest::recordLines(win), linesOf(list));
+}
+
+// A press and release of button 1 on a shown line, as the list's
+// translations pass them to its actions (Ctrl: the line is added to the
+// selection); far enough apart in time that no two make a double click.
+void clickLine(Widget list, int position, bool ctrl)
+{
+    static Time time = 1000000;
+    Position x = 0, y = 0;
+    Dimension width = 0, height = 0;
+    ASSERT_TRUE(XmListPosToBounds(list, position, &x, &y, &width, &height)) << "line " << position << " is not shown";
+    XEvent event{};
+    event.xbutton.type = ButtonPress;
+    event.xbutton.display = XtDisplay(list);
+    event.xbutton.window = XtWindow(list);
+    event.xbutton.x = x + 2;
+    event.xbutton.y = y + height / 2;
+    event.xbutton.button = Button1;
+    event.xbutton.state = ctrl ? ControlMask : 0;
+    event.xbutton.same_screen = True;
+    event.xbutton.time = time += 10000;
+    XtCallActionProc(list, ctrl ? "ListBeginToggle" : "ListBeginSelect", &event, nullptr, 0);
+    event.xbutton.type = ButtonRelease;
+    event.xbutton.time = time += 10;
+    XtCallActionProc(list, ctrl ? "ListEndToggle" : "ListEndSelect", &event, nullptr, 0);
+}
+
+// A name entered while lines are selected, with the text of one of them:
+// the added line comes up unselected, so Delete removes the two lines the
+// user chose and nothing else.
+TEST_F(DLWindow, ANameEnteredWithTheTextOfASelectedLineComesUpUnselected)
+{
+    WindowRecord* win = open("Team");
+    ASSERT_NE(nullptr, win);
+    Widget shell = Wdl_GetShell(win->Handle);
+    Widget list = Wdl_GetNameList(win->Handle);
+    Widget field = Wdl_GetEditText(win->Handle);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return isMapped(shell); }));
+    typeAndReturn(field, "Zed");
+    typeAndReturn(field, "Amy");
+    ASSERT_EQ(3u, linesOf(list).size());
+    // A window of the size a user gives it: every line shown.
+    XtVaSetValues(shell, XmNwidth, 600, XmNheight, 500, nullptr);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        int visible = 0;
+        XtVaGetValues(list, XmNvisibleItemCount, &visible, nullptr);
+        return visible >= 3;
+    }));
+    XmListSetPos(list, 1);
+    clickLine(list, 2, false);
+    clickLine(list, 3, true);
+    int* selected = nullptr;
+    int count = 0;
+    ASSERT_TRUE(XmListGetSelectedPos(list, &selected, &count));
+    const std::vector<int> chosen(selected, selected + count);
+    XtFree(reinterpret_cast<char*>(selected));
+    ASSERT_EQ((std::vector<int>{2, 3}), chosen);
+
+    typeAndReturn(field, "Zed");
+    EXPECT_TRUE(gErrorTitles.empty());
+    const std::vector<std::string> lines = linesOf(list);
+    ASSERT_EQ(4u, lines.size());
+    EXPECT_EQ(lines[1], lines[3]);
+    EXPECT_FALSE(XmListPosSelected(list, 4));
+    EXPECT_EQ(composetest::recordLines(win), lines);
+
+    testsupport::pressButton(child(shell, "dlDelete"));
+    EXPECT_TRUE(gErrorTitles.empty());
+    EXPECT_EQ((std::vector<std::string>{lines[0], lines[3]}), linesOf(list));
+    EXPECT_EQ(composetest::recordLines(win), linesOf(list));
+    EXPECT_EQ("Names: 2", testsupport::compoundText(Wdl_GetCountLabel(win->Handle), XmNlabelString));
 }
 
 }  // namespace

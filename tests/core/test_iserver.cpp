@@ -732,6 +732,38 @@ TEST_F(ImiLatch, SetByANetworkFailureUntilDisconnect)
     EXPECT_EQ(2u, sim.events("logon-ok").size());
 }
 
+// What became of a command: a reply that came tells done or refused (5003
+// too: the server answered); a command that went out and got no reply may
+// have been carried out; nothing is sent while the latch is set.
+TEST_F(ImiLatch, TheLastOutcomeTellsWhetherTheServerAnswered)
+{
+    const struct {
+        const char* fault;
+        int result;
+        ImiOutcome outcome;
+    } cases[] = {
+        {"", 0, IMI_OUTCOME_DONE},
+        {"server-error=3:1234", -1, IMI_OUTCOME_REFUSED},
+        {"server-error=3:5003", -1, IMI_OUTCOME_REFUSED},
+        {"close-after-command=3", -1, IMI_OUTCOME_UNKNOWN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Emulator sim({.faults = c.fault[0] != '\0' ? std::vector<std::string>{c.fault} : std::vector<std::string>{}});
+        ASSERT_TRUE(sim.ok());
+        login();
+        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
+        EXPECT_EQ(c.result, Imi_NewMessageCount() < 0 ? -1 : 0);
+        EXPECT_EQ(c.outcome, Imi_LastOutcome());
+        if (fatalUALerror != 0) {
+            // Latched: the next command is not sent.
+            EXPECT_EQ(-1, Imi_NewMessageCount());
+            EXPECT_EQ(IMI_OUTCOME_NOTSENT, Imi_LastOutcome());
+        }
+        Imi_Disconnect();
+    }
+}
+
 TEST_F(ImiLatch, SetByServerError5003UntilDisconnect)
 {
     Emulator sim({.faults = {"server-error=3:5003:1:2"}});

@@ -84,7 +84,7 @@ int fakeUpdate(WindowRecord* win, ChildRecord* child, int position, WindowUpdate
     return 0;
 }
 
-const UccWindowModule kFakeModule{fakeShow, fakeHide, fakeUpdate, fakeRaise};
+const UccWindowModule kFakeModule{fakeShow, fakeHide, fakeUpdate, fakeRaise, nullptr};
 
 void registerAll()
 {

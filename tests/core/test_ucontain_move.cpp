@@ -128,7 +128,7 @@ protected:
         gQuestions.clear();
         gAnswer = 1;
         oldServices_ = Csv_Install({nullptr, nullptr, recQuestion});
-        const UccWindowModule module{recShow, recHide, recUpdate, recRaise};
+        const UccWindowModule module{recShow, recHide, recUpdate, recRaise, nullptr};
         for (ObjectType kind : {UCC_KIND_ROOT, OBJ_INTRAY, OBJ_OUTTRAY, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_MESSAGE,
                                 OBJ_REPORT})
             Ucc_RegisterWindowModule(kind, module);

@@ -164,7 +164,7 @@ protected:
         gAnswers.clear();
         GlobalInCallbackLoop = 0;
         oldServices_ = Csv_Install({nullptr, nullptr, recQuestion});
-        const UccWindowModule module{recShow, recHide, recUpdate, recRaise};
+        const UccWindowModule module{recShow, recHide, recUpdate, recRaise, nullptr};
         for (ObjectType kind : {UCC_KIND_ROOT, OBJ_FILINGCABINET, OBJ_FOLDER, OBJ_TEXT})
             Ucc_RegisterWindowModule(kind, module);
         char pattern[] = "/tmp/amberlin-scripts-XXXXXX";

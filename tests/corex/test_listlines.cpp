@@ -6,9 +6,12 @@
 //
 // Twins: two lists of the same policy and lines get the same random clicks
 // and keys through the X server; one of them has lines rewritten between the
-// steps, the other never. After every step both must be alike: selection,
-// location cursor, top line, selection mode, the selection callbacks the step
-// ran, and so what the next Shift-click or Shift-arrow extends from.
+// steps, the other never. Both get lines added at the same places: the
+// rewritten one through Wgl_AddListItems, often with the texts of its
+// selected lines, the other through Motif with texts it holds nowhere else.
+// After every step both must be alike: selection, location cursor, top line,
+// selection mode, the selection callbacks the step ran, and so what the next
+// Shift-click or Shift-arrow extends from.
 #include <gtest/gtest.h>
 
 #include "heapuse.h"
@@ -207,6 +210,37 @@ TEST_P(ListLines, ReplacedLinesShowTheirNewTextAndTheSelectionAndPlaceStayWithNo
     click(list_, {c.extendTo, Click::Shift});
     EXPECT_EQ(selectedPositions(list_), c.extended) << "the anchor moved";
   }
+}
+
+// Lines added while the case's lines are selected, each with the text of a
+// selected line, and taken away again: the added lines come up unselected,
+// the selection stays, and a hundred rounds keep no heap.
+TEST_P(ListLines, LinesAddedWithSelectedTextsComeUpUnselectedWithNoHeapKept) {
+  const ReplaceCase& c = GetParam();
+  for (const LineClick& line : c.clicks) click(list_, line);
+  const std::vector<int> selected = selectedPositions(list_);
+  ASSERT_FALSE(selected.empty());
+  std::vector<XmString> added;
+  for (int position : selected) {
+    added.push_back(XmStringCreateLocalized(const_cast<char*>(("line " + std::to_string(position)).c_str())));
+  }
+  const int count = static_cast<int>(added.size());
+  callbacks_ = 0;
+  auto round = [&] {
+    Wgl_AddListItems(list_, added.data(), count, kLines + 1);
+    for (int k = 0; k < count; ++k) XmListDeletePos(list_, kLines + 1);
+  };
+  constexpr int kWarmUp = 20;
+  constexpr int kRounds = 100;
+  for (int r = 0; r < kWarmUp; ++r) round();
+  const std::size_t before = heapInUse();
+  for (int r = 0; r < kRounds; ++r) round();
+  const std::size_t after = heapInUse();
+  EXPECT_LT(after, before + kRounds * 8) << "grew by " << (after - before) << " bytes";
+  Wgl_AddListItems(list_, added.data(), count, 0);
+  for (XmString item : added) XmStringFree(item);
+  EXPECT_EQ(selectedPositions(list_), selected);
+  EXPECT_EQ(callbacks_, 0);
 }
 
 const ReplaceCase kCases[] = {
@@ -445,8 +479,9 @@ class ListTwins : public ::testing::TestWithParam<std::tuple<TwinPolicy, unsigne
   // Rewrites count lines of one list from the line on: a new text, the text
   // of another line, or the text the line has.
   std::string rewrite(std::mt19937& random) {
-    const int at = 1 + static_cast<int>(random() % kTwinLines);
-    const int count = std::min(1 + static_cast<int>(random() % 4), kTwinLines - at + 1);
+    const int lines = static_cast<int>(texts_.size());
+    const int at = 1 + static_cast<int>(random() % lines);
+    const int count = std::min(1 + static_cast<int>(random() % 4), lines - at + 1);
     std::vector<XmString> items;
     for (int k = 0; k < count; ++k) {
       std::string text;
@@ -458,7 +493,7 @@ class ListTwins : public ::testing::TestWithParam<std::tuple<TwinPolicy, unsigne
           break;
         }
         case 1:
-          text = texts_[random() % kTwinLines];
+          text = texts_[random() % texts_.size()];
           break;
         default:
           text = texts_[at + k - 1];
@@ -472,10 +507,41 @@ class ListTwins : public ::testing::TestWithParam<std::tuple<TwinPolicy, unsigne
     return "rewrite " + std::to_string(count) + " from line " + std::to_string(at);
   }
 
+  // Adds lines to both lists at one place (at the end, or before a line):
+  // to the rewritten one through Wgl_AddListItems, mostly with the texts of
+  // its selected lines (which XmListAddItems would select), else of any
+  // line; to the other through XmListAddItems with texts of its own that
+  // none of its lines has.
+  std::string add(std::mt19937& random) {
+    const int lines = static_cast<int>(texts_.size());
+    const int at = random() % 4 == 0 ? 0 : 1 + static_cast<int>(random() % lines);
+    const int count = 1 + static_cast<int>(random() % 3);
+    const std::vector<int> selected = selectedPositions(rewritten_.list);
+    std::vector<std::string> added;
+    std::vector<XmString> items;
+    std::vector<XmString> twinItems;
+    for (int k = 0; k < count; ++k) {
+      const bool ofSelected = !selected.empty() && random() % 4 != 0;
+      const std::string text =
+          ofSelected ? texts_[selected[random() % selected.size()] - 1] : texts_[random() % texts_.size()];
+      added.push_back(text);
+      items.push_back(XmStringCreateLocalized(const_cast<char*>(text.c_str())));
+      char fresh[32];
+      std::snprintf(fresh, sizeof fresh, "a%03d", ++adds_);
+      twinItems.push_back(XmStringCreateLocalized(fresh));
+    }
+    Wgl_AddListItems(rewritten_.list, items.data(), count, at);
+    XmListAddItems(untouched_.list, twinItems.data(), count, at);
+    for (XmString item : items) XmStringFree(item);
+    for (XmString item : twinItems) XmStringFree(item);
+    texts_.insert(at == 0 ? texts_.end() : texts_.begin() + (at - 1), added.begin(), added.end());
+    return "add " + std::to_string(count) + (at == 0 ? std::string(" at the end") : " before line " + std::to_string(at));
+  }
+
   // A line the user can click: one that is shown.
   int shownLine(std::mt19937& random) const {
     const int top = topLine(untouched_.list);
-    return std::min(kTwinLines, top + static_cast<int>(random() % kTwinVisible));
+    return std::min(static_cast<int>(texts_.size()), top + static_cast<int>(random() % kTwinVisible));
   }
 
   TwinList rewritten_;
@@ -483,6 +549,7 @@ class ListTwins : public ::testing::TestWithParam<std::tuple<TwinPolicy, unsigne
   std::vector<std::string> texts_;  // what the rewritten list shows
   Time time_ = 1000000;
   int rewrites_ = 0;
+  int adds_ = 0;
 };
 
 TEST_P(ListTwins, ARewrittenListBehavesAsItsTwinThatNeverWas) {
@@ -507,7 +574,7 @@ TEST_P(ListTwins, ARewrittenListBehavesAsItsTwinThatNeverWas) {
   for (int step = 0; step < kTwinSteps; ++step) {
     rewritten_.calls.clear();
     untouched_.calls.clear();
-    const unsigned kind = random() % 20;
+    const unsigned kind = random() % 22;
     if (extendNext || kind < 4) {
       const int line = shownLine(random);
       steps.push_back("Shift-click line " + std::to_string(line));
@@ -525,10 +592,14 @@ TEST_P(ListTwins, ARewrittenListBehavesAsItsTwinThatNeverWas) {
       const TwinKey& key = kTwinKeys[random() % (sizeof kTwinKeys / sizeof kTwinKeys[0])];
       steps.push_back(key.name);
       keyBoth(key);
-    } else {
+    } else if (kind < 20) {
       steps.push_back(rewrite(random));
       extendNext = random() % 2 == 0;
       ASSERT_EQ(rewritten_.calls, "") << "a rewrite ran a selection callback\n" << history();
+    } else {
+      steps.push_back(add(random));
+      extendNext = random() % 2 == 0;
+      ASSERT_EQ(rewritten_.calls, "") << "an add ran a selection callback\n" << history();
     }
     ASSERT_EQ(twinState(rewritten_.list), twinState(untouched_.list)) << history();
     ASSERT_EQ(rewritten_.calls, untouched_.calls) << history();

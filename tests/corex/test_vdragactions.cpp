@@ -6,6 +6,9 @@
 
 #include "xtoolkit.h"
 
+#include "errrec.h"
+#include "sessionlink.h"
+#include "ucontain.h"
 #include "uxruntime.h"
 #include "vdrag.h"
 #include "vglobals.h"
@@ -14,6 +17,7 @@
 #include <X11/Shell.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -599,6 +603,197 @@ TEST_F(DragActions, LinePositionFollowsTheTopVisibleLine)
     EXPECT_EQ(0, lVdd_FindCurrentMouseListPos(list, 5000, y + 1));
     const TestWindow& empty = window("empty", 400, 20, 0);
     EXPECT_EQ(0, lVdd_FindCurrentMouseListPos(empty.list, 5, 5));
+}
+
+// ---------------------------------------------------------------------------
+// The drop acts on the entries pressed on: lines that come or go above them
+// during the drag (an In Tray poll lists new mail while the button is down)
+// do not change what is dropped.
+
+// The warnings shown: user-level number and text.
+std::vector<std::pair<int, std::string>> gWarnings;
+void recordWarning()
+{
+    gWarnings.emplace_back(tGlobalError.userNumber, tGlobalError.userText);
+    Err_Clear();
+}
+
+// A container shown in a window with that handle, holding entries with the
+// ItemRefs given (titled "e<ItemRef>"), kept in ascending ItemRef order.
+WindowRecord* shownContainer(WindowHandle handle, ObjectType type, std::initializer_list<std::uint32_t> refs)
+{
+    WindowRecord* win = Uwl_AddNewWin("container", "", "", "", "");
+    win->Handle = handle;
+    win->State = UWL_STATE_SHOWN;
+    win->Attr.Type = type;
+    win->SortOrder = SORT_ITEMREF;
+    for (std::uint32_t ref : refs) {
+        const std::string title = "e" + std::to_string(ref);
+        Uwl_AddChildToWin(win, title.c_str(), "", "", "", "")->Attr.ItemRef = ref;
+    }
+    return win;
+}
+
+// Adds an entry at its place in the record and its line in the list, as a
+// listing of new entries does.
+void addEntry(WindowRecord* win, Widget list, std::uint32_t ref, int lineOffset = 0)
+{
+    const std::string title = "e" + std::to_string(ref);
+    ChildRecord* child = Uwl_AddChildToWin(win, title.c_str(), "", "", "", "");
+    child->Attr.ItemRef = ref;
+    int position = Uwl_InsertInSortedList(win, child);
+    XmString s = XmStringCreateLocalized(const_cast<char*>(title.c_str()));
+    XmListAddItemUnselected(list, s, position == 0 ? 0 : position + lineOffset);
+    XmStringFree(s);
+}
+
+// Takes the entry out of the record and its line out of the list.
+void removeEntry(WindowRecord* win, Widget list, std::uint32_t ref, int lineOffset = 0)
+{
+    ChildRecord* child = Uwl_FindChildByItem(win, ref);
+    ASSERT_NE(nullptr, child);
+    const int position = Uwl_FindChildChildNo(win, child);
+    Uwl_DeleteAChild(win, child);
+    XmListDeletePos(list, position + lineOffset);
+}
+
+class DragEntries : public DragActions {
+protected:
+    void SetUp() override
+    {
+        DragActions::SetUp();
+        gWarnings.clear();
+        oldServices_ = Csv_Install({nullptr, recordWarning, nullptr});
+    }
+    void TearDown() override
+    {
+        Csv_Install(oldServices_);
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptOutTrayWin = gptPendingWin = nullptr;
+        Err_Clear();
+        DragActions::TearDown();
+    }
+    SessionServices oldServices_{};
+};
+
+TEST_F(DragEntries, TheDropActsOnTheEntriesPressedOnWhateverLinesCameOrWentAboveThem)
+{
+    // Entries 20, 30, 40, 50, 60 on lines 1 to 5; the drag presses on the
+    // selected lines 2 and 4 (entries 30 and 50). During the drag the
+    // registry and the lines change; the drop names the lines where those
+    // entries stand at the release.
+    struct Case {
+        const char* name;
+        std::function<void(WindowRecord*, Widget)> meanwhile;
+        std::vector<int> dropped;  // the lines handed on
+        int leftOut;               // 0: no warning
+    };
+    const Case cases[] = {
+        {"nothing changes", [](WindowRecord*, Widget) {}, {2, 4}, 0},
+        {"a line comes above both", [](WindowRecord* w, Widget l) { addEntry(w, l, 10); }, {3, 5}, 0},
+        {"a line comes between them", [](WindowRecord* w, Widget l) { addEntry(w, l, 45); }, {2, 5}, 0},
+        {"a line comes below both", [](WindowRecord* w, Widget l) { addEntry(w, l, 70); }, {2, 4}, 0},
+        {"two lines come, one goes above",
+         [](WindowRecord* w, Widget l) {
+             addEntry(w, l, 10);
+             addEntry(w, l, 15);
+             removeEntry(w, l, 20);
+         },
+         {3, 5}, 0},
+        {"a dragged entry goes: left out with a word",
+         [](WindowRecord* w, Widget l) {
+             addEntry(w, l, 10);
+             removeEntry(w, l, 30);
+         },
+         {4}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDrops.clear();
+        gWarnings.clear();
+        windows_.clear();
+        const TestWindow& a = window("a", 20, 20, 5);
+        const TestWindow& b = window("b", 400, 20);
+        gWinCount = 0;
+        Vdd_RegisterWin(1, a.shell, a.list);
+        Vdd_RegisterWin(2, b.shell, b.list);
+        WindowRecord* source = shownContainer(1, OBJ_FOLDER, {20, 30, 40, 50, 60});
+        select(a.list, {2, 4});
+
+        start(a.list, lineMiddle(a.list, 4));
+        c.meanwhile(source, a.list);
+        move(a.list, lineMiddle(b.list, 1));
+        stop(a.list, lineMiddle(b.list, 1));
+
+        ASSERT_EQ(1u, gDrops.size());
+        EXPECT_EQ(1, gDrops[0].source);
+        EXPECT_EQ(c.dropped, gDrops[0].positions);
+        EXPECT_EQ(2, gDrops[0].destination);
+        EXPECT_EQ(1, gDrops[0].position);
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(gWarnings.empty());
+        } else {
+            ASSERT_EQ(1u, gWarnings.size());
+            EXPECT_EQ(2226, gWarnings[0].first);
+            EXPECT_NE(std::string::npos, gWarnings[0].second.find(std::to_string(c.leftOut) + " of the items"))
+                << gWarnings[0].second;
+        }
+        Uwl_DeleteWin(source);
+        for (const TestWindow& w : windows_) XtDestroyWidget(w.shell);
+        windows_.clear();
+        testsupport::processPending();
+    }
+}
+
+TEST_F(DragEntries, EveryDraggedEntryGoneDropsNothingAndSaysSo)
+{
+    const TestWindow& a = window("a", 20, 20, 3);
+    const TestWindow& b = window("b", 400, 20);
+    Vdd_RegisterWin(1, a.shell, a.list);
+    Vdd_RegisterWin(2, b.shell, b.list);
+    WindowRecord* source = shownContainer(1, OBJ_FOLDER, {20, 30, 40});
+
+    start(a.list, lineMiddle(a.list, 2));
+    removeEntry(source, a.list, 30);
+    move(a.list, lineMiddle(b.list, 1));
+    stop(a.list, lineMiddle(b.list, 1));
+
+    EXPECT_TRUE(gDrops.empty());
+    ASSERT_EQ(1u, gWarnings.size());
+    EXPECT_EQ(2226, gWarnings[0].first);
+}
+
+TEST_F(DragEntries, APendingLineOfTheOutTrayIsFoundBelowTheHeldMessagesOfTheDrop)
+{
+    // The Out Tray window: held messages 20 and 30, then the Pending list's
+    // 200 and 300 on lines 3 and 4.
+    const TestWindow& a = window("a", 20, 20, 4);
+    const TestWindow& b = window("b", 400, 20);
+    Vdd_RegisterWin(1, a.shell, a.list);
+    Vdd_RegisterWin(2, b.shell, b.list);
+    gptOutTrayWin = shownContainer(1, OBJ_OUTTRAY, {20, 30});
+    gptPendingWin = shownContainer(0, OBJ_PENDING, {200, 300});
+
+    // A held message added above the pressed Pending line, and a Pending
+    // entry above it in the Pending list: two lines further down.
+    start(a.list, lineMiddle(a.list, 4));
+    addEntry(gptOutTrayWin, a.list, 25);
+    addEntry(gptPendingWin, a.list, 150, Uwl_CountChildren(gptOutTrayWin));
+    move(a.list, lineMiddle(b.list, 1));
+    stop(a.list, lineMiddle(b.list, 1));
+    ASSERT_EQ(1u, gDrops.size());
+    EXPECT_EQ((std::vector<int>{6}), gDrops[0].positions);
+    EXPECT_TRUE(gWarnings.empty());
+
+    // A held message pressed on stays one when the Pending list changes.
+    gDrops.clear();
+    start(a.list, lineMiddle(a.list, 3));
+    removeEntry(gptOutTrayWin, a.list, 20);
+    move(a.list, lineMiddle(b.list, 2));
+    stop(a.list, lineMiddle(b.list, 2));
+    ASSERT_EQ(1u, gDrops.size());
+    EXPECT_EQ((std::vector<int>{2}), gDrops[0].positions);
+    EXPECT_TRUE(gWarnings.empty());
 }
 
 }  // namespace

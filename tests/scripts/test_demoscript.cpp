@@ -16,6 +16,7 @@
 #include "process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <pwd.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -368,6 +370,88 @@ TEST(DemoFolder, RefusesAFolderItDidNotMake) {
   }
 }
 
+TEST(DemoFolder, RefusesAFolderInAPathOthersCanChange) {
+  // The demo's folder is <root>/shared/amberlin-demo, marked and ours, with
+  // a pid file: only the folders above it are at fault. `prepare` makes
+  // <root>/shared (and <root>/above, a folder it may lead to) and says which
+  // folder the refusal should name.
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& root)> prepare;
+  };
+  const passwd* nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+  std::vector<Case> cases = {
+      {"a parent writable by others (0777)",
+       [](const std::string& root) {
+         EXPECT_EQ(0, chmod((root + "/shared").c_str(), 0777));
+         return root + "/shared";
+       }},
+      {"a parent writable by its group (0770)",
+       [](const std::string& root) {
+         EXPECT_EQ(0, chmod((root + "/shared").c_str(), 0770));
+         return root + "/shared";
+       }},
+      {"a grandparent writable by others",
+       [](const std::string& root) {
+         EXPECT_EQ(0, chmod(root.c_str(), 0757));
+         return root;
+       }},
+      {"a parent that is a link to a folder writable by others",
+       [](const std::string& root) {
+         fs::rename(root + "/shared", root + "/above/shared");
+         EXPECT_EQ(0, chmod((root + "/above").c_str(), 0777));
+         EXPECT_EQ(0, symlink((root + "/above/shared").c_str(), (root + "/shared").c_str()));
+         return root + "/above";
+       }},
+  };
+  if (nobody != nullptr) {
+    cases.push_back({"a parent of another user's, shut to others", [nobody](const std::string& root) {
+                       EXPECT_EQ(0, chown((root + "/shared").c_str(), nobody->pw_uid, nobody->pw_gid));
+                       return root + "/shared";
+                     }});
+  }
+  for (const char* arg : {"", "--stop"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (*arg ? " with --stop" : ""));
+      DemoTree tree;
+      ASSERT_GT(tree.bait(), 0);
+      ASSERT_EQ(0, mkdir((tree.root() + "/above").c_str(), 0755));
+      ASSERT_EQ(0, mkdir((tree.root() + "/shared").c_str(), 0755));
+      ASSERT_EQ(0, mkdir((tree.root() + "/shared/amberlin-demo").c_str(), 0700));
+      writeFile(tree.root() + "/shared/amberlin-demo/.amberlin-demo", "", 0600);
+      writeFile(tree.root() + "/shared/amberlin-demo/simserver.pid", std::to_string(tree.bait()) + "\n", 0600);
+      const std::string culprit = c.prepare(tree.root());
+      if (HasFailure()) return;
+      const std::string folder = tree.root() + "/shared/amberlin-demo";
+
+      const DemoRun r = tree.run(folder, arg);
+      expectRefused(tree, r, folder);
+      EXPECT_NE(std::string::npos, r.err.find("it lies in " + culprit + ", which ")) << r.err;
+      EXPECT_EQ(S_IFREG | 0600u, lmodeOf(folder + "/simserver.pid"));
+    }
+  }
+}
+
+TEST(DemoFolder, TakesAFolderInStickyOrPrivateFolders) {
+  // <root>/tmp is a folder like /tmp: writable by all, sticky; <root>/link
+  // leads to it; <root>/mine is shut to others.
+  const char* const parents[] = {"tmp", "link", "mine"};
+  for (const char* parent : parents) {
+    SCOPED_TRACE(parent);
+    DemoTree tree;
+    ASSERT_GT(tree.bait(), 0);
+    ASSERT_EQ(0, mkdir((tree.root() + "/tmp").c_str(), 0700));
+    ASSERT_EQ(0, chmod((tree.root() + "/tmp").c_str(), 01777));
+    ASSERT_EQ(0, symlink((tree.root() + "/tmp").c_str(), (tree.root() + "/link").c_str()));
+    ASSERT_EQ(0, mkdir((tree.root() + "/mine").c_str(), 0755));
+    const std::string folder = tree.root() + "/" + parent + "/amberlin-demo";
+    const DemoRun r = tree.run(folder);
+    EXPECT_TRUE(fs::exists(tree.setupMark())) << r.err;
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(S_IFDIR | 0700u, lmodeOf(folder));
+  }
+}
+
 // Runs argv with the environment changes: true when it ended with status 0.
 bool runs(const std::vector<std::string>& argv, const testsupport::EnvironmentChanges& env) {
   std::string error;
@@ -381,6 +465,65 @@ bool runs(const std::vector<std::string>& argv, const testsupport::EnvironmentCh
 bool onPath(const std::string& name) {
   return runs({"sh", "-c", "command -v " + name + " >/dev/null"}, {});
 }
+
+// Runs argv and gives its standard output ("" when it failed).
+std::string outputOf(const std::vector<std::string>& argv) {
+  const int out = testsupport::anonymousLogFile();
+  std::string error;
+  const pid_t pid = testsupport::spawnProcess(argv, out, -1, -1, error);
+  int status = -1;
+  if (pid >= 0 && !eventually([&] { return testsupport::processEnded(pid, &status); }))
+    status = testsupport::stopProcess(pid);
+  std::string text = testsupport::readLogFile(out);
+  close(out);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : "";
+}
+
+// Reads the command line and the environment of every process, over and
+// over, until it is stopped: what a local user sees of the others'
+// processes.
+class ProcessWatcher {
+ public:
+  ProcessWatcher() : thread_([this] { watch(); }) {}
+  ~ProcessWatcher() { stop(); }
+  void stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  // Whether `secret` stood in any command line or environment seen; the
+  // first such text in `where`.
+  bool saw(const std::string& secret, std::string* where) const {
+    for (const std::string& text : seen_) {
+      if (text.find(secret) != std::string::npos) {
+        *where = text;
+        return true;
+      }
+    }
+    return false;
+  }
+  size_t sweeps() const { return sweeps_; }
+
+ private:
+  void watch() {
+    while (!stopping_) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        for (const char* what : {"/cmdline", "/environ"}) {
+          std::string text = contentOf(entry.path().string() + what);
+          std::replace(text.begin(), text.end(), '\0', ' ');
+          if (!text.empty()) seen_.insert(name + what + ": " + text);
+        }
+      }
+      ++sweeps_;
+    }
+  }
+  std::atomic<bool> stopping_{false};
+  std::set<std::string> seen_;
+  size_t sweeps_ = 0;
+  std::thread thread_;
+};
 
 TEST(DemoDisplay, ItsOwnXServerTakesOnlyClientsWithItsCookie) {
   for (const char* tool : {"Xvfb", "xauth", "mcookie", "xdpyinfo"}) {
@@ -397,9 +540,17 @@ TEST(DemoDisplay, ItsOwnXServerTakesOnlyClientsWithItsCookie) {
   writeFile(tree.root() + "/bin/xprop", "#!/bin/sh\necho window\n", 0755);
   writeFile(tree.root() + "/bin/xdotool",
             "#!/bin/sh\nprintf '%s\\n' \"$XAUTHORITY\" >>\"" + tree.root() + "/xdotool-auth\"\nexit 1\n", 0755);
+  // The real xauth, taking its time as on a busy machine, so that whatever
+  // it is given stays to be seen for a while.
+  const std::string xauth = outputOf({"sh", "-c", "command -v xauth"});
+  ASSERT_FALSE(xauth.empty());
+  writeFile(tree.root() + "/bin/xauth", "#!/bin/sh\nsleep 0.5\nexec " + xauth.substr(0, xauth.find('\n')) + " \"$@\"\n",
+            0755);
   const std::string folder = tree.root() + "/amberlin-demo";
 
+  ProcessWatcher watcher;
   const DemoRun r = tree.run(folder, "", "");
+  watcher.stop();
   pid_t xvfb = -1;
   {
     std::istringstream in(contentOf(folder + "/xvfb.pid"));
@@ -426,6 +577,18 @@ TEST(DemoDisplay, ItsOwnXServerTakesOnlyClientsWithItsCookie) {
 
   const std::string cookie = folder + "/xauth";
   EXPECT_EQ(S_IFREG | 0600u, lmodeOf(cookie));
+  // "host/unix:5  MIT-MAGIC-COOKIE-1  <32 hex digits>": the secret never
+  // stood on a command line or in an environment while the demo ran.
+  {
+    std::istringstream entry(outputOf({"xauth", "-f", cookie, "list"}));
+    std::string where, protocol, secret;
+    entry >> where >> protocol >> secret;
+    EXPECT_EQ("MIT-MAGIC-COOKIE-1", protocol);
+    ASSERT_EQ(32u, secret.size()) << "no cookie in " << cookie;
+    std::string seenIn;
+    EXPECT_GT(watcher.sweeps(), 0u);
+    EXPECT_FALSE(watcher.saw(secret, &seenIn)) << "the X cookie was readable in " << seenIn;
+  }
   EXPECT_EQ(cookie + "\n", contentOf(tree.root() + "/xdotool-auth")) << "xdotool was not given the cookie";
   EXPECT_FALSE(runs({"xdpyinfo"}, {{"DISPLAY", display}, {"XAUTHORITY", "/dev/null"}}))
       << "a client without the cookie connected to " << display;

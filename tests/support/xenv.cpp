@@ -183,6 +183,18 @@ std::string displayName() {
 
 bool ownWindowManager() { return g_wmPid > 0; }
 
+bool stopWindowManager() {
+  if (g_wmPid <= 0) {
+    ADD_FAILURE() << "stopWindowManager: the window manager in use was not started by the tests";
+    return false;
+  }
+  stopProcess(g_wmPid, std::chrono::milliseconds(0));
+  g_wmPid = -1;
+  closeLog(g_wmLog);
+  g_wmPresent = false;
+  return true;
+}
+
 bool startWindowManager() {
   if (g_wmPid > 0 && !processEnded(g_wmPid)) return true;
   if (g_wmPid > 0) {

@@ -39,4 +39,9 @@ bool startWindowManager();
 // startWindowManager().
 bool ownWindowManager();
 
+// Ends the mwm that startWindowManager() started, at once, as a crash would
+// (SIGKILL), and reaps it; the next startWindowManager() starts another.
+// False (and a test failure) when the window manager in use is not ours.
+bool stopWindowManager();
+
 }  // namespace testsupport

@@ -1,9 +1,9 @@
 // Lines and registry after a failed listing of new entries: every path
 // that lists a container's new entries (copy, move, a new message, the
 // Pending list's update, Create New) runs once with the server refusing
-// that listing. The failed listing empties the registry; the window must
-// follow it, the command must report only what failed, and the next listing
-// must leave line k naming entry k without any entry twice.
+// that listing. The window must show what the registry holds (the entries
+// listed before), the command must report only what failed, and the next
+// listing must leave line k naming entry k without any entry twice.
 #include <gtest/gtest.h>
 
 #include "listfixture.h"
@@ -162,7 +162,7 @@ TEST_P(ListingFails, LinesFollowTheRegistryAndTheNextListingAddsNothingTwice)
     p.act(*this);
     ASSERT_EQ(1u, sim.events("fault").size()) << "the listing was refused";
 
-    // The window shows what the record holds: the listing emptied it.
+    // The window shows what the record holds.
     EXPECT_EQ(registryLines(listed), shownLines(listed));
     if (p.number == 0) {
         EXPECT_TRUE(boxes().empty()) << boxes()[0].text;

@@ -5,12 +5,15 @@
 #include "fakedialogs.h"
 #include "fakefolder.h"
 #include "sdialogs.h"
+#include "sdrag.h"
 #include "sfolder.h"
 #include "viewsfixture.h"
 #include "wcreate.h"
 #include "wfolder.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -728,6 +731,222 @@ TEST_F(FolderLogic, DeletedItemsReachTheOpenWasteBasketAndFailingLineUpdatesWarn
     EXPECT_EQ(2220, boxes()[0].user);
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
+
+// Open items and items of a read-only folder are not changed: a rename
+// (Attributes), a delete and a move out by dragging are each refused with a
+// box before anything is sent.
+struct Refusal {
+    const char* name;
+    // Runs the command on the open windows; Projects (with the text Bravo
+    // open in a window) and Notices (read-only) are shown.
+    std::function<void(WindowRecord* cabinet, WindowRecord* projects, WindowRecord* notices)> act;
+    int user;  // the box's message
+};
+
+class ChangesRefused : public FolderLogic, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(ChangesRefused, WithABoxAndNothingSent)
+{
+    const Refusal& r = GetParam();
+    Mailbox box(kStore);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    UccWindowModule text{};
+    text.Show = [](WindowRecord* win, int, WindowRecord*) {
+        win->Handle = 700;
+        win->State = UWL_STATE_SHOWN;
+        return 0;
+    };
+    text.Hide = [](WindowRecord* win) { win->State = UWL_STATE_HALFOPEN; };
+    Ucc_RegisterWindowModule(OBJ_TEXT, text);
+    WindowRecord* cabinet = openCabinet();
+    ASSERT_NE(nullptr, cabinet);
+    WindowRecord* projects = open(cabinet, "Projects");
+    WindowRecord* notices = open(cabinet, "Notices");
+    ASSERT_NE(nullptr, projects);
+    ASSERT_NE(nullptr, notices);
+    ASSERT_NE(nullptr, open(projects, "Bravo"));
+    fakedialogs::reset();
+    fakedialogs::gAttributesAnswer = [](const fakedialogs::Attributes&) { return std::optional<std::string>("New"); };
+    const auto before = sim.events("command").size();
+    const auto cabinetTitles = titles(cabinet);
+    const auto projectsTitles = titles(projects);
+    const auto noticesTitles = titles(notices);
+    boxes().clear();
+
+    r.act(cabinet, projects, notices);
+    fakedialogs::reset();
+    EXPECT_EQ(before, sim.events("command").size()) << "a command was sent";
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_FALSE(boxes()[0].warning);
+    EXPECT_EQ(r.user, boxes()[0].user);
+    EXPECT_EQ(0, boxes()[0].low);
+    EXPECT_EQ(cabinetTitles, titles(cabinet));
+    EXPECT_EQ(projectsTitles, titles(projects));
+    EXPECT_EQ(noticesTitles, titles(notices));
+    EXPECT_STREQ("Projects", projects->Attr.Title);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+int at(const WindowRecord* win, const std::string& title)
+{
+    int n = 1;
+    for (const ChildRecord* c = win->FirstChild; c != nullptr; c = c->Next, ++n)
+        if (title == c->Attr.Title) return n;
+    ADD_FAILURE() << "no " << title;
+    return 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ChangesRefused,
+    ::testing::Values(
+        Refusal{"RenameAnOpenFolder",
+                [](WindowRecord* cabinet, WindowRecord*, WindowRecord*) {
+                    const int p = at(cabinet, "Projects");
+                    Sfo_UserCommand(cabinet->Handle, SFO_CMD_ATTRIBUTES, &p, 1);
+                },
+                3701},
+        Refusal{"RenameAnOpenText",
+                [](WindowRecord*, WindowRecord* projects, WindowRecord*) {
+                    const int p = at(projects, "Bravo");
+                    Sfo_UserCommand(projects->Handle, SFO_CMD_ATTRIBUTES, &p, 1);
+                },
+                3701},
+        Refusal{"RenameInAReadOnlyFolder",
+                [](WindowRecord*, WindowRecord*, WindowRecord* notices) {
+                    const int p = at(notices, "Holiday");
+                    Sfo_UserCommand(notices->Handle, SFO_CMD_ATTRIBUTES, &p, 1);
+                },
+                SFO_ERR_READONLY},
+        Refusal{"DeleteInAReadOnlyFolder",
+                [](WindowRecord*, WindowRecord*, WindowRecord* notices) {
+                    const int p[] = {at(notices, "Archive"), at(notices, "Holiday")};
+                    Sfo_UserCommand(notices->Handle, SFO_CMD_DELETE, p, 2);
+                },
+                SFO_ERR_READONLY},
+        Refusal{"MoveOutOfAReadOnlyFolder",
+                [](WindowRecord*, WindowRecord* projects, WindowRecord* notices) {
+                    const int p = at(notices, "Holiday");
+                    int none = 0;
+                    Sdd_UserDragCommand(notices->Handle, &p, 1, projects->Handle, &none, 0, 0);
+                },
+                SFO_ERR_READONLY},
+        Refusal{"MoveIntoAFolderOfAReadOnlyFolder",
+                [](WindowRecord*, WindowRecord*, WindowRecord* notices) {
+                    const int p = at(notices, "Holiday");
+                    int archive = at(notices, "Archive");
+                    Sdd_UserDragCommand(notices->Handle, &p, 1, notices->Handle, &archive, 1, 0);
+                },
+                SFO_ERR_READONLY}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Every path that deletes an item shows it in the open Waste Basket: Items >
+// Delete in the In Tray and in a folder, and Close And Delete in the window
+// of a message opened from either.
+struct DeletePath {
+    const char* name;
+    const char* title;  // the item deleted
+    // Deletes it; the Waste Basket is open.
+    std::function<void(WindowRecord* cabinet)> act;
+};
+
+class DeletedReachTheWasteBasket : public FolderLogic, public ::testing::WithParamInterface<DeletePath> {};
+
+TEST_P(DeletedReachTheWasteBasket, OneLineAddedAtItsPlace)
+{
+    const DeletePath& p = GetParam();
+    Mailbox box(std::string(kStore) + "message\tIn Tray\tInbox note\npart\ttext\tT\n| x\n");
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* cabinet = openCabinet();
+    ASSERT_NE(nullptr, cabinet);
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptIntrayWin);
+    WindowRecord* basket = open(cabinet, "Waste Basket");
+    ASSERT_NE(nullptr, basket);
+    ASSERT_EQ(0, positionOf(basket, p.title));
+    fakefolder::gFolders.calls.clear();
+
+    p.act(cabinet);
+    ASSERT_EQ(1u, sim.events("delete").size());
+    EXPECT_EQ("waste-basket", sim.events("delete")[0].back());
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+    EXPECT_NE(0, positionOf(basket, p.title)) << "the record";
+    EXPECT_EQ(3, Uwl_CountChildren(basket));
+    EXPECT_EQ(expectedLines(basket, kFolderLayout), shownLines(basket)) << "the lines";
+    EXPECT_EQ((std::vector<std::string>{"add " + std::to_string(basket->Handle) + " 0 1"}), callsFor(basket->Handle));
+}
+
+// Opens the message through its container's Open command and reads it
+// whole; the message window's handle.
+int openAndRead(WindowRecord* container, const std::string& title)
+{
+    int position = 0;
+    int n = 1;
+    for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
+        if (title == c->Attr.Title) position = n;
+    EXPECT_NE(0, position) << title;
+    if (container == gptIntrayWin) {
+        Sin_UserCommand(SIN_CMD_OPEN, &position, 1);
+    } else {
+        Sfo_UserCommand(container->Handle, SFO_CMD_OPEN, &position, 1);
+    }
+    WindowRecord* message = gptCurrentUpdateWin;
+    EXPECT_NE(nullptr, message);
+    const int handle = message != nullptr ? message->Handle : 0;
+    for (int steps = 0; steps < 1000 && Sms_ReadChildren(0, -1) == 0; ++steps) {
+    }
+    return handle;
+}
+
+WindowRecord* openedFolder(WindowRecord* container, const std::string& title)
+{
+    int position = 0;
+    int n = 1;
+    for (const ChildRecord* c = container->FirstChild; c != nullptr; c = c->Next, ++n)
+        if (title == c->Attr.Title) position = n;
+    EXPECT_NE(0, position) << title;
+    const std::uint32_t ref = Uwl_FindChildByNo(container, position)->Attr.ItemRef;
+    Sfo_UserCommand(container->Handle, SFO_CMD_OPEN, &position, 1);
+    return Uwl_FindOpenWindow(container, ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeletedReachTheWasteBasket,
+    ::testing::Values(
+        DeletePath{"InTrayDelete", "Inbox note",
+                   [](WindowRecord*) {
+                       const int one = 1;
+                       Sin_UserCommand(SIN_CMD_DELETE, &one, 1);
+                   }},
+        DeletePath{"InTrayMessageCloseAndDelete", "Inbox note",
+                   [](WindowRecord*) {
+                       const int handle = openAndRead(gptIntrayWin, "Inbox note");
+                       Sms_UserCommand(handle, SMS_CMD_CLOSEDELETE, nullptr, 0);
+                       EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+                   }},
+        DeletePath{"FolderDelete", "Alpha",
+                   [](WindowRecord* cabinet) {
+                       WindowRecord* projects = openedFolder(cabinet, "Projects");
+                       ASSERT_NE(nullptr, projects);
+                       int position = 0;
+                       int n = 1;
+                       for (const ChildRecord* c = projects->FirstChild; c != nullptr; c = c->Next, ++n)
+                           if (std::string(c->Attr.Title) == "Alpha") position = n;
+                       Sfo_UserCommand(projects->Handle, SFO_CMD_DELETE, &position, 1);
+                   }},
+        DeletePath{"FolderMessageCloseAndDelete", "Memo",
+                   [](WindowRecord* cabinet) {
+                       WindowRecord* projects = openedFolder(cabinet, "Projects");
+                       ASSERT_NE(nullptr, projects);
+                       WindowRecord* charlie = openedFolder(projects, "Charlie");
+                       ASSERT_NE(nullptr, charlie);
+                       const int handle = openAndRead(charlie, "Memo");
+                       Sms_UserCommand(handle, SMS_CMD_CLOSEDELETE, nullptr, 0);
+                       EXPECT_EQ(nullptr, Uwl_FindWinByWHandle(handle));
+                   }}),
+    [](const ::testing::TestParamInfo<DeletePath>& info) { return std::string(info.param.name); });
 
 // One line changed by the object layer: each kind reaches its view call on
 // the folder's own window; a failing call gives 1502; unknown kinds do

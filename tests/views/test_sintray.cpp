@@ -167,6 +167,100 @@ TEST_F(ViewLogic, NewMessagesAppearInTheirSortedPlace)
     EXPECT_TRUE(boxes().empty());
 }
 
+// A poll whose listing of the new mail (121) the server refuses: the
+// messages listed before stay listed, line k entry k. The new ones are
+// listed at once with the whole In Tray in a new list; when that is refused
+// too, the user is told once and the next poll lists them, although the
+// server counts them no more.
+struct NewMailFault {
+    const char* name;
+    bool relistRefused;  // the new list (120) of the In Tray is refused too
+};
+
+class NewMailListingFails : public ViewLogic, public ::testing::WithParamInterface<NewMailFault> {
+protected:
+    // Logs on, opens the In Tray sorted by title and delivers one message.
+    void openAndDeliver(Emulator& sim)
+    {
+        openIntray();
+        const int none = 0;
+        Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+        ASSERT_EQ(kTitles, titles());
+        ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\n"));
+        boxes().clear();
+    }
+    const std::vector<std::string> kTitles = {"Alpha", "Bravo", "Charlie"};
+};
+
+TEST_P(NewMailListingFails, KeepsTheMessagesListedAndListsTheNewOnesLater)
+{
+    const NewMailFault& f = GetParam();
+    // A first run finds the poll's listing and how many lists came before.
+    std::size_t listing = 0;
+    std::size_t prepares = 0;
+    {
+        Mailbox box(kThree);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_NO_FATAL_FAILURE(openAndDeliver(sim));
+        prepares = commands(sim, "120").size();
+        const std::size_t before = sim.events("command").size();
+        EXPECT_EQ(0, Sin_ShowNewMessages(1));
+        const auto all = sim.events("command");
+        for (std::size_t i = before; i < all.size() && listing == 0; ++i)
+            if (all[i][1] == "121") listing = i + 1;
+        ASSERT_NE(0u, listing);
+    }
+    TearDown();
+    SetUp();
+
+    std::vector<std::string> faults = {"server-error=" + std::to_string(listing) + ":4002"};
+    if (f.relistRefused) faults.push_back("command-error=120:4002:" + std::to_string(prepares + 1));
+    Mailbox box(kThree);
+    Emulator sim({.faults = faults, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    ASSERT_NO_FATAL_FAILURE(openAndDeliver(sim));
+    const std::string oldList = std::to_string(gptIntrayWin->ListRef);
+
+    EXPECT_EQ(0, Sin_ShowNewMessages(1));
+    ASSERT_EQ(f.relistRefused ? 2u : 1u, sim.events("fault").size());
+    EXPECT_EQ(0, tGlobalError.lowNumber);
+    ASSERT_NE(nullptr, gptIntrayWin);
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    if (!f.relistRefused) {
+        // Mended at once: the In Tray in a new list, the old one released.
+        EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Bz", "Charlie"}), titles());
+        EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+        EXPECT_NE(oldList, std::to_string(gptIntrayWin->ListRef));
+        bool released = false;
+        for (const auto& c : commands(sim, "125")) released = released || c[4] == oldList;
+        EXPECT_TRUE(released);
+        return;
+    }
+    EXPECT_EQ(kTitles, titles());
+    EXPECT_EQ(oldList, std::to_string(gptIntrayWin->ListRef));
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_TRUE(boxes()[0].warning);
+    EXPECT_EQ(1758, boxes()[0].user);
+    EXPECT_NE(0, boxes()[0].low) << "the server's reason";
+
+    // The next poll counts nothing new, and lists the message all the same.
+    boxes().clear();
+    EXPECT_EQ(0, Sin_ShowNewMessages(0));
+    EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Bz", "Charlie"}), titles());
+    EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    // Once listed, a poll without new mail asks nothing.
+    const auto listings = commands(sim, "121").size();
+    EXPECT_EQ(0, Sin_ShowNewMessages(0));
+    EXPECT_EQ(listings, commands(sim, "121").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NewMailListingFails,
+                         ::testing::Values(NewMailFault{"ListingRefused", false},
+                                           NewMailFault{"ListingAndNewListRefused", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The box that a poll shows while it adds new mail (here the object layer's
 // warning that the In Tray holds more than it can show) must not let a
 // command close the In Tray under the poll: the user's Close is dropped.
@@ -299,6 +393,49 @@ TEST_F(ViewLogic, SortCommandsSetTheKeyTheMenuAndTheOrder)
         EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
     }
     EXPECT_TRUE(boxes().empty());
+}
+
+void* noMemory(std::size_t) { return nullptr; }
+void* noMoreMemory(void*, std::size_t) { return nullptr; }
+
+// A sort that has no memory leaves the list in its order: the key, the saved
+// setting and the View menu keep naming that order, whichever sort was asked
+// for.
+TEST_F(ViewLogic, ASortWithoutMemoryKeepsTheOrderTheKeyTheSettingAndTheMenu)
+{
+    Mailbox box(kThree);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const int none = 0;
+    Sin_UserCommand(SIN_CMD_SORTTITLE, &none, 0);
+    ASSERT_EQ(SORT_TITLE, gptIntrayWin->SortOrder);
+    const std::vector<std::string> order = {"Alpha", "Bravo", "Charlie"};
+    ASSERT_EQ(order, titles());
+    const auto lines = fakeview::gIntray.lines;
+
+    for (const int command :
+         {SIN_CMD_SORTDATE, SIN_CMD_SORTSENDER, SIN_CMD_SORTTYPE, SIN_CMD_SORTREVERSE, SIN_CMD_SORTTITLE}) {
+        SCOPED_TRACE(command);
+        boxes().clear();
+        fakeview::gIntray.calls.clear();
+        Uwl_SetAllocator(noMemory, noMoreMemory);
+        Sin_UserCommand(command, &none, 0);
+        Uwl_SetAllocator(nullptr, nullptr);
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_FALSE(boxes()[0].warning);
+        EXPECT_NE(0, boxes()[0].low) << "the reason: no memory";
+        EXPECT_EQ(SORT_TITLE, gptIntrayWin->SortOrder);
+        EXPECT_EQ(SORT_TITLE, tGlobalConfig.IntraySort);
+        EXPECT_EQ(order, titles());
+        EXPECT_EQ(lines, fakeview::gIntray.lines);
+        // The View menu shows the order kept, not the one asked for.
+        std::string menu;
+        for (const auto& c : fakeview::gIntray.calls)
+            if (c.rfind("sortmenu", 0) == 0) menu = c;
+        EXPECT_EQ("sortmenu 3 0", menu);
+        EXPECT_EQ(0, GlobalInCallbackLoop);
+    }
 }
 
 struct RefillFailure {

@@ -489,6 +489,49 @@ TEST_F(ViewLogic, TenMessageWindowsAtMostAndAFailedShowFreesItsSlot)
     EXPECT_TRUE(boxes().empty());
 }
 
+// A message that no window is free to show is not opened at the server: it
+// stays new there, in its record and on its line.
+TEST_F(ViewLogic, AMessageWithoutAFreeWindowStaysNew)
+{
+    std::string store;
+    for (int i = 1; i <= 11; ++i)
+        store += "message\tIn Tray\tN" + std::to_string(i) + "\nstatus\t" + std::to_string(0x20000) +
+                 "\npart\ttext\tT\n| x\n";
+    Mailbox box(store);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    for (int i = 1; i <= 10; ++i) {
+        ASSERT_NE(0, openMessage("N" + std::to_string(i))) << i;
+        driveRead();
+    }
+    ASSERT_TRUE(boxes().empty());
+    const int position = positionOf("N11");
+    ASSERT_NE(0, position);
+    ChildRecord* entry = Uwl_FindChildByNo(gptIntrayWin, position);
+    ASSERT_NE(0u, entry->Attr.StatusFlags & ITEM_STATUS_UNREAD);
+    const auto lines = fakeview::gIntray.lines;
+    const auto opened = commands(sim, "120").size();
+
+    EXPECT_EQ(0, openMessage("N11"));
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1752, boxes()[0].user);
+    EXPECT_EQ(1901, boxes()[0].low);
+    EXPECT_EQ(opened, commands(sim, "120").size()) << "the message was opened at the server";
+    entry = Uwl_FindChildByNo(gptIntrayWin, positionOf("N11"));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_NE(0u, entry->Attr.StatusFlags & ITEM_STATUS_UNREAD) << "the record";
+    EXPECT_EQ(lines, fakeview::gIntray.lines) << "the line";
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // The server still has it unread: listed again, the entry keeps the mark.
+    Ucc_NotifyChildChange(gptIntrayWin, positionOf("N11"));
+    entry = Uwl_FindChildByNo(gptIntrayWin, positionOf("N11"));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_NE(0u, entry->Attr.StatusFlags & ITEM_STATUS_UNREAD) << "the server";
+    EXPECT_EQ(lines, fakeview::gIntray.lines);
+}
+
 // ---------------------------------------------------------------------------
 // Updates of parts and opening a part.
 

@@ -98,6 +98,7 @@ const UccWindowModule kRecordingSendModule = {
         return 0;
     },
     nullptr,
+    nullptr,
 };
 
 std::vector<std::string> sendSteps()
@@ -573,6 +574,85 @@ INSTANTIATE_TEST_SUITE_P(Cancellation, OutrayDeletePending,
                              // all the same.
                              CancelCase{"CancellationFailed", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// "Yes" calls the deferred delivery off; when the delete or the move that
+// follows fails, the cancellation stands: the line says at once what the
+// entry now is (no longer deferred), and the user is told in a warning of
+// its own before the failure is shown.
+struct CalledOffCase {
+    const char* name;
+    std::vector<std::string> faults;
+    bool drop;    // dragged into the In Tray, else deleted
+    int warning;  // the warning that the cancellation stands
+    int error;    // the failure's own box
+};
+
+class OutrayCalledOff : public OutrayLogic, public ::testing::WithParamInterface<CalledOffCase> {};
+
+TEST_P(OutrayCalledOff, TheLineNoLongerSaysDeferredAndTheUserIsTold)
+{
+    const CalledOffCase& c = GetParam();
+    Mailbox box(threeAndTwo());
+    Emulator sim({.faults = c.faults, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openOutray();
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptIntrayWin);
+    ASSERT_NE(std::string::npos, fakeoutray::gOutray.lines.at(4).find("Deferred Until"));
+    boxes().clear();
+    gAnswer = 1;
+
+    const int five = 5;
+    if (c.drop) {
+        int onArea = 0;
+        Sdd_UserDragCommand(gptOutTrayWin->Handle, &five, 1, gptIntrayWin->Handle, &onArea, 1, 0);
+    } else {
+        Sot_UserCommand(SOT_CMD_DELETE, &five, 1);
+    }
+
+    ASSERT_EQ(1u, gQuestions.size());
+    const auto cancels = sim.events("cancel-deferred");
+    ASSERT_EQ(1u, cancels.size());
+    EXPECT_EQ("P2", cancels[0][1]);
+    EXPECT_TRUE(sim.events("delete").empty());
+    EXPECT_TRUE(sim.events("move").empty());
+    // The entry stays, no longer deferred, and its line says so.
+    ASSERT_EQ((std::vector<std::string>{"P1", "P2"}), titlesOf(gptPendingWin));
+    EXPECT_EQ(0u, entry(gptPendingWin, "P2")->Attr.Deferred);
+    EXPECT_EQ(expectedLines(), fakeoutray::gOutray.lines);
+    ASSERT_EQ(5u, fakeoutray::gOutray.lines.size());
+    EXPECT_EQ(std::string::npos, fakeoutray::gOutray.lines[4].find("Deferred Until")) << fakeoutray::gOutray.lines[4];
+    EXPECT_NE(std::string::npos, fakeoutray::gOutray.lines[4].find("PENDING ACKNOWLEDGMENT"));
+    // The warning that the cancellation stands, then the failure.
+    ASSERT_EQ(2u, boxes().size());
+    EXPECT_TRUE(boxes()[0].warning);
+    EXPECT_EQ(c.warning, boxes()[0].user);
+    EXPECT_EQ(0, boxes()[0].low);
+    EXPECT_NE(std::string::npos, boxes()[0].text.find("'P2' has been cancelled")) << boxes()[0].text;
+    EXPECT_FALSE(boxes()[1].warning);
+    EXPECT_EQ(c.error, boxes()[1].user);
+    EXPECT_NE(0, boxes()[1].low);
+    EXPECT_EQ(0, GlobalInCallbackLoop);
+
+    // Deleted again, nothing is asked or cancelled again: it goes.
+    boxes().clear();
+    Sot_UserCommand(SOT_CMD_DELETE, &five, 1);
+    EXPECT_EQ(1u, gQuestions.size());
+    EXPECT_EQ(1u, commands(sim, "157").size());
+    EXPECT_TRUE(boxes().empty()) << boxes()[0].text;
+    EXPECT_EQ((std::vector<std::string>{"P1"}), titlesOf(gptPendingWin));
+    EXPECT_EQ(expectedLines(), fakeoutray::gOutray.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, OutrayCalledOff,
+    ::testing::Values(
+        // The server refuses the delete (165) that follows the cancellation.
+        CalledOffCase{"DeleteRefused", {"command-error=165:4002"}, false, 2224, 3153},
+        // A message of the Pending list dragged into the In Tray: the server
+        // refuses to move it out of the Pending list.
+        CalledOffCase{"MoveRefused", {}, true, 2225, 3250}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(OutrayLogic, DeletingHeldLinesKeepsThePendingLinesAddressed)
 {

@@ -155,11 +155,13 @@ TEST_P(DropUnderClose, TheDropHoldsItsWindowsWhileItsQuestionIsUp) {
   ASSERT_TRUE(boxSeen);
   EXPECT_EQ(question, "The deferred message 'Happy new year'\nwill be cancelled. Continue?");
   // The delivery was called off as answered; the server keeps a message of
-  // the Pending list where it is, and the drop says so with the server's
-  // reason. Nothing else is said.
+  // the Pending list where it is: the user is told that the cancellation
+  // stands, then the drop's failure with the server's reason. Nothing else
+  // is said.
   EXPECT_EQ(sim_->events("command").size() - commandsBefore, 2u);
-  ASSERT_EQ(gErrorTitles.size(), 1u);
-  EXPECT_EQ(gErrorTitles[0], "Error No. 3250-1026");
+  ASSERT_EQ(gErrorTitles.size(), 2u);
+  EXPECT_EQ(gErrorTitles[0], "Warning No. 2225-0");
+  EXPECT_EQ(gErrorTitles[1], "Error No. 3250-1026");
   EXPECT_EQ(GlobalInCallbackLoop, 0);
   ASSERT_NE(gptPendingWin, nullptr);
   const int kept = positionOfTitle(gptPendingWin, "Happy new year");
@@ -171,6 +173,11 @@ TEST_P(DropUnderClose, TheDropHoldsItsWindowsWhileItsQuestionIsUp) {
   ASSERT_NE(soutray::gptOutrayWin, nullptr);
   EXPECT_FALSE(lineShown(Wfo_GetList(folderHandle_), "Happy new year"));
   EXPECT_TRUE(lineShown(outList, "Happy new year"));
+  for (const std::string& item : listItems(outList)) {
+    if (item.rfind("Happy new year", 0) == 0) {
+      EXPECT_EQ(item.find("Deferred Until"), std::string::npos) << item;
+    }
+  }
   EXPECT_EQ(listItems(outList).size(),
             static_cast<size_t>(Uwl_CountChildren(gptOutTrayWin) + Uwl_CountChildren(gptPendingWin)));
 

@@ -9,6 +9,7 @@
 #include "sintray.h"
 #include "ulayout.h"
 #include "vglobals.h"
+#include "wlistwin.h"
 
 #include <cstdint>
 #include <string>
@@ -89,6 +90,53 @@ TEST_F(IntrayLines, AMessageLineRewrittenWhileSelectedStaysSelectedAndKeepsNoHea
   EXPECT_EQ(callbacks, 0);
   XtRemoveCallback(list, XmNextendedSelectionCallback, countCall, &callbacks);
   XtRemoveCallback(list, XmNdefaultActionCallback, countCall, &callbacks);
+}
+
+// A line added with the text of the line the user selected (a message
+// delivered twice, two items of the same title, type and date), at the end
+// or before the selected line: it comes up unselected, the selected line
+// stays the only one selected, and no selection callback runs.
+TEST_F(IntrayLines, ALineAddedWithTheTextOfASelectedLineComesUpUnselected) {
+  ASSERT_TRUE(sim_->ok());
+  ASSERT_NE(login(), nullptr);
+  Widget intray = openIntray();
+  ASSERT_NE(intray, nullptr);
+  Widget list = child(intray, "itScrolledList");
+  const int position = positionOf(list, "Quarterly figures");
+  ASSERT_GT(position, 0);
+  XmListSelectPos(list, position, False);
+  ChildRecord* message = gptIntrayWin->FirstChild;
+  for (int k = 1; k < position && message != nullptr; ++k) message = message->Next;
+  ASSERT_NE(message, nullptr);
+  ColumnStops stops{};
+  Ula_SortLayoutColumns(tGlobalConfig.IntrayLayout, stops);
+  const std::string line = Ula_FormatChildString(&message->Attr, tGlobalConfig.IntrayLayout, ULA_KIND_INTRAY);
+  const std::vector<std::string> before = listItems(list);
+  const int lines = static_cast<int>(before.size());
+
+  int callbacks = 0;
+  XtAddCallback(list, XmNextendedSelectionCallback, countCall, &callbacks);
+  struct Case {
+    int at;             // where it is added (0: at the end)
+    int added;          // the line it becomes
+    int selectedAfter;  // where the selected line is then
+  };
+  for (const Case& c : {Case{0, lines + 1, position}, Case{position, position, position + 1}}) {
+    SCOPED_TRACE(c.at);
+    ASSERT_EQ(Wlw_AddLines(list, c.at, 1, line.c_str(), stops), 0);
+    const std::vector<std::string> now = listItems(list);
+    ASSERT_EQ(static_cast<int>(now.size()), lines + 1);
+    EXPECT_EQ(now[static_cast<size_t>(c.added) - 1], before[static_cast<size_t>(position) - 1])
+        << "the added line reads as the selected one";
+    EXPECT_EQ(selectedPositions(list), std::vector<int>{c.selectedAfter});
+    int selectedItems = 0;
+    XtVaGetValues(list, XmNselectedItemCount, &selectedItems, nullptr);
+    EXPECT_EQ(selectedItems, 1);
+    XmListDeletePos(list, c.added);
+    EXPECT_EQ(listItems(list), before);
+  }
+  EXPECT_EQ(callbacks, 0);
+  XtRemoveCallback(list, XmNextendedSelectionCallback, countCall, &callbacks);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The emulator's event log (--log FILE) records what clients send, scrambled
-// passwords among it: it is created (or narrowed to) mode 0600 whatever the
-// umask, and a symbolic link, a FIFO or another user's file at its path is
-// refused before anything starts.
+// passwords among it: it is created (or replaced by a file of) mode 0600
+// whatever the umask, and a symbolic link, a second name of another file, a
+// FIFO or another user's file at its path is refused before anything starts.
 #include <gtest/gtest.h>
 
 #include "emulator.h"
 #include "process.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -137,6 +140,77 @@ TEST(EmulatorLog, IsTheOwnersAloneWhateverTheUmask) {
     if (c.exists) {
       EXPECT_EQ(0u, contentOf(log).rfind(earlier, 0)) << "the log is appended to, not replaced";
     }
+  }
+}
+
+TEST(EmulatorLog, AnOpenLogReadableByOthersIsReplacedNotNarrowed) {
+  for (const mode_t before : {0644u, 0640u, 0620u, 0606u}) {
+    SCOPED_TRACE(testing::Message() << "existing " << std::oct << before);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string log = dir.path() + "/sim.log";
+    const std::string earlier = "start\tof an earlier run\n";
+    writeFile(log, earlier, before);
+    // Someone who opened the log while others could read it.
+    const int reader = ::open(log.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    struct stat old {};
+    ASSERT_EQ(0, fstat(reader, &old));
+    {
+      testsupport::Emulator sim({.port = 0, .extraArgs = {"--log", log}});
+      ASSERT_TRUE(sim.ok());
+      // A connection, which the log records.
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_in at{};
+      at.sin_family = AF_INET;
+      at.sin_port = htons(static_cast<uint16_t>(sim.port()));
+      at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      EXPECT_EQ(0, connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at)) << std::strerror(errno);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (contentOf(log).find("connect\n", earlier.size()) == std::string::npos &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      close(fd);
+    }
+    struct stat now {};
+    ASSERT_EQ(0, lstat(log.c_str(), &now));
+    EXPECT_EQ(S_IFREG | 0600u, now.st_mode);
+    EXPECT_EQ(1u, now.st_nlink);
+    EXPECT_EQ(0u, contentOf(log).rfind(earlier, 0)) << "what the log held is kept";
+    EXPECT_NE(std::string::npos, contentOf(log).find("connect\n", earlier.size())) << "the connection was not logged";
+    // The reader's file is no longer the log, and gets nothing more.
+    ASSERT_EQ(0, fstat(reader, &old));
+    EXPECT_NE(old.st_ino, now.st_ino) << "the log was narrowed in place";
+    EXPECT_EQ(S_IFREG | before, old.st_mode);
+    EXPECT_EQ(static_cast<off_t>(earlier.size()), old.st_size) << "the reader of the old file got the log";
+    close(reader);
+    // No copy left beside it.
+    size_t names = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++names;
+    EXPECT_EQ(1u, names);
+  }
+}
+
+TEST(EmulatorLog, RefusesAPathWithOtherLinks) {
+  for (const mode_t mode : {0600u, 0644u}) {
+    SCOPED_TRACE(testing::Message() << "the other file " << std::oct << mode);
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string other = dir.path() + "/notes";
+    const std::string log = dir.path() + "/sim.log";
+    const std::string text = "a file of the same user\n";
+    writeFile(other, text, mode);
+    ASSERT_EQ(0, link(other.c_str(), log.c_str()));
+
+    const StartResult r = startWithLog(log);
+    EXPECT_TRUE(r.ended) << "the emulator started with a second name of another file as its log; it said:\n"
+                         << r.said;
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 2) << testsupport::describeStatus(r.status);
+    EXPECT_NE(std::string::npos, r.said.find("simserver: cannot open log " + log + ": it has other names (2 links)"))
+        << r.said;
+    EXPECT_EQ(text, contentOf(other));
+    EXPECT_EQ(mode, modeOf(other));
   }
 }
 
