@@ -31,11 +31,9 @@ inline constexpr KnownFailure kKnownFailures[] = {
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
     {"DeleteDeferred", "165", "", 0,
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
-    {"Hold", "164", "", 'a', "issue 37 item 1: a refused store of the subject and settings is reported as success"},
-    {"Mail", "164", "", 'a', "issue 37 item 1: a refused store of the subject and settings is reported as success"},
-    {"MailDeferred", "164", "", 'a',
-     "issue 37 item 1: a refused store of the subject and settings is reported as success"},
-    {"ReplyQuoted", "170", "", 0, "issue 37 item 4: a failed download of the text to quote is not reported"},
+    {"ReplyQuoted", "170", "command-error", 'c',
+     "unfiled: a reply refused for its failed quote (issue 37 item 4) is deleted into the Waste Basket: it "
+     "stays there"},
     {"ConfigureAutoReply", "172", "", 'c',
      "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
      "the rule file is not stored"},

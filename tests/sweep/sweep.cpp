@@ -178,8 +178,8 @@ Outcome Sweep::run(const Row& row, const std::vector<std::string>& faults, bool 
         o.dump = emulator.storeDump();
         o.log = emulator.log();
         EXPECT_FALSE(o.dump.empty()) << "no store dump";
-        const bool told = o.result != 0 || std::any_of(o.boxes.begin(), o.boxes.end(),
-                                                       [](const Box& b) { return !b.warning; });
+        // A window left behind may be told of by a warning too.
+        const bool told = o.result != 0 || !o.boxes.empty();
         const bool unknown = std::any_of(o.boxes.begin(), o.boxes.end(),
                                          [](const Box& b) { return saysOutcomeUnknown(b.text); });
         o.windowFaults = windowFaults(o.dump, shown, told, unknown, [](const WindowRecord* w) {

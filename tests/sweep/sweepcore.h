@@ -63,7 +63,8 @@ using Snapshot = std::map<std::string, std::vector<DumpEntry>>;
 Snapshot snapshot();
 
 // Check (b) after a run: `before` the snapshot taken before the command,
-// `told` whether it reported a failure, `unknown` whether a box said that
+// `told` whether it showed a box (an error, or a warning that a window is
+// behind) or reported a failure, `unknown` whether a box said that
 // its outcome is not known. `lines` (may be empty) compares a window's
 // lines with its records: "" when they agree, else what differs.
 using LineCheck = std::function<std::string(const WindowRecord*)>;

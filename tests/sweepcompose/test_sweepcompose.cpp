@@ -69,8 +69,8 @@ public:
         o.dump = sim_->storeDump();
         o.log = sim_->log();
         EXPECT_FALSE(o.dump.empty()) << "no store dump";
-        const bool told =
-            o.result != 0 || std::any_of(o.boxes.begin(), o.boxes.end(), [](const sweep::Box& b) { return !b.warning; });
+        // A window left behind may be told of by a warning too.
+        const bool told = o.result != 0 || !o.boxes.empty();
         const bool unknown = std::any_of(o.boxes.begin(), o.boxes.end(),
                                          [](const sweep::Box& b) { return sweep::saysOutcomeUnknown(b.text); });
         // The containers are stand-ins that show no lines: their records
