@@ -325,6 +325,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1045, "Out of disk space.\n\nFree up some disk space, restart the\nAmberlin Client and try again."},
     {10, 1046, "Unexpected file system error %d-%d."},
     {10, 1047, "The item is no longer in this list.\nUpdate the list and try again."},
+    {10, 1048, "The request was sent, but no reply came:\nit may have been carried out at the server."},
     {10, 1050, "Warning: Unable to display all alternatives.\nOnly first %d shown"},
 
     // --- set 10: file errors ---

@@ -159,6 +159,16 @@ void lImi_FetchReport(int error, int qualifier5, int qualifier6)
     lImi_DrainReplies(fields[3]);
 }
 
+// Adds to the low-level message that the request went out and no whole
+// reply came, so that its outcome is not known.
+void lImi_NoteOutcomeUnknown()
+{
+    const size_t used = std::strlen(tGlobalError.lowText);
+    if (used < sizeof tGlobalError.lowText - 1)
+        std::snprintf(tGlobalError.lowText + used, sizeof tGlobalError.lowText - used, "\n%s",
+                      Cat_Text(CAT_SET_ERRORS, 1048));
+}
+
 // The module's claim to a session, given up when a login fails.
 void forgetSession()
 {
@@ -266,6 +276,10 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
         clearFields(fields);
         lImi_ReportFailure(status);
         gLastOutcome = IMI_OUTCOME_UNKNOWN;
+        // The request went out and the connection failed before its reply
+        // came whole: a lost reply is no refusal. The user is told that the
+        // server may have carried it out.
+        if (status->errclass == UAL_CLASS_NETWORK) lImi_NoteOutcomeUnknown();
         return 1;
     }
     // Set after the check: the server's report is fetched with a command of

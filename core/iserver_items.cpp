@@ -99,6 +99,20 @@ int Imi_PrintItem(int list, unsigned long item)
                    {5 | UAL_ULONG, tGlobalConfig.ShowX400MsgHeaders ? 4ul : 0ul}});
 }
 
+// Releases the list of an item just made and placed (command 125). The
+// item is whole at the server by then: a release the server refuses
+// changes nothing of it, so it is traced and the making stands (0). Only a
+// lost connection fails it (1, its message kept), since then nothing more
+// can be done for the user.
+static int lImi_ReleaseMade(int list)
+{
+    if (Imi_CancelItem(list) == 0) return 0;
+    if (fatalUALerror) return 1;
+    Utr_Msgf("list %d of the new item not released: %d %s", list, tGlobalError.lowNumber, tGlobalError.lowText);
+    Err_Clear();
+    return 0;
+}
+
 int Imi_CreateFolder(const char* name, int containerList)
 {
     UTR_FUNC("Imi_CreateFolder");
@@ -116,7 +130,7 @@ int Imi_CreateFolder(const char* name, int containerList)
                   {5 | UAL_INT, containerList},
                   {6 | UAL_ULONG, 0ul}}) != 0)
         return 1;
-    return Imi_CancelItem(folderList);
+    return lImi_ReleaseMade(folderList);
 }
 
 long lImi_AddTextAndDLToSendMessage(int newList, int blankList, const char* textFile)
@@ -159,7 +173,7 @@ long lImi_AddTextAndDLToSendMessage(int newList, int blankList, const char* text
                   {6 | UAL_ULONG, 2ul}}) != 0)
         return fail();
     const long itemRef = fieldLong(fields[9]);
-    if (Imi_CancelItem(newList) != 0) return fail();
+    if (lImi_ReleaseMade(newList) != 0) return fail();
     deleteIfSet(dlFile);
     deleteIfSet(txtFile);
     return itemRef;

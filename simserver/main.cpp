@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "eventlog.h"
 #include "fixture.h"
@@ -11,6 +13,25 @@
 #include "options.h"
 
 namespace {
+
+// Writes the store's dump (store.h) to `path`, a new or regular file of
+// ours, not followed through a link; false when it could not be written.
+bool write_dump(const sim::StoreFile& store, const std::string& path) {
+  std::string text;
+  store.with([&text](sim::Store& s, bool&) { text = sim::dump_store(s); });
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return close(fd) == 0;
+}
 
 int start(int argc, char** argv) {
   sim::Options options;
@@ -43,6 +64,10 @@ int start(int argc, char** argv) {
     return 2;
   }
   int status = sim::run_server(options, fixture, log);
+  if (!options.dump_path.empty() && !write_dump(fixture.store(), options.dump_path)) {
+    std::fprintf(stderr, "simserver: --dump-store %s: cannot write\n", options.dump_path.c_str());
+    if (status == 0) status = 2;
+  }
   fixture.remove_store();
   return status;
 }

@@ -8,7 +8,7 @@ namespace sim {
 
 const char* usage_text() {
   return "usage: simserver [--host 127.0.0.1] [--port N] [--mailbox DIR] [--log FILE] [--fault SPEC]...\n"
-         "                 [--shutdown-in SECONDS] [--deliver DIR] [--once]\n";
+         "                 [--shutdown-in SECONDS] [--deliver DIR] [--dump-store FILE] [--once]\n";
 }
 
 static bool apply_value(std::string_view name, const std::string& value, Options& o, std::string& error) {
@@ -38,6 +38,12 @@ static bool apply_value(std::string_view name, const std::string& value, Options
       return false;
     }
     o.deliver_dir = value;
+  } else if (name == "--dump-store") {
+    if (value.empty()) {
+      error = "empty --dump-store file";
+      return false;
+    }
+    o.dump_path = value;
   } else if (name == "--fault") {
     return parse_fault(value, o.faults, error);
   } else {

@@ -18,6 +18,7 @@ struct Options {
   long shutdown_in = 0;  // seconds from start-up to a scheduled shutdown; 0 none
   bool once = false;
   std::string deliver_dir;  // mail delivered while running (deliver.h); "" none
+  std::string dump_path;    // the store written here when the server ends (store.h); "" none
 };
 
 // False with a message on a bad command line.

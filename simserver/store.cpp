@@ -481,6 +481,84 @@ bool load_store_fixture(const std::string& dir, const std::vector<std::string>& 
 
 // ---- the state file ----
 
+std::string dump_store(const Store& store) {
+  std::string out;
+  auto text = [&out](std::string_view v) {
+    out += '\t';
+    out += escape_field(v);
+  };
+  auto num = [&out](long v) {
+    out += '\t';
+    out += std::to_string(v);
+  };
+  for (const auto& entry : store.users) {
+    // Named references: a lambda below cannot capture structured bindings.
+    const std::string& login = entry.first;
+    const UserStore& u = entry.second;
+    out += "user";
+    text(login);
+    num(u.password.empty() ? 0 : 1);
+    num(u.waste_days);
+    text(u.print_command);
+    num(u.read_size);
+    num(u.new_mail);
+    out += '\n';
+    for (const auto& [k, v] : u.files) {
+      out += "file";
+      text(login);
+      text(k);
+      text(v);
+      out += '\n';
+    }
+    for (const auto& p : u.printed) {
+      out += "printed";
+      text(login);
+      text(p);
+      out += '\n';
+    }
+    std::map<long, bool> reached;
+    std::function<void(const Object&, const std::string&, int)> walk = [&](const Object& c, const std::string& path,
+                                                                            int depth) {
+      if (depth > 64) return;
+      for (const Entry& e : c.entries) {
+        auto it = u.objects.find(e.id);
+        if (it == u.objects.end()) continue;
+        const Object& o = it->second;
+        reached[o.id] = true;
+        const std::string here = path.empty() ? std::to_string(e.ref) : path + "/" + std::to_string(e.ref);
+        out += "entry";
+        text(login);
+        text(here);
+        num(o.type);
+        text(o.title);
+        num(o.status);
+        num(o.flags);
+        num(o.companion);
+        text(o.creator);
+        text(o.deferral);
+        num(o.deferred);
+        text(o.content);
+        out += '\n';
+        if (o.is_container()) walk(o, here, depth + 1);
+      }
+    };
+    auto root = u.objects.find(u.root);
+    if (root != u.objects.end()) {
+      reached[u.root] = true;
+      walk(root->second, "", 0);
+    }
+    for (const auto& [id, o] : u.objects) {
+      if (reached.count(id) || o.parent != 0) continue;
+      out += "unplaced";
+      text(login);
+      num(o.type);
+      text(o.title);
+      out += '\n';
+    }
+  }
+  return out;
+}
+
 std::string serialize_store(const Store& store) {
   std::string out;
   append_store(store, out);

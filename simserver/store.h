@@ -115,6 +115,10 @@ bool add_delivery_lines(const std::string& text, int first_line, UserStore& u, s
                         std::vector<long>& status_given, std::string& error);
 
 std::string serialize_store(const Store& store);
+// The store as the tests read it after a run (README.md, "Store dump"):
+// every user's settings, server files, stored print commands and every
+// object reachable from the root, in tree order.
+std::string dump_store(const Store& store);
 void append_store(const Store& store, std::string& out);  // serialize_store appended to out
 bool parse_store(const std::string& text, Store& out);
 

@@ -132,7 +132,7 @@ protected:
     void configure()
     {
         saved_ = tGlobalConfig;
-        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "127.0.0.1");
+        std::snprintf(tGlobalConfig.ServerName, sizeof tGlobalConfig.ServerName, "%s", host_.c_str());
         std::snprintf(tGlobalConfig.UserName, sizeof tGlobalConfig.UserName, "DEMO/ORG");
         std::snprintf(tGlobalConfig.LocalCharSet, sizeof tGlobalConfig.LocalCharSet, "ISO8859_1");
         tGlobalConfig.HostTraceLevel = 0;
@@ -165,7 +165,8 @@ protected:
     void logOn(int position, WindowRecord** opened)
     {
         sim_ = std::make_unique<testsupport::Emulator>(
-            testsupport::EmulatorOptions{.faults = faults_, .mailbox = dir_ + "/mailbox"});
+            testsupport::EmulatorOptions{
+                .faults = faults_, .mailbox = dir_ + "/mailbox", .host = host_, .dumpStore = dumpStore_});
         ASSERT_TRUE(sim_->ok()) << sim_->output();
         int stamp = 0;
         ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowNumber << ": " << tGlobalError.lowText;
@@ -277,6 +278,10 @@ protected:
 
     // Scripted faults of the emulator that logOn() starts.
     std::vector<std::string> faults_;
+    // Its loopback address (the client's port on an address of the test's
+    // own needs no port lock) and whether it dumps its store when stopped.
+    std::string host_ = "127.0.0.1";
+    bool dumpStore_ = false;
     std::vector<std::string> baseline_;
     std::string dir_;
     std::string oldTmpDir_;

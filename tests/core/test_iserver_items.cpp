@@ -211,10 +211,13 @@ TEST_F(ImiItems, CreateFolderMakesPlacesAndReleases)
 
 TEST_F(ImiItems, CreateFolderStopsAtTheFirstFailure)
 {
+    // A refused release of the new folder's list (125) comes after the
+    // folder is made and placed: the making stands.
     const struct {
         int failAt;  // 0-based command that fails
         std::vector<std::string> sent;
-    } cases[] = {{0, {"150"}}, {1, {"150", "160"}}, {2, {"150", "160", "125"}}};
+        int result;
+    } cases[] = {{0, {"150"}, 1}, {1, {"150", "160"}, 1}, {2, {"150", "160", "125"}, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.failAt);
         int result = -1;
@@ -223,8 +226,11 @@ TEST_F(ImiItems, CreateFolderStopsAtTheFirstFailure)
                 if (i == c.failAt) s.refuse(2402); else s.answer({{7, "41"}});
             }
         }, [&] { result = Imi_CreateFolder("F", 17); });
-        EXPECT_EQ(1, result);
+        EXPECT_EQ(c.result, result);
         EXPECT_EQ(c.sent, codes(log));
+        if (c.result == 0) {
+            EXPECT_EQ(0, tGlobalError.lowNumber) << tGlobalError.lowText;
+        }
     }
 }
 
@@ -332,16 +338,18 @@ TEST_F(ImiItems, ReplyKindAndQuotedText)
 TEST_F(ImiItems, NewMessageFailuresLeaveNoTemporaryFile)
 {
     // Which step fails: the list's item, the text's item, the placing, the
-    // release.
+    // release. A refused release comes after the message is whole in the
+    // Out Tray: it is made (its ItemRef), and no file is left either.
     const struct {
         const char* name;
         int failAt;
         std::vector<std::string> sent;
+        long result;
     } cases[] = {
-        {"list item", 0, {"150", "154"}},
-        {"text item", 1, {"150", "154", "154"}},
-        {"placing", 2, {"150", "154", "154", "160"}},
-        {"release", 3, {"150", "154", "154", "160", "125"}},
+        {"list item", 0, {"150", "154"}, -1},
+        {"text item", 1, {"150", "154", "154"}, -1},
+        {"placing", 2, {"150", "154", "154", "160"}, -1},
+        {"release", 3, {"150", "154", "154", "160", "125"}, 77},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +361,7 @@ TEST_F(ImiItems, NewMessageFailuresLeaveNoTemporaryFile)
                 if (i == c.failAt) s.refuse(2402); else s.answer({{9, "77"}});
             }
         }, [&] { result = Imi_CreateSendMessage(); });
-        EXPECT_EQ(-1, result);
+        EXPECT_EQ(c.result, result);
         EXPECT_EQ(c.sent, codes(log));
         EXPECT_TRUE(leftovers().empty());
     }

@@ -22,7 +22,7 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(30);
 constexpr int kServicePort = 5150;
-const std::string kReadyPrefix = "simserver: listening on 127.0.0.1:";
+const std::string kDefaultHost = "127.0.0.1";
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,7 +40,8 @@ int hexValue(char c) {
 
 // Looks for the ready line among the complete lines of `text`; returns the
 // announced port, or -1.
-int findReadyPort(const std::string& text) {
+int findReadyPort(const std::string& text, const std::string& host) {
+  const std::string kReadyPrefix = "simserver: listening on " + host + ":";
   size_t start = 0;
   for (;;) {
     size_t nl = text.find('\n', start);
@@ -104,7 +105,8 @@ std::vector<std::string> splitLogLine(const std::string& line) {
 
 Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malformedExpected) {
   const char* unlocked = std::getenv("AMBERLIN_PORT_UNLOCKED");
-  if (options.port == kServicePort && unlocked != nullptr && *unlocked != '\0') {
+  if (options.port == kServicePort && options.host == kDefaultHost && unlocked != nullptr &&
+      *unlocked != '\0') {
     ADD_FAILURE() << "Emulator: this test uses port " << kServicePort
                   << " but runs without the ctest lock amberlin_port: mark its group PORT (or "
                      "name it in PORT_TESTS) in tests/CMakeLists.txt";
@@ -132,11 +134,16 @@ Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malform
     return;
   }
 
-  std::vector<std::string> argv = {SIMSERVER_PATH, "--host", "127.0.0.1",
+  std::vector<std::string> argv = {SIMSERVER_PATH, "--host", options.host,
                                    "--port", std::to_string(options.port),
                                    "--mailbox", options.mailbox,
                                    "--log", logPath_,
                                    "--deliver", deliverDir_};
+  if (options.dumpStore) {
+    dumpPath_ = dir_ + "/store.dump";
+    argv.push_back("--dump-store");
+    argv.push_back(dumpPath_);
+  }
   for (const std::string& f : options.faults) {
     argv.push_back("--fault");
     argv.push_back(f);
@@ -153,7 +160,7 @@ Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malform
 
   const auto until = std::chrono::steady_clock::now() + kStartLimit;
   for (;;) {
-    const int announced = findReadyPort(readFile(stdoutPath_));
+    const int announced = findReadyPort(readFile(stdoutPath_), options.host);
     if (announced >= 0 && (options.port == 0 || announced == options.port)) {
       port_ = announced;
       ok_ = true;
@@ -170,7 +177,7 @@ Emulator::Emulator(EmulatorOptions options) : malformedExpected_(options.malform
       return;
     }
     if (std::chrono::steady_clock::now() >= until) {
-      ADD_FAILURE() << "Emulator: simserver not listening on 127.0.0.1:" << options.port
+      ADD_FAILURE() << "Emulator: simserver not listening on " << options.host << ":" << options.port
                     << " within 30 s; it printed:\n"
                     << readFile(stdoutPath_);
       stop();
@@ -230,6 +237,11 @@ bool Emulator::deliver(const std::string& login, const std::string& storeLines) 
   if (ok && rename(temp.c_str(), finalPath.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+std::string Emulator::storeDump() const {
+  if (pid_ > 0 || dumpPath_.empty()) return "";
+  return readFile(dumpPath_);
 }
 
 std::string Emulator::output() const { return stdoutPath_.empty() ? "" : readFile(stdoutPath_); }

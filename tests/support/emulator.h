@@ -25,6 +25,10 @@
 // before the next command of any client (simserver/README.md, "Delivering
 // mail while running").
 //
+// A test that runs the client against an emulator on an address of its own
+// (options host 127.x.y.z, port 5150: the client's service port) runs beside
+// the others without the lock below.
+//
 // Tests that use the default port run one at a time: their test groups are
 // marked PORT in tests/CMakeLists.txt and take the
 // ctest resource lock "amberlin_port". A test run by ctest without that lock
@@ -44,6 +48,12 @@ struct EmulatorOptions {
   std::vector<std::string> faults{};
   std::string mailbox = std::string(AMBERLIN_SOURCE_DIR) + "/data/mailbox";
   int port = 5150;
+  // The loopback address it listens on (--host). A test that uses port
+  // 5150 on an address of its own (127.x.y.z, not 127.0.0.1) needs no lock.
+  std::string host = "127.0.0.1";
+  // Start it with --dump-store, so that storeDump() reads what the store
+  // held when it was stopped (simserver/README.md, "Store dump").
+  bool dumpStore = false;
   std::vector<std::string> extraArgs{};
   // Unless set, a command or transfer message that the emulator refuses as
   // malformed (its "malformed-command" and "malformed-transfer" events)
@@ -79,6 +89,10 @@ class Emulator {
   // destruction. Returns nothing; exitStatus() tells how it ended.
   void stop();
 
+  // With dumpStore, once stopped: the store dump it wrote ("" before, or
+  // when it wrote none).
+  std::string storeDump() const;
+
   // The wait status once stopped, -1 before.
   int exitStatus() const { return exitStatus_; }
 
@@ -105,6 +119,7 @@ class Emulator {
   std::string logPath_;
   std::string stdoutPath_;
   std::string deliverDir_;
+  std::string dumpPath_;
   unsigned deliveries_ = 0;
   bool malformedExpected_ = false;
   SanitizerLog sanitizerLog_;

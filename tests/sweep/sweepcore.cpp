@@ -1,0 +1,342 @@
+#include "sweepcore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <tuple>
+
+#include <unistd.h>
+
+#include "knownfaults.h"
+
+namespace sweep {
+namespace {
+
+// A loopback address of this test process's own, so that rows run side by
+// side on the client's port without the port lock.
+std::string ownHostAddress()
+{
+    const unsigned pid = static_cast<unsigned>(getpid());
+    return "127." + std::to_string(64 + ((pid >> 16) & 63)) + "." + std::to_string((pid >> 8) & 255) + "." +
+           std::to_string(pid & 255);
+}
+
+std::string joined(const std::vector<std::string>& fields)
+{
+    std::string s;
+    for (const auto& f : fields) s += (s.empty() ? "" : " ") + f;
+    return s;
+}
+
+// The entries of the demo user's containers in the dump: by the container's
+// path, each entry (ItemRef, title, type, unread).
+std::map<std::string, std::vector<DumpEntry>> containersOf(const std::string& dump)
+{
+    std::map<std::string, std::vector<DumpEntry>> out;
+    std::istringstream in(dump);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto f = testsupport::splitLogLine(line);
+        if (f.size() < 6 || f[0] != "entry" || f[1] != "demo") continue;
+        const std::string& path = f[2];
+        const std::size_t slash = path.rfind('/');
+        const std::string container = slash == std::string::npos ? "" : path.substr(0, slash);
+        const std::uint32_t ref = static_cast<std::uint32_t>(std::stoul(path.substr(slash + 1)));
+        out[container].emplace_back(ref, f[4], std::stol(f[3]), (std::stol(f[5]) & 0x20000) != 0);
+    }
+    return out;
+}
+
+// The path of a window's container from the root ("" the root).
+std::string pathOf(const WindowRecord* win)
+{
+    std::deque<std::string> refs;
+    for (const WindowRecord* w = win; w != nullptr && !w->RootMark; w = w->Parent)
+        refs.push_front(std::to_string(w->Attr.ItemRef));
+    std::string p;
+    for (const auto& r : refs) p += (p.empty() ? "" : "/") + r;
+    return p;
+}
+
+bool listKind(const WindowRecord* w)
+{
+    switch (w->Attr.Type) {
+    case OBJ_INTRAY:
+    case OBJ_OUTTRAY:
+    case OBJ_PENDING:
+    case OBJ_FILINGCABINET:
+    case OBJ_FOLDER: return true;
+    default: return false;
+    }
+}
+
+// What a window lists: its entries (ItemRef, title, type, unread).
+std::vector<DumpEntry> entriesOf(const WindowRecord* w)
+{
+    std::vector<DumpEntry> mine;
+    for (const ChildRecord* c = w->FirstChild; c != nullptr; c = c->Next)
+        mine.emplace_back(c->Attr.ItemRef, c->Attr.Title != nullptr ? c->Attr.Title : "", c->Attr.Type,
+                          (c->Attr.StatusFlags & 0x20000) != 0);
+    std::sort(mine.begin(), mine.end());
+    return mine;
+}
+
+std::string describe(const std::vector<DumpEntry>& entries)
+{
+    std::string d;
+    for (const auto& [r, t, ty, u] : entries) d += " [" + std::to_string(r) + " " + t + (u ? " unread" : "") + "]";
+    return d.empty() ? " nothing" : d;
+}
+
+// Check (b): every shown list window against its records and the dump.
+// Every line must be an entry the server holds, as the server holds it; an
+// entry the server holds may be missing from a window only when it was not
+// listed there before the command and the command reported a failure
+// (`told`): a window the failed command could not bring up to date, which
+// the user was told of. An entry listed before must still be listed.
+std::vector<std::string> checkWindows(const std::string& dump, const Snapshot& before, bool told, bool unknown,
+                                      const LineCheck& lines)
+{
+    std::vector<std::string> faults;
+    const auto held = containersOf(dump);
+    for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+        if (w->RootMark || w->State != UWL_STATE_SHOWN || !listKind(w)) continue;
+        const std::string title = w->Attr.Title != nullptr ? w->Attr.Title : "";
+        const std::string path = pathOf(w);
+        if (lines) {
+            const std::string fault = lines(w);
+            if (!fault.empty()) faults.push_back("window " + title + ": " + fault);
+        }
+        const std::vector<DumpEntry> mine = entriesOf(w);
+        auto it = held.find(path);
+        std::vector<DumpEntry> server = it != held.end() ? it->second : std::vector<DumpEntry>{};
+        std::sort(server.begin(), server.end());
+        if (mine == server) continue;
+        // After a lost reply that the user was told of, a line may still show
+        // what the entry was before the command (the client cannot know).
+        auto was = before.find(path);
+        auto stale = [&](const DumpEntry& e) {
+            return unknown && was != before.end() && std::binary_search(was->second.begin(), was->second.end(), e);
+        };
+        bool sound = std::all_of(mine.begin(), mine.end(), [&](const DumpEntry& e) {
+            return std::binary_search(server.begin(), server.end(), e) || stale(e);
+        });
+        if (sound) {
+            for (const DumpEntry& e : server) {
+                if (std::binary_search(mine.begin(), mine.end(), e)) continue;
+                // An entry renamed or re-flagged by the lost command, shown
+                // as it was.
+                if (unknown && std::any_of(mine.begin(), mine.end(), [&](const DumpEntry& m) {
+                        return std::get<0>(m) == std::get<0>(e) && stale(m);
+                    }))
+                    continue;
+                const bool listedBefore =
+                    was != before.end() && std::any_of(was->second.begin(), was->second.end(), [&](const DumpEntry& b) {
+                        return std::get<0>(b) == std::get<0>(e);
+                    });
+                if (listedBefore || !told) sound = false;
+            }
+        }
+        if (!sound)
+            faults.push_back("window " + title + " (" + path + ") shows" + describe(mine) + "; the server holds" +
+                             describe(server));
+    }
+    return faults;
+}
+
+Snapshot takeSnapshot()
+{
+    Snapshot s;
+    for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
+        if (!w->RootMark && w->State == UWL_STATE_SHOWN && listKind(w)) s[pathOf(w)] = entriesOf(w);
+    return s;
+}
+
+// A box after a lost reply may say that the command failed only when it
+// also says that the outcome is not known, or what the server holds.
+bool unknownOutcome(const std::string& text)
+{
+    return text.find("may have been carried out") != std::string::npos;
+}
+bool saysWhatIsLeft(const std::string& text)
+{
+    // "... NOT changed." stays a statement that it was not done, whatever
+    // follows it.
+    if (text.find(" NOT ") != std::string::npos) return false;
+    return unknownOutcome(text) || text.find("was left in the Out Tray") != std::string::npos;
+}
+
+// The dump without its objects in no container, which no user sees (the
+// emulator keeps what a delete took out of every container).
+std::string placed(const std::string& dump)
+{
+    std::istringstream in(dump);
+    std::string out, line;
+    while (std::getline(in, line))
+        if (line.compare(0, 9, "unplaced\t") != 0) out += line + "\n";
+    return out;
+}
+
+// The lines of one dump that the other lacks, and the other way round.
+std::string difference(const std::string& expected, const std::string& actual)
+{
+    auto lines = [](const std::string& t) {
+        std::vector<std::string> v;
+        std::istringstream in(t);
+        std::string l;
+        while (std::getline(in, l)) v.push_back(l);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto e = lines(expected);
+    const auto a = lines(actual);
+    std::vector<std::string> missing, extra;
+    std::set_difference(e.begin(), e.end(), a.begin(), a.end(), std::back_inserter(missing));
+    std::set_difference(a.begin(), a.end(), e.begin(), e.end(), std::back_inserter(extra));
+    std::string out;
+    for (const auto& l : missing) out += "\n  lacks " + l;
+    for (const auto& l : extra) out += "\n  holds " + l;
+    return out;
+}
+
+// One server command of a row, as the fault specs count it.
+struct Sent {
+    std::string code;
+    int number = 0;  // on its connection, every command counted
+    int nth = 0;     // among the commands of its code on its connection
+    int reply = 0;   // the reply message that answers it (0: none came)
+    std::string text;
+};
+
+std::vector<Sent> commandsOf(const Outcome& o, int* elsewhere)
+{
+    std::vector<Sent> out;
+    int connection = 0;
+    int commands = 0;
+    int replies = 0;
+    int actConnection = -1;
+    std::map<std::string, int> perCode;
+    Sent* awaiting = nullptr;
+    *elsewhere = 0;
+    for (std::size_t i = 0; i < o.log.size(); ++i) {
+        const auto& l = o.log[i];
+        if (l.empty()) continue;
+        if (l[0] == "connect") {
+            ++connection;
+            commands = replies = 0;
+            perCode.clear();
+            awaiting = nullptr;
+        } else if (l[0] == "command" && l.size() > 1) {
+            ++commands;
+            ++perCode[l[1]];
+            awaiting = nullptr;
+            if (i < o.actStart) continue;
+            if (actConnection < 0) actConnection = connection;
+            if (connection != actConnection) {
+                // Faults act on every connection alike: a command of a
+                // later connection cannot be singled out.
+                ++*elsewhere;
+                continue;
+            }
+            std::vector<std::string> shown(l.begin() + 1, l.begin() + std::min<std::size_t>(l.size(), 10));
+            out.push_back({l[1], commands, perCode[l[1]], 0, joined(shown)});
+            awaiting = &out.back();
+        } else if (l[0] == "reply") {
+            ++replies;
+            if (awaiting != nullptr && awaiting->reply == 0) awaiting->reply = replies;
+        }
+    }
+    return out;
+}
+
+
+}  // namespace
+
+std::string ownHost() { return ownHostAddress(); }
+Snapshot snapshot() { return takeSnapshot(); }
+std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& before, bool told, bool unknown,
+                                      const LineCheck& lines)
+{
+    return checkWindows(dump, before, told, unknown, lines);
+}
+bool saysOutcomeUnknown(const std::string& text) { return unknownOutcome(text); }
+
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind)
+{
+    const Outcome before = run({}, false);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const Outcome effect = run({}, true);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    // The run without faults: done, and said so.
+    EXPECT_EQ(0, effect.result);
+    for (const auto& b : effect.boxes) ADD_FAILURE() << "without faults it showed " << b.user << "-" << b.low << ": " << b.text;
+    for (const auto& f : effect.windowFaults) ADD_FAILURE() << "without faults: " << f;
+    if (local) {
+        EXPECT_TRUE(effect.localWhole) << "without faults the command's result is not whole";
+    } else {
+        EXPECT_NE(placed(before.dump), placed(effect.dump)) << "the command changed nothing at the server";
+    }
+    int elsewhere = 0;
+    const std::vector<Sent> sent = commandsOf(effect, &elsewhere);
+    ASSERT_FALSE(sent.empty()) << "the command sent nothing";
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    struct Fault {
+        std::string spec;
+        bool lost;  // the connection is lost
+    };
+    int runs = 0;
+    int known = 0;
+    for (const Sent& s : sent) {
+        std::vector<Fault> fs = {
+            {"command-error=" + s.code + ":4003:" + std::to_string(s.nth), false},
+            {"close-after-command=" + std::to_string(s.number), true},
+        };
+        if (s.reply != 0) fs.push_back({"close-mid-block=" + std::to_string(s.reply), true});
+        for (const Fault& f : fs) {
+            if (!kind.empty() && f.spec.compare(0, kind.size(), kind) != 0) continue;
+            const std::string what = std::string(name) + " / " + s.text + " / " + f.spec;
+            SCOPED_TRACE(what);
+            ++runs;
+            const Outcome o = run({f.spec}, true);
+            const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump);
+            const bool errorBox =
+                std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) { return !b.warning; });
+            std::vector<std::pair<char, std::string>> problems;
+            // (a) told the truth.
+            if (!whole) {
+                if (o.result == 0 && !errorBox) problems.emplace_back('a', "not done, and the user was not told");
+            } else {
+                for (const auto& b : o.boxes) {
+                    if (b.warning || (f.lost && saysWhatIsLeft(b.text))) continue;
+                    problems.emplace_back('a', "done, yet it said " + std::to_string(b.user) + "-" +
+                                                   std::to_string(b.low) + ": " + b.text);
+                }
+            }
+            // (b) the windows show what the server holds.
+            for (const auto& w : o.windowFaults) problems.emplace_back('b', w);
+            // (c) nothing half made.
+            if (placed(o.dump) != placed(before.dump) && placed(o.dump) != placed(effect.dump))
+                problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
+                                           "the whole effect:" +
+                                               difference(placed(effect.dump), placed(o.dump)));
+            for (const auto& [check, text] : problems) {
+                if (const char* why = knownFailure(name, s.code, f.spec, check)) {
+                    std::printf("[ known    ] %s: (%c) %s\n             %s\n", what.c_str(), check, text.c_str(), why);
+                    ++known;
+                } else {
+                    ADD_FAILURE() << "(" << check << ") " << text;
+                }
+            }
+        }
+    }
+    std::printf("[ sweep    ] %s %s: %zu server commands, %d faulted runs, %d known failures, %d on later connections\n",
+                name, kind.empty() ? "all" : kind.c_str(), sent.size(), runs, known, elsewhere);
+}
+
+}  // namespace sweep

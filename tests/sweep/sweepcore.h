@@ -1,0 +1,95 @@
+// The fault sweep's core, shared by its groups: a command is run once
+// against a fresh mailbox without faults, which records the server commands
+// it sends; then, for each of those commands in turn, once with it refused
+// (command-error), once with the connection closed after it
+// (close-after-command) and once closed in the middle of its reply
+// (close-mid-block), each against the same fresh mailbox. After every run:
+//  (a) the command said it failed (an error box, a non-zero result) unless
+//      its whole effect is there; when it is there, no error box says it was
+//      not done (after a lost reply, a box may say so when it also says that
+//      the request may have been carried out, or what was left where);
+//  (b) every shown container window's records are the entries the server
+//      holds in that container (reference, title, type, unread), read from
+//      the emulator's store dump, and its lines are its records' lines (where
+//      the group can see lines). An entry new at the server may be missing
+//      when the command said it failed; an entry listed before must stay
+//      listed; after a lost reply that the user was told of, a line may
+//      still show what its entry was;
+//  (c) the server's store is either as before the command or holds its
+//      whole effect (as the run without faults left it); objects in no
+//      container, which no user sees, are left out.
+// Failures named in knownfaults.h are printed as known instead of failing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "emulator.h"
+#include "uwinlist.h"
+
+namespace sweep {
+
+// One error or warning box shown.
+struct Box {
+    bool warning = false;
+    int user = 0;
+    int low = 0;
+    std::string text;
+};
+
+// What a run left.
+struct Outcome {
+    std::string dump;  // the server's store afterwards
+    int result = 0;
+    std::vector<Box> boxes;
+    bool localWhole = false;  // the command's local result is whole
+    std::vector<std::vector<std::string>> log;
+    std::size_t actStart = 0;               // index in log of the first line of the command
+    std::vector<std::string> windowFaults;  // check (b)
+};
+
+// A loopback address of this test process's own (127.x.y.z), so that the
+// groups' tests run side by side on the client's port without the lock.
+std::string ownHost();
+
+// The entries of the shown list windows, by their container's path.
+using DumpEntry = std::tuple<std::uint32_t, std::string, long, bool>;
+using Snapshot = std::map<std::string, std::vector<DumpEntry>>;
+Snapshot snapshot();
+
+// Check (b) after a run: `before` the snapshot taken before the command,
+// `told` whether it showed a box (an error, or a warning that a window is
+// behind) or reported a failure, `unknown` whether a box said that
+// its outcome is not known. `lines` (may be empty) compares a window's
+// lines with its records: "" when they agree, else what differs.
+using LineCheck = std::function<std::string(const WindowRecord*)>;
+std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& before, bool told, bool unknown,
+                                      const LineCheck& lines);
+
+bool saysOutcomeUnknown(const std::string& text);
+
+// Sweeps one command: run(faults, act) makes one run against a fresh
+// mailbox (act false: the set-up alone, for the store before the command).
+// `local`: the command's effect is its local result (Outcome::localWhole),
+// not the server's store.
+// `kind` ("command-error", "close-after-command", "close-mid-block"; ""
+// all) limits the faulted runs to that kind, so that a command's kinds run
+// as tests of their own, side by side.
+using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind = "");
+
+// The kinds of fault, as the tests of a row are named after them.
+struct FaultKind {
+    const char* spec;  // "command-error", ...
+    const char* name;  // "Refused", "ClosedAfter", "ClosedMidReply"
+};
+inline constexpr FaultKind kFaultKinds[] = {
+    {"command-error", "Refused"}, {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"}};
+inline void PrintTo(const FaultKind& kind, std::ostream* os) { *os << kind.name; }
+
+}  // namespace sweep

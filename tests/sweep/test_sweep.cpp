@@ -1,0 +1,226 @@
+// The fault sweep's rows: one user command each (see sweep.h).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+
+#include "fakedialogs.h"
+#include "fakeview.h"
+#include "sattrib.h"
+#include "sconfigauto.h"
+#include "sconfigmail.h"
+#include "scontrl.h"
+#include "screate.h"
+#include "sdrag.h"
+#include "sweep.h"
+
+namespace {
+
+using sweep::Row;
+using sweep::Sweep;
+
+// The windows every row but the first has open: the In Tray, the Out Tray
+// with the Pending list, the Filing Cabinet and its folders Projects and
+// Other.
+void openAll(Sweep& t)
+{
+    t.login();
+    t.openIntray();
+    t.openOutray();
+    t.openCabinet();
+    t.openFolder("Projects");
+    t.openFolder("Other");
+}
+
+int intrayCommand(int code, const char* title)
+{
+    const int at = Sweep::position(gptIntrayWin, title);
+    Sin_UserCommand(code, &at, 1);
+    return 0;
+}
+
+int folderCommand(Sweep& t, const char* folderTitle, int code, const char* title)
+{
+    WindowRecord* f = folderTitle != nullptr ? t.folder(folderTitle) : t.cabinet();
+    const int at = Sweep::position(f, title);
+    Sfo_UserCommand(f->Handle, code, &at, 1);
+    return 0;
+}
+
+int create(Sweep& t, int choice, const char* title)
+{
+    fakedialogs::gWhileCreateUp = [=] { Scr_UserCreate(choice, title); };
+    return Scr_CreateNewDialog(t.folder("Projects"));
+}
+
+int drop(Sweep& t, const char* from, const char* title, WindowRecord* to, int onPosition, int copy)
+{
+    const int at = Sweep::position(t.folder(from), title);
+    int position = onPosition;
+    Sdd_UserDragCommand(t.folder(from)->Handle, &at, 1, to->Handle, &position, onPosition != 0 ? 1 : 0, copy);
+    return 0;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool sendWindowOpen()
+{
+    for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
+        if (w->Handle == SPH_SENDWINDOW && w->State == UWL_STATE_SHOWN) return true;
+    return false;
+}
+
+int gReadHandle = 0;
+
+// Logged on, the Configure Mail dialog up (the server's settings fetched).
+void configure(Sweep& t)
+{
+    t.login();
+    gConfigWinCount = 0;
+    Sco_ShowMainConfigDialog();
+}
+
+const Row kRows[] = {
+    {"OpenInTray",
+     [](Sweep& t) {
+         t.login();
+         t.openOutray();
+         t.openCabinet();
+     },
+     [](Sweep&) { return Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY); },
+     [](Sweep&) { return gptIntrayWin != nullptr && fakeview::gIntray.lines.size() == 2; }},
+    {"ReadMessage", openAll,
+     [](Sweep& t) {
+         gReadHandle = t.openMessage("Hello");
+         if (gReadHandle == 0) return 1;
+         Sweep::readAll();
+         return 0;
+     },
+     [](Sweep&) { return Sweep::messageText(gReadHandle).find("last line") != std::string::npos; }},
+    {"Reply", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_REPLY, "Hello"); }},
+    {"Forward", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_FORWARD, "Hello"); }},
+    {"PrintInTray", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_PRINT, "Hello"); }},
+    {"DeleteInTray", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_DELETE, "Second"); }},
+    {"CloseAndDelete",
+     [](Sweep& t) {
+         openAll(t);
+         gReadHandle = t.openMessage("Second");
+         Sweep::readAll();
+     },
+     [](Sweep&) {
+         Sms_UserCommand(gReadHandle, SMS_CMD_CLOSEDELETE, nullptr, 0);
+         return 0;
+     }},
+    {"ReopenHeld", openAll,
+     [](Sweep&) {
+         const int one = 1;
+         Sot_UserCommand(SOT_CMD_OPEN, &one, 1);
+         return 0;
+     },
+     [](Sweep&) { return sendWindowOpen(); }},
+    {"DeleteHeld", openAll,
+     [](Sweep&) {
+         const int one = 1;
+         Sot_UserCommand(SOT_CMD_DELETE, &one, 1);
+         return 0;
+     }},
+    {"DeleteDeferred", openAll,
+     [](Sweep&) {
+         const int two = 2;  // the first Pending line, after the held one
+         Sot_UserCommand(SOT_CMD_DELETE, &two, 1);
+         return 0;
+     }},
+    {"CreateFolder", openAll, [](Sweep& t) { return create(t, 1, "New folder"); }},
+    {"CreateText", openAll, [](Sweep& t) { return create(t, 2, "New text"); }},
+    {"CreateList", openAll, [](Sweep& t) { return create(t, 3, "New list"); }},
+    {"CopyFromFile", openAll,
+     [](Sweep& t) {
+         const std::string file = t.filesDir + "/in.txt";
+         std::ofstream(file) << "imported line\n";
+         fakedialogs::gWhileImportUp = [file] { Scr_UserImport(2, "Imported", file.c_str()); };
+         return Scr_ImportDialog(t.folder("Projects"));
+     }},
+    {"CopyToFile", openAll,
+     [](Sweep& t) {
+         fakedialogs::gChosenPath = t.filesDir + "/out.txt";
+         return Scr_ExportDialog(t.folder("Projects"), Sweep::position(t.folder("Projects"), "Alpha"));
+     },
+     [](Sweep& t) { return readFile(t.filesDir + "/out.txt") == "alpha text\n"; }},
+    {"Rename", openAll,
+     [](Sweep& t) {
+         fakedialogs::gAttributesAnswer = [](const fakedialogs::Attributes&) { return std::string("Renamed"); };
+         return Sas_AttributesDialog(t.folder("Projects"), Sweep::position(t.folder("Projects"), "Alpha"));
+     }},
+    {"DeleteItem", openAll, [](Sweep& t) { return folderCommand(t, "Projects", SFO_CMD_DELETE, "Alpha"); }},
+    {"DeleteFolder",
+     [](Sweep& t) {
+         t.login();
+         t.openIntray();
+         t.openOutray();
+         t.openCabinet();
+         t.openFolder("Projects");
+     },
+     [](Sweep& t) { return folderCommand(t, nullptr, SFO_CMD_DELETE, "Other"); }},
+    {"MoveByDrop", openAll, [](Sweep& t) { return drop(t, "Other", "Charlie", t.folder("Projects"), 0, 0); }},
+    {"CopyByDrop", openAll, [](Sweep& t) { return drop(t, "Other", "Charlie", t.folder("Projects"), 0, 1); }},
+    {"DropOnWasteBasket", openAll,
+     [](Sweep& t) {
+         return drop(t, "Projects", "Alpha", t.cabinet(), Sweep::position(t.cabinet(), "Waste Basket"), 0);
+     }},
+    // Configure Mail: the result is what the boxes say (the OK functions
+    // tell only whether the dialog closes).
+    {"ConfigurePassword", configure,
+     [](Sweep&) {
+         Sco_ConfigPasswdOK("amberlin", "newpass1", "newpass1");
+         return 0;
+     }},
+    {"ConfigurePreferences", configure,
+     [](Sweep&) {
+         Sco_ConfigPrefsOK(1, "12", "3", "40");
+         return 0;
+     }},
+    {"ConfigurePrinter", configure,
+     [](Sweep&) {
+         Sco_ConfigPrintOK("lp -d sweep");
+         return 0;
+     }},
+    {"ConfigureAutoReply",
+     [](Sweep& t) {
+         configure(t);
+         Sco_UserConfigButton(SCO_OPT_AUTOREPLY);
+     },
+     [](Sweep&) {
+         Sco_UserOKAutoReply(1, 1, 1, 1);
+         return 0;
+     }},
+    {"PollNewMail",
+     [](Sweep& t) {
+         openAll(t);
+         // New mail arrives: the emulator takes it before the next command.
+         t.sim->deliver("demo", "message\tIn Tray\tNews\npart\ttext\tMessage text\n| n\n");
+         Ucc_UpdateWinNewItems(t.folder("Other"));
+     },
+     [](Sweep&) { return Scw_PollIntray() < 0 ? 1 : 0; },
+     [](Sweep&) { return Sweep::position(gptIntrayWin, "News") != 0; }},
+};
+
+// One test per row and kind of fault.
+class Rows : public Sweep, public ::testing::WithParamInterface<std::tuple<Row, sweep::FaultKind>> {};
+
+TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
+{
+    sweepRow(std::get<0>(GetParam()), std::get<1>(GetParam()).spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(sweep::kFaultKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<Row, sweep::FaultKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace

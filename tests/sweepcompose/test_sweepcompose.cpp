@@ -1,0 +1,149 @@
+// The fault sweep (tests/sweep/sweepcore.h) of the send window's commands:
+// the real send window and text logic on the recording view fake, the
+// parts and recipient panes' logic stood in for (tests/compose).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fakewsend.h"
+#include "fakewtext.h"
+#include "stext.h"
+#include "sendfixture.h"
+#include "sweepcore.h"
+
+namespace {
+
+using sendtest::gBoxes;
+using sendtest::gPanes;
+using sendtest::gReply;
+
+constexpr const char* kJohn = "Smith\x1dJohn\x1dJ\x1d\x1dSales\x1d\x1d\x1d\x1d" "Acme\x1dUS";
+
+class ComposeSweep;
+
+struct Row {
+    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a)
+        : name(n), setup(std::move(s)), act(std::move(a))
+    {
+    }
+    const char* name;
+    std::function<void(ComposeSweep&)> setup;  // after the logon, the In Tray open
+    std::function<int(ComposeSweep&)> act;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class ComposeSweep : public sendtest::SendLogic {
+public:
+    ComposeSweep()
+    {
+        host_ = sweep::ownHost();
+        dumpStore_ = true;
+    }
+    WindowRecord* inTray() const { return inTray_; }
+    WindowRecord* newMessage() { return startNew(); }
+    static int position(const WindowRecord* c, const std::string& title) { return positionOf(c, title); }
+
+    sweep::Outcome run(const Row& row, const std::vector<std::string>& faults, bool act)
+    {
+        sweep::Outcome o;
+        restartWith(faults);
+        if (HasFatalFailure() || sim_ == nullptr) return o;
+        row.setup(*this);
+        if (HasFatalFailure()) return o;
+        EXPECT_EQ(0u, sim_->events("fault").size()) << "the fault struck before the command";
+        o.actStart = sim_->log().size();
+        gBoxes.clear();
+        const sweep::Snapshot shown = sweep::snapshot();
+        if (act) o.result = row.act(*this);
+        for (const auto& b : gBoxes)
+            o.boxes.push_back({b.title.rfind("Warning", 0) == 0, b.user, b.low, b.title + ": " + b.text});
+        EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
+        sim_->stop();
+        o.dump = sim_->storeDump();
+        o.log = sim_->log();
+        EXPECT_FALSE(o.dump.empty()) << "no store dump";
+        // A window left behind may be told of by a warning too.
+        const bool told = o.result != 0 || !o.boxes.empty();
+        const bool unknown = std::any_of(o.boxes.begin(), o.boxes.end(),
+                                         [](const sweep::Box& b) { return sweep::saysOutcomeUnknown(b.text); });
+        // The containers are stand-ins that show no lines: their records
+        // are checked against the server.
+        o.windowFaults = sweep::windowFaults(o.dump, shown, told, unknown, nullptr);
+        return o;
+    }
+};
+
+// A new message with a subject, a text and John Smith as its recipient.
+void compose(ComposeSweep& t, const char* subject)
+{
+    ASSERT_NE(nullptr, t.newMessage());
+    fakewsend::gSend.subject = subject;
+    fakewsend::gSend.text = "The words.";
+    gPanes.names = {kJohn};
+}
+
+std::string dateNextYear()
+{
+    const time_t later = std::time(nullptr) + 366 * 24 * 3600;
+    char text[16];
+    std::strftime(text, sizeof text, "%d/%m/%y", std::localtime(&later));
+    return text;
+}
+
+WindowRecord* gText = nullptr;
+
+const Row kRows[] = {
+    {"SaveText",
+     [](ComposeSweep&) {
+         ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+         WindowRecord* cabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+         ASSERT_NE(nullptr, cabinet);
+         const int at = ComposeSweep::position(cabinet, "Notes");
+         ASSERT_EQ(0, Ucc_OpenChild(cabinet, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+         gText = Uwl_FindOpenWindow(cabinet, Uwl_FindChildByNo(cabinet, at)->Attr.ItemRef);
+         ASSERT_NE(nullptr, gText);
+         fakewtext::Window* w = fakewtext::window(gText->Handle);
+         ASSERT_NE(nullptr, w);
+         w->text = "edited notes\nsecond line";
+         w->modified = true;
+     },
+     [](ComposeSweep&) { return Stx_UserCommand(gText->Handle, STX_CMD_SAVE); }},
+    {"Hold", [](ComposeSweep& t) { compose(t, "Held back"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_HOLD); }},
+    {"Mail", [](ComposeSweep& t) { compose(t, "Budget"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }},
+    {"MailDeferred",
+     [](ComposeSweep& t) {
+         compose(t, "Later on");
+         ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_SETTINGS));
+         ASSERT_EQ(1, Ssd_UserOKSettings(2, 2, 4, 1, 2, dateNextYear().c_str(), "08:15"));
+     },
+     [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }},
+    {"ReplyQuoted", [](ComposeSweep&) { gReply = sendtest::ReplyScript{1, 1, 1, 0}; },
+     [](ComposeSweep& t) {
+         return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
+     }},
+};
+
+// One test per row and kind of fault.
+class Rows : public ComposeSweep, public ::testing::WithParamInterface<std::tuple<Row, sweep::FaultKind>> {};
+
+TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
+{
+    const Row& row = std::get<0>(GetParam());
+    sweep::sweepCommand(
+        row.name, false, [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
+        std::get<1>(GetParam()).spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(sweep::kFaultKinds)),
+                         [](const ::testing::TestParamInfo<std::tuple<Row, sweep::FaultKind>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+}  // namespace
