@@ -65,27 +65,6 @@ inline constexpr KnownFailure kKnownFailures[] = {
      "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
     {"ReplyQuoted", "121", "command-error", 'c',
      "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Hold", "164", "", 'c',
-     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
-     "held message at the server partly updated (the send window keeps what the user typed)"},
-    {"Mail", "164", "", 'c',
-     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
-     "held message at the server partly updated (the send window keeps what the user typed)"},
-    {"MailDeferred", "164", "", 'c',
-     "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
-     "held message at the server partly updated (the send window keeps what the user typed)"},
-    {"Mail", "155", "", 'c',
-     "unfiled: the parts stored before the mail stay stored when the mail fails (the held message partly "
-     "updated); after a lost reply the mailed message stays in the Out Tray"},
-    {"MailDeferred", "155", "", 'c',
-     "unfiled: the parts stored before the mail stay stored when the mail fails (the held message partly "
-     "updated); after a lost reply the mailed message stays in the Out Tray"},
-    {"Mail", "", "", 'c',
-     "two steps by nature: the message is mailed, then its removal from the Out Tray (125, 165) fails: it "
-     "stays there, which the user is told"},
-    {"MailDeferred", "", "", 'c',
-     "two steps by nature: the message is mailed, then its removal from the Out Tray (121, 125, 165) fails: "
-     "it stays there, which the user is told"},
     {"", "", "", 0, nullptr},  // the list ends here
 };
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -161,7 +162,13 @@ Snapshot takeSnapshot()
 // also says that the outcome is not known, or what the server holds.
 bool unknownOutcome(const std::string& text)
 {
-    return text.find("may have been carried out") != std::string::npos;
+    return text.find("may have been carried out") != std::string::npos ||
+           text.find("may have been mailed") != std::string::npos;
+}
+// A box that says the message was mailed and stayed in the Out Tray.
+bool saysMailedAndLeft(const std::string& text)
+{
+    return text.find("mailed but could not be") != std::string::npos;
 }
 bool saysWhatIsLeft(const std::string& text)
 {
@@ -202,6 +209,115 @@ std::string difference(const std::string& expected, const std::string& actual)
     for (const auto& l : missing) out += "\n  lacks " + l;
     for (const auto& l : extra) out += "\n  holds " + l;
     return out;
+}
+
+// A dump's lines: its entries by "login<TAB>path" (the line and the type),
+// and its other lines.
+struct DumpLines {
+    std::map<std::string, std::string> entries;
+    std::map<std::string, std::string> types;
+    std::multiset<std::string> others;
+};
+
+DumpLines linesOf(const std::string& dump)
+{
+    DumpLines d;
+    std::istringstream in(dump);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto f = testsupport::splitLogLine(line);
+        if (f.size() >= 4 && f[0] == "entry") {
+            const std::string key = f[1] + "\t" + f[2];
+            d.entries[key] = line;
+            d.types[key] = f[3];
+        } else {
+            d.others.insert(line);
+        }
+    }
+    return d;
+}
+
+bool within(const std::string& key, const std::string& top)
+{
+    return key == top || key.compare(0, top.size() + 1, top + "/") == 0;
+}
+
+// The shortest key of a set, "" none.
+std::string topOf(const std::vector<std::string>& keys)
+{
+    std::string top;
+    for (const auto& k : keys)
+        if (top.empty() || k.size() < top.size()) top = k;
+    return top;
+}
+
+// The draft a command edits, left whole but partly updated: every entry of
+// `before` is in `after` with its type and no other entry is, nothing but
+// entries changed, and the changed entries lie within one entry that the
+// run without faults changed too.
+bool draftWholeButPartlyUpdated(const std::string& before, const std::string& effect, const std::string& after)
+{
+    const DumpLines b = linesOf(before), e = linesOf(effect), a = linesOf(after);
+    if (b.others != a.others || b.types != a.types) return false;
+    std::vector<std::string> changed;
+    for (const auto& [key, line] : a.entries)
+        if (b.entries.at(key) != line) changed.push_back(key);
+    // The entry that holds every change: their nearest common ancestor.
+    std::string top = topOf(changed);
+    while (!top.empty() &&
+           !std::all_of(changed.begin(), changed.end(), [&](const std::string& k) { return within(k, top); })) {
+        const std::size_t slash = top.rfind('/');
+        top = slash == std::string::npos ? "" : top.substr(0, slash);
+    }
+    if (top.empty() || top.compare(0, 5, "demo\t") != 0 || b.entries.count(top) == 0) return false;
+    // The run without faults changed that entry itself (the draft edited or
+    // mailed away), not only something within it.
+    auto it = e.entries.find(top);
+    return it == e.entries.end() || it->second != b.entries.at(top);
+}
+
+// The line without its path: what an entry is, wherever it stands.
+std::string withoutPath(const std::string& line)
+{
+    const auto f = testsupport::splitLogLine(line);
+    std::string s;
+    for (std::size_t i = 0; i < f.size(); ++i)
+        if (i != 2) s += f[i] + "\t";
+    return s;
+}
+
+// Mailed, and the draft left in the Out Tray: `after` is the whole effect
+// but for one entry of `before` (with its parts), which the run without
+// faults took away and which `after` still holds where it was, as it was when
+// mailed (as the effect holds it where it put it, when it kept it).
+bool mailedAndLeft(const std::string& before, const std::string& effect, const std::string& after)
+{
+    const DumpLines b = linesOf(before), e = linesOf(effect), a = linesOf(after);
+    if (e.others != a.others) return false;
+    std::vector<std::string> holds, lacks;
+    for (const auto& [key, line] : a.entries) {
+        auto it = e.entries.find(key);
+        if (it == e.entries.end()) {
+            holds.push_back(key);
+        } else if (it->second != line) {
+            return false;
+        }
+    }
+    for (const auto& kv : e.entries)
+        if (a.entries.count(kv.first) == 0) lacks.push_back(kv.first);
+    const std::string top = topOf(holds);
+    if (top.empty() || top.compare(0, 5, "demo\t") != 0 || b.entries.count(top) == 0) return false;
+    if (!std::all_of(holds.begin(), holds.end(), [&](const std::string& k) { return within(k, top); })) return false;
+    if (lacks.empty()) return true;  // the removal keeps no copy
+    // What the effect holds and this run lacks is the same draft, put
+    // elsewhere (the Waste Basket), and nothing else.
+    std::multiset<std::string> left, put;
+    for (const auto& k : holds) left.insert(withoutPath(a.entries.at(k)));
+    for (const auto& k : lacks) {
+        if (b.entries.count(k) != 0) return false;
+        put.insert(withoutPath(e.entries.at(k)));
+    }
+    return left == put;
 }
 
 // One server command of a row, as the fault specs count it.
@@ -266,7 +382,7 @@ std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& b
 }
 bool saysOutcomeUnknown(const std::string& text) { return unknownOutcome(text); }
 
-void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind)
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind, unsigned shape)
 {
     const Outcome before = run({}, false);
     ASSERT_FALSE(::testing::Test::HasFailure());
@@ -307,9 +423,28 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump);
             const bool errorBox =
                 std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) { return !b.warning; });
+            const bool asBefore = placed(o.dump) == placed(before.dump);
+            // The outcomes granted to the row's shape (see sweepcore.h).
+            const bool mailedLeft =
+                !local && !whole && !asBefore && (shape & kMailsDraft) != 0 &&
+                mailedAndLeft(placed(before.dump), placed(effect.dump), placed(o.dump));
+            const bool draftPartly =
+                !local && !whole && !asBefore && !mailedLeft && (shape & kEditsDraft) != 0 &&
+                draftWholeButPartlyUpdated(placed(before.dump), placed(effect.dump), placed(o.dump));
             std::vector<std::pair<char, std::string>> problems;
             // (a) told the truth.
-            if (!whole) {
+            if (mailedLeft) {
+                // Mailed: told so, or that the outcome is unknown; never that
+                // it was not mailed.
+                if (!std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) {
+                        return saysMailedAndLeft(b.text) || unknownOutcome(b.text);
+                    }))
+                    problems.emplace_back('a', "mailed and left in the Out Tray, and the user was not told");
+                for (const auto& b : o.boxes)
+                    if (!b.warning && !unknownOutcome(b.text) && !saysMailedAndLeft(b.text))
+                        problems.emplace_back('a', "mailed, yet it said " + std::to_string(b.user) + "-" +
+                                                       std::to_string(b.low) + ": " + b.text);
+            } else if (!whole) {
                 if (o.result == 0 && !errorBox) problems.emplace_back('a', "not done, and the user was not told");
             } else {
                 for (const auto& b : o.boxes) {
@@ -321,7 +456,9 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             // (b) the windows show what the server holds.
             for (const auto& w : o.windowFaults) problems.emplace_back('b', w);
             // (c) nothing half made.
-            if (placed(o.dump) != placed(before.dump) && placed(o.dump) != placed(effect.dump))
+            // A draft left whole but partly updated is sound once the user
+            // was told, which check (a) asks of every run not whole.
+            if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly)
                 problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
                                            "the whole effect:" +
                                                difference(placed(effect.dump), placed(o.dump)));

@@ -17,7 +17,22 @@
 //      still show what its entry was;
 //  (c) the server's store is either as before the command or holds its
 //      whole effect (as the run without faults left it); objects in no
-//      container, which no user sees, are left out.
+//      container, which no user sees, are left out. Two shapes of command
+//      have one more sound outcome each, and only the rows that declare the
+//      shape (`Shape`) are granted it:
+//      - a command that stores what the user typed into a draft held at the
+//        server (kEditsDraft): its parts are stored one by one, and a
+//        dropped connection can put nothing back, so the draft may hold some
+//        parts as typed and others as before. That is sound when the draft
+//        is whole (every entry there before is there, of its type, and
+//        nothing else changed), the changes lie within the draft the command
+//        edits, and the user was told (the window keeps what was typed, and
+//        the command can be given again);
+//      - a command that mails the draft and then removes it from the Out
+//        Tray (kMailsDraft): two steps by nature. Mailed, with the draft
+//        left in the Out Tray as it was when mailed, is sound when a box
+//        says that it was mailed and left there, or that the mail's outcome
+//        is unknown; no box may then say that it was not mailed.
 // Failures named in knownfaults.h are printed as known instead of failing.
 #pragma once
 
@@ -81,7 +96,10 @@ bool saysOutcomeUnknown(const std::string& text);
 // all) limits the faulted runs to that kind, so that a command's kinds run
 // as tests of their own, side by side.
 using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
-void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind = "");
+// What a row's command does, for the outcomes of check (c) granted to a
+// shape: flags, 0 none.
+enum Shape : unsigned { kEditsDraft = 1, kMailsDraft = 2 };
+void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind = "", unsigned shape = 0);
 
 // The kinds of fault, as the tests of a row are named after them.
 struct FaultKind {

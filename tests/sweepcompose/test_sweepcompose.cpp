@@ -28,13 +28,14 @@ constexpr const char* kJohn = "Smith\x1dJohn\x1dJ\x1d\x1dSales\x1d\x1d\x1d\x1d" 
 class ComposeSweep;
 
 struct Row {
-    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a)
-        : name(n), setup(std::move(s)), act(std::move(a))
+    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a, unsigned sh = 0)
+        : name(n), setup(std::move(s)), act(std::move(a)), shape(sh)
     {
     }
     const char* name;
     std::function<void(ComposeSweep&)> setup;  // after the logon, the In Tray open
     std::function<int(ComposeSweep&)> act;
+    unsigned shape;  // sweep::Shape
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -115,15 +116,17 @@ const Row kRows[] = {
          w->modified = true;
      },
      [](ComposeSweep&) { return Stx_UserCommand(gText->Handle, STX_CMD_SAVE); }},
-    {"Hold", [](ComposeSweep& t) { compose(t, "Held back"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_HOLD); }},
-    {"Mail", [](ComposeSweep& t) { compose(t, "Budget"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }},
+    {"Hold", [](ComposeSweep& t) { compose(t, "Held back"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_HOLD); },
+     sweep::kEditsDraft},
+    {"Mail", [](ComposeSweep& t) { compose(t, "Budget"); }, [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); },
+     sweep::kEditsDraft | sweep::kMailsDraft},
     {"MailDeferred",
      [](ComposeSweep& t) {
          compose(t, "Later on");
          ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_SETTINGS));
          ASSERT_EQ(1, Ssd_UserOKSettings(2, 2, 4, 1, 2, dateNextYear().c_str(), "08:15"));
      },
-     [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }},
+     [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }, sweep::kEditsDraft | sweep::kMailsDraft},
     {"ReplyQuoted", [](ComposeSweep&) { gReply = sendtest::ReplyScript{1, 1, 1, 0}; },
      [](ComposeSweep& t) {
          return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
@@ -138,7 +141,7 @@ TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
     const Row& row = std::get<0>(GetParam());
     sweep::sweepCommand(
         row.name, false, [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
-        std::get<1>(GetParam()).spec);
+        std::get<1>(GetParam()).spec, row.shape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sweep, Rows, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::ValuesIn(sweep::kFaultKinds)),
