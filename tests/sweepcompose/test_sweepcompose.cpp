@@ -55,6 +55,10 @@ public:
     {
         sweep::Outcome o;
         restartWith(faults);
+        // The text windows a run left shown went with its records: the view
+        // stand-in starts empty too, or its ten windows fill up over the
+        // runs of one process.
+        fakewtext::reset();
         if (HasFatalFailure() || sim_ == nullptr) return o;
         row.setup(*this);
         if (HasFatalFailure()) return o;
