@@ -37,9 +37,6 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"ConfigureAutoReply", "172", "", 'c',
      "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
      "the rule file is not stored"},
-    {"ConfigurePassword", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
-    {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
-    {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     // Not filed before the sweep: see the sweep's report (issue 40).
     {"ReadMessage", "121", "", 'b',
      "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "
