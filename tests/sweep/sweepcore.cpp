@@ -355,8 +355,13 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             ++runs;
             const Outcome o = run({f.spec}, true);
             const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump);
-            const bool errorBox =
-                std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) { return !b.warning; });
+            // A warning whose reason is the lost connection tells as much as
+            // an error box: nothing more reaches the server. The new-mail
+            // poll, which runs from a timer and not from a command, reports
+            // its failures so.
+            const bool errorBox = std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) {
+                return !b.warning || b.low == 1012 || b.low == 1042 || b.low == 1043;
+            });
             std::vector<std::pair<char, std::string>> problems;
             // (a) told the truth.
             if (!whole) {
