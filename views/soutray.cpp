@@ -10,6 +10,7 @@
 #include "utrace.h"
 #include "woutray.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -152,6 +153,10 @@ int lSot_Delete(const int* positions, int count)
         // the delete: the cancellation stands when the delete fails.
         bool cancelled = false;
         std::string title;
+        // The reason a cancellation failed: told with the delete's when that
+        // fails too (after a lost reply the deferral may be off all the same).
+        GlobalErrorRecord cancelFailure{};
+        bool cancelFailed = false;
         if (t.pending) {
             const ChildRecord* before = Uwl_FindChildByNo(t.container, t.position);
             const bool deferred = before != nullptr && before->Attr.Deferred != 0;
@@ -162,6 +167,8 @@ int lSot_Delete(const int* positions, int count)
             if (answer == 0) return 0;
             if (answer == -1) {
                 Utr_Msgf("deferred message not cancelled: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
+                cancelFailure = tGlobalError;
+                cancelFailed = true;
                 Err_Clear();
             }
             const ChildRecord* after = deferred ? Uwl_FindChildByItem(t.container, item) : nullptr;
@@ -172,6 +179,10 @@ int lSot_Delete(const int* positions, int count)
         }
         if (Ucc_DeleteChild(t.container, t.position) != 0) {
             if (cancelled) Ucc_TellDeferralCancelled(title.c_str(), 0);
+            if (cancelFailed && cancelFailure.lowText[0] != '\0') {
+                const std::string both = std::string(tGlobalError.lowText) + "\n\n" + cancelFailure.lowText;
+                std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", both.c_str());
+            }
             return ERR_DELETE;
         }
     }

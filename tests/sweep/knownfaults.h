@@ -23,30 +23,16 @@ struct KnownFailure {
 
 inline constexpr KnownFailure kKnownFailures[] = {
     // Filed, being mended.
-    {"PollNewMail", "121", "", 0,
-     "issue 39 item 1: a failed new-mail listing empties the In Tray and is only traced"},
-    {"PollNewMail", "122", "", 0,
-     "issue 39 item 1: the new-mail update lost, the In Tray is emptied and nothing is said"},
-    {"DeleteDeferred", "157", "", 0,
-     "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
-    {"DeleteDeferred", "165", "", 0,
-     "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
     {"ReplyQuoted", "170", "command-error", 'c',
      "unfiled: a reply refused for its failed quote (issue 37 item 4) is deleted into the Waste Basket: it "
      "stays there"},
-    {"ConfigureAutoReply", "172", "", 'c',
-     "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
-     "the rule file is not stored"},
-    {"ConfigurePassword", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
-    {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
-    {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
-    // Not filed before the sweep: see the sweep's report (issue 40).
+    // Found by the sweep, not mended yet.
     {"ReadMessage", "121", "", 'b',
      "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "
      "line keeps the unread mark"},
     {"", "121", "", 'b',
      "unfiled: a failed listing of a container's new entries (Ucc_UpdateWinNewItems) empties the window's "
-     "records, also of the entries listed before (issue 39 item 1 mends it for the In Tray poll)"},
+     "records, also of the entries listed before (the In Tray poll keeps them)"},
     {"Reply", "120", "command-error", 'c',
      "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
     {"Reply", "121", "command-error", 'c',

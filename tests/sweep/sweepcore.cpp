@@ -179,14 +179,64 @@ bool saysWhatIsLeft(const std::string& text)
 }
 
 // The dump without its objects in no container, which no user sees (the
-// emulator keeps what a delete took out of every container).
+// emulator keeps what a delete took out of every container), and without
+// the text parts of a rule (the forward comments, 110, and the autoreply
+// text, 112) stored empty: the client reads such a part that the server does
+// not hold as an empty one, so that an empty one put back in place of none
+// is the store as it was.
 std::string placed(const std::string& dump)
 {
     std::istringstream in(dump);
     std::string out, line;
-    while (std::getline(in, line))
-        if (line.compare(0, 9, "unplaced\t") != 0) out += line + "\n";
+    while (std::getline(in, line)) {
+        if (line.compare(0, 9, "unplaced\t") == 0) continue;
+        const auto f = testsupport::splitLogLine(line);
+        if (f.size() >= 3 && f[0] == "file" && (f[2].rfind("110:", 0) == 0 || f[2].rfind("112:", 0) == 0) &&
+            (f.size() == 3 || f[3].empty()))
+            continue;
+        out += line + "\n";
+    }
     return out;
+}
+
+// The store before the command with the deferred deliveries that the boxes
+// say were called off (or, after a lost reply, may have been) no longer
+// deferred: a delete or move of a deferred message cancels its delivery
+// first, and when the delete or move then fails the cancellation stands,
+// which the user is told. "" when no box says so.
+std::string withDeferralsCalledOff(const std::string& dump, const std::vector<Box>& boxes)
+{
+    const bool unknown =
+        std::any_of(boxes.begin(), boxes.end(), [](const Box& b) { return unknownOutcome(b.text); });
+    auto told = [&](const std::string& title) {
+        return unknown || std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
+                   return b.text.find("deferred message '" + title + "' has been cancelled") != std::string::npos;
+               });
+    };
+    std::istringstream in(dump);
+    std::string out, line;
+    bool any = false;
+    while (std::getline(in, line)) {
+        // Split at every tab, the empty fields and the last one kept.
+        std::vector<std::string> f(1);
+        for (char c : line) {
+            if (c == '\t')
+                f.emplace_back();
+            else
+                f.back() += c;
+        }
+        // entry, user, path, type, title, ..., deferral (9), deferred until (10)
+        if (f.size() >= 11 && f[0] == "entry" && !f[9].empty() && told(f[4])) {
+            f[9].clear();
+            f[10] = "0";
+            std::string changed;
+            for (std::size_t i = 0; i < f.size(); ++i) changed += (i == 0 ? "" : "\t") + f[i];
+            line = changed;
+            any = true;
+        }
+        out += line + "\n";
+    }
+    return any ? out : std::string();
 }
 
 // The lines of one dump that the other lacks, and the other way round.
@@ -421,8 +471,13 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             ++runs;
             const Outcome o = run({f.spec}, true);
             const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump);
-            const bool errorBox =
-                std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) { return !b.warning; });
+            // A warning whose reason is the lost connection tells as much as
+            // an error box: nothing more reaches the server. The new-mail
+            // poll, which runs from a timer and not from a command, reports
+            // its failures so.
+            const bool errorBox = std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) {
+                return !b.warning || b.low == 1012 || b.low == 1042 || b.low == 1043;
+            });
             const bool asBefore = placed(o.dump) == placed(before.dump);
             // The outcomes granted to the row's shape (see sweepcore.h).
             const bool mailedLeft =
@@ -457,8 +512,12 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             for (const auto& w : o.windowFaults) problems.emplace_back('b', w);
             // (c) nothing half made.
             // A draft left whole but partly updated is sound once the user
-            // was told, which check (a) asks of every run not whole.
-            if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly)
+            // was told, which check (a) asks of every run not whole. A
+            // deferral called off before a failed delete stands when a box
+            // says so.
+            const std::string calledOff = withDeferralsCalledOff(placed(before.dump), o.boxes);
+            if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly &&
+                (calledOff.empty() || placed(o.dump) != calledOff))
                 problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
                                            "the whole effect:" +
                                                difference(placed(effect.dump), placed(o.dump)));
