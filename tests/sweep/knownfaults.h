@@ -41,12 +41,6 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     // Not filed before the sweep: see the sweep's report (issue 40).
-    {"ReadMessage", "121", "", 'b',
-     "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "
-     "line keeps the unread mark"},
-    {"", "121", "", 'b',
-     "unfiled: a failed listing of a container's new entries (Ucc_UpdateWinNewItems) empties the window's "
-     "records, also of the entries listed before (issue 39 item 1 mends it for the In Tray poll)"},
     {"Reply", "120", "command-error", 'c',
      "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
     {"Reply", "121", "command-error", 'c',
