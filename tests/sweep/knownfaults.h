@@ -31,9 +31,6 @@ inline constexpr KnownFailure kKnownFailures[] = {
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
     {"DeleteDeferred", "165", "", 0,
      "issue 37 item 5: the deferral is called off, the delete not done, the Pending line not redrawn"},
-    {"ReplyQuoted", "170", "command-error", 'c',
-     "unfiled: a reply refused for its failed quote (issue 37 item 4) is deleted into the Waste Basket: it "
-     "stays there"},
     {"ConfigureAutoReply", "172", "", 'c',
      "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
      "the rule file is not stored"},
@@ -41,24 +38,6 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     // Not filed before the sweep: see the sweep's report (issue 40).
-    {"Reply", "120", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Reply", "121", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Forward", "120", "command-error", 'c',
-     "unfiled: a forward that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Forward", "121", "command-error", 'c',
-     "unfiled: a forward that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Reply", "121", "close-", 'a',
-     "unfiled: the connection lost while the new reply's parts are listed: \"Unable to prepare a reply\", "
-     "although the reply is in the Out Tray"},
-    {"Forward", "121", "close-", 'a',
-     "unfiled: the connection lost while the new message's parts are listed: \"Unable to forward\", "
-     "although the message is in the Out Tray"},
-    {"ReplyQuoted", "120", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"ReplyQuoted", "121", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
     {"Hold", "164", "", 'c',
      "unfiled: Hold and Mail store the text, the list and the subject one by one; a later failure leaves the "
      "held message at the server partly updated (the send window keeps what the user typed)"},
