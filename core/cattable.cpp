@@ -580,6 +580,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2224, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be deleted. It stays in the Out Tray\nand will not be delivered."},
     {10, 2225, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be moved. It stays in the Out Tray\nand will not be delivered."},
     {10, 2226, "Warning: %d of the items dragged had left their window\nbefore the drop and were left out of it."},
+    {10, 2227, "The new message was made but could not be shown.\nIt was left in the Out Tray as a held message."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
     {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
 

@@ -172,13 +172,15 @@ int Ucc_OpenFirstObject(int rootRef)
 // ---------------------------------------------------------------------------
 // Opening.
 
-WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry)
+WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry, bool* prepared)
 {
     UTR_FUNC("lUcc_OpenContainer");
+    if (prepared != nullptr) *prepared = false;
     if (parent == nullptr || entry == nullptr) return nullptr;
     int list = 0;
     int count = 0;
     if (Imi_PrepareList(parent->ListRef, entry->Attr.ItemRef, &list, &count) != 0) return nullptr;
+    if (prepared != nullptr) *prepared = true;
     WindowRecord* win = Uwl_CopyChildToNewWin(entry);
     if (win == nullptr) {
         lUcc_ReleaseKeepingError(list);
@@ -341,8 +343,21 @@ int Ucc_OpenChild(WindowRecord* container, int position, int openMode)
             return 1;
         }
         const std::uint32_t status = entry->Attr.StatusFlags;
-        win = isContainer ? lUcc_OpenContainer(container, entry) : lUcc_OpenBasicItem(container, entry);
-        if (win == nullptr) return 1;
+        bool prepared = false;
+        win = isContainer ? lUcc_OpenContainer(container, entry, &prepared) : lUcc_OpenBasicItem(container, entry);
+        if (win == nullptr) {
+            // The server opened the message's list and so marked it read,
+            // though its parts could not be listed: its In Tray line shows
+            // it read, as the server holds it.
+            if (prepared && type == OBJ_MESSAGE && container->Attr.Type == OBJ_INTRAY &&
+                (status & ITEM_STATUS_UNREAD) != 0) {
+                entry->Attr.StatusFlags &= ~ITEM_STATUS_UNREAD;
+                const GlobalErrorRecord saved = tGlobalError;
+                lUcc_UpdateAWindow(container, entry, position, UCC_UPDATE_CHANGED);
+                tGlobalError = saved;
+            }
+            return 1;
+        }
         if (isContainer && sorted) {
             win->SortOrder = key;
             if (Uwl_SortList(win) != 0) return 1;

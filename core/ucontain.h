@@ -223,7 +223,10 @@ int Ucc_DragItemLine(WindowRecord* source, const UccDragItem& item);
 int lUcc_CheckIfPending(WindowRecord* container, int position);
 
 // Internals, open to the tests.
-WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry);
+// Opens the entry's list at the server (120) and lists it (121) into a new
+// record; NULL on failure. *prepared (when given) tells whether the server
+// opened the list, also when the listing then failed.
+WindowRecord* lUcc_OpenContainer(WindowRecord* parent, ChildRecord* entry, bool* prepared = nullptr);
 WindowRecord* lUcc_OpenBasicItem(WindowRecord* parent, ChildRecord* entry);
 int lUcc_OpenWindow(WindowRecord* win, int openMode);
 void lUcc_CloseWindow(WindowRecord* win);

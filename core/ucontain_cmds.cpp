@@ -3,6 +3,7 @@
 #include "ucontain.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "catalog.h"
@@ -25,6 +26,7 @@ constexpr int ERR_DELETEOPEN = 2204;
 constexpr int ERR_NOPRINTITEM = 2221;
 constexpr int ERR_NOTINOUTTRAY = 2208;
 constexpr int ERR_LEFTINOUTTRAY = 2251;
+constexpr int ERR_UNSHOWNINOUTTRAY = 2227;
 constexpr int TXT_LINKEDPRINT = 1204;
 constexpr int TXT_LINKEDPRINTYES = 1205;
 constexpr int TXT_LINKEDPRINTNO = 1206;
@@ -81,15 +83,83 @@ void lUcc_RelistWasteBasket(const WindowRecord* container)
 
 namespace {
 
+// The Waste Basket's entry in an open record whose list the server holds;
+// *holder is that record.
+ChildRecord* lUcc_FindWasteBasketEntry(WindowRecord** holder)
+{
+    for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) {
+        if (w->ListLost != 0) continue;
+        for (ChildRecord* c = w->FirstChild; c != nullptr; c = c->Next) {
+            if ((c->Attr.StatusFlags & ITEM_STATUS_WASTEBASKET) != 0) {
+                *holder = w;
+                return c;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Removes for good the message that a delete has just put into the Waste
+// Basket: the basket's newest entry, when it is a message of that title
+// (title NULL: any). Records opened for it are closed again. 0 removed, 1
+// not (the reason only traced).
+int lUcc_RemoveFromWasteBasket(const std::string* title)
+{
+    UTR_FUNC("lUcc_RemoveFromWasteBasket");
+    WindowRecord* holder = nullptr;
+    ChildRecord* basketEntry = lUcc_FindWasteBasketEntry(&holder);
+    WindowRecord* cabinet = nullptr;
+    if (basketEntry == nullptr && gptFolderWin != nullptr && gptFolderWin->ListLost == 0) {
+        // No open record lists the Waste Basket: the Filing Cabinet, which
+        // holds it, is listed for the while.
+        ChildRecord* cabinetEntry = nullptr;
+        for (ChildRecord* c = gptFolderWin->FirstChild; c != nullptr; c = c->Next)
+            if (c->Attr.Type == OBJ_FILINGCABINET) cabinetEntry = c;
+        if (cabinetEntry != nullptr) cabinet = lUcc_OpenContainer(gptFolderWin, cabinetEntry);
+        if (cabinet != nullptr) {
+            holder = cabinet;
+            for (ChildRecord* c = cabinet->FirstChild; c != nullptr && basketEntry == nullptr; c = c->Next)
+                if ((c->Attr.StatusFlags & ITEM_STATUS_WASTEBASKET) != 0) basketEntry = c;
+        }
+    }
+    int failed = 1;
+    WindowRecord* basket = basketEntry != nullptr ? lUcc_OpenContainer(holder, basketEntry) : nullptr;
+    if (basket != nullptr) {
+        // The server gives an item put into a container the container's
+        // highest reference.
+        const ChildRecord* newest = Uwl_FindLastChildRef(basket);
+        if (newest != nullptr && newest->Attr.Type == OBJ_MESSAGE &&
+            (title == nullptr || *title == (newest->Attr.Title != nullptr ? newest->Attr.Title : ""))) {
+            failed = Imi_DeleteItem(basket->ListRef, newest->Attr.ItemRef);
+        } else {
+            Utr_Msgf("the Waste Basket's newest entry is not the deleted message");
+        }
+        // Closing it closes a half-open Filing Cabinet opened for it too.
+        Ucc_CloseObject(basket, 0);
+    }
+    for (WindowRecord* w = Uwl_GetFirstWindow(); cabinet != nullptr && w != nullptr; w = w->Next) {
+        if (w == cabinet) {
+            Ucc_CloseObject(cabinet, 0);
+            break;
+        }
+    }
+    return failed;
+}
+
 // Deletes the message just made in the Out Tray when the send window could
-// not show it; the reason of that failure stays in tGlobalError, and a
-// failure here is only traced.
+// not show it, and removes it from the Waste Basket as well: the user never
+// asked for it. The reason of the failure to show it stays in tGlobalError;
+// a failure here is only traced.
 // 1 when the message is left in the Out Tray: it is deleted only through a
-// listing of the Out Tray that holds it, and none could be had.
+// listing of the Out Tray that holds it, and none could be had, or the
+// server did not delete it.
 int lUcc_DropUnshownMessage(unsigned long itemRef)
 {
     const GlobalErrorRecord saved = tGlobalError;
     int left = 0;
+    bool deleted = false;
+    std::string title;
+    bool titled = false;
     if (gptOutTrayWin != nullptr) {
         ChildRecord* entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
         // Not listed yet (the listing that should have brought it failed):
@@ -99,19 +169,35 @@ int lUcc_DropUnshownMessage(unsigned long itemRef)
         if (entry == nullptr) {
             left = 1;
         } else if (Imi_DeleteItem(gptOutTrayWin->ListRef, itemRef) == 0) {
+            deleted = true;
+            title = entry->Attr.Title != nullptr ? entry->Attr.Title : "";
+            titled = true;
             const int position = Uwl_FindChildChildNo(gptOutTrayWin, entry);
             Uwl_DeleteAChild(gptOutTrayWin, entry);
             if (position > 0) lUcc_UpdateAWindow(gptOutTrayWin, nullptr, position, UCC_UPDATE_DELETED);
-            lUcc_RelistWasteBasket(gptOutTrayWin);
+        } else {
+            left = 1;
         }
     } else if (gptFolderWin != nullptr) {
         const ChildRecord* outTray = Uwl_FindChildByItem(gptFolderWin, OUTTRAY_ITEMREF);
         int list = 0;
         int count = 0;
+        left = 1;
         if (outTray != nullptr && Imi_PrepareList(gptFolderWin->ListRef, outTray->Attr.ItemRef, &list, &count) == 0) {
-            if (Imi_DeleteItem(list, itemRef) == 0) lUcc_RelistWasteBasket(nullptr);
+            if (Imi_DeleteItem(list, itemRef) == 0) {
+                deleted = true;
+                left = 0;
+            }
             Imi_CancelItem(list);
         }
+    } else {
+        left = 1;
+    }
+    if (deleted) {
+        if (lUcc_RemoveFromWasteBasket(titled ? &title : nullptr) != 0)
+            Utr_Msgf("unshown message %lu left in the Waste Basket: %d %s", itemRef, tGlobalError.lowNumber,
+                     tGlobalError.lowText);
+        lUcc_RelistWasteBasket(gptOutTrayWin);
     }
     if (tGlobalError.lowNumber != saved.lowNumber)
         Utr_Msgf("unshown message %lu not deleted: %d %s", itemRef, tGlobalError.lowNumber, tGlobalError.lowText);
@@ -334,7 +420,9 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
     }
     if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;
     // A message that no window could show is not left behind in the Out
-    // Tray as a held message the user never wrote.
-    (void)lUcc_DropUnshownMessage(static_cast<unsigned long>(made));
+    // Tray as a held message the user never wrote; when it cannot be
+    // deleted (the connection is lost, the server refused) the user is told
+    // that it is there.
+    if (lUcc_DropUnshownMessage(static_cast<unsigned long>(made)) != 0) Err_SetLowLevel(ERR_UNSHOWNINOUTTRAY);
     return 1;
 }

@@ -950,9 +950,15 @@ TEST_F(SendLogic, NoFreeTextSlotLeavesNothingOpen)
     int records = 0;
     for (WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next) ++records;
     EXPECT_EQ(3, records);
-    // The message made for the window is not left in the Out Tray.
+    // The message made for the window is not left in the Out Tray, nor in
+    // the Waste Basket that the delete put it into.
     EXPECT_EQ(1u, commands("150").size());
-    EXPECT_EQ(1u, commands("165").size());
+    EXPECT_EQ(2u, commands("165").size());
+    const auto deletes = events("delete");
+    ASSERT_EQ(2u, deletes.size());
+    EXPECT_EQ("waste-basket", deletes[0].back());
+    EXPECT_EQ("removed", deletes[1].back());
+    EXPECT_EQ(deletes[0][1], deletes[1][1]);
     EXPECT_TRUE(outTrayTitles().empty());
     for (int& slot : gTextsInUse) slot = 0;
 }

@@ -22,35 +22,6 @@ struct KnownFailure {
 };
 
 inline constexpr KnownFailure kKnownFailures[] = {
-    // Filed, being mended.
-    {"ReplyQuoted", "170", "command-error", 'c',
-     "unfiled: a reply refused for its failed quote (issue 37 item 4) is deleted into the Waste Basket: it "
-     "stays there"},
-    // Found by the sweep, not mended yet.
-    {"ReadMessage", "121", "", 'b',
-     "unfiled: the message's parts listing fails after its 120 marked it read at the server; its In Tray "
-     "line keeps the unread mark"},
-    {"", "121", "", 'b',
-     "unfiled: a failed listing of a container's new entries (Ucc_UpdateWinNewItems) empties the window's "
-     "records, also of the entries listed before (the In Tray poll keeps them)"},
-    {"Reply", "120", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Reply", "121", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Forward", "120", "command-error", 'c',
-     "unfiled: a forward that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Forward", "121", "command-error", 'c',
-     "unfiled: a forward that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"Reply", "121", "close-", 'a',
-     "unfiled: the connection lost while the new reply's parts are listed: \"Unable to prepare a reply\", "
-     "although the reply is in the Out Tray"},
-    {"Forward", "121", "close-", 'a',
-     "unfiled: the connection lost while the new message's parts are listed: \"Unable to forward\", "
-     "although the message is in the Out Tray"},
-    {"ReplyQuoted", "120", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
-    {"ReplyQuoted", "121", "command-error", 'c',
-     "unfiled: a reply that cannot be shown is deleted into the Waste Basket: it stays there"},
     {"", "", "", 0, nullptr},  // the list ends here
 };
 
