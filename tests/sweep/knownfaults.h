@@ -37,6 +37,9 @@ inline constexpr KnownFailure kKnownFailures[] = {
     {"ConfigureAutoReply", "172", "", 'c',
      "issue 38 item 2: the reply text (112) is stored before the rule file (109), and nothing is put back when "
      "the rule file is not stored"},
+    {"ConfigureAutoForward", "172", "", 'c',
+     "issue 38 item 2, the same for auto-forward: the recipient list (110) and the comments (111) are stored "
+     "before the rule file (109), and nothing is put back when a later one is not stored"},
     {"ConfigurePassword", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePreferences", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
     {"ConfigurePrinter", "", "close-", 'a', "issue 38 item 1: a change whose reply is lost is reported as NOT changed"},
