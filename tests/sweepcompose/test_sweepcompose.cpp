@@ -28,13 +28,17 @@ constexpr const char* kJohn = "Smith\x1dJohn\x1dJ\x1d\x1dSales\x1d\x1d\x1d\x1d" 
 class ComposeSweep;
 
 struct Row {
-    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a)
-        : name(n), setup(std::move(s)), act(std::move(a))
+    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a,
+        std::function<bool(ComposeSweep&)> whole = nullptr)
+        : name(n), setup(std::move(s)), act(std::move(a)), localWhole(std::move(whole))
     {
     }
     const char* name;
     std::function<void(ComposeSweep&)> setup;  // after the logon, the In Tray open
     std::function<int(ComposeSweep&)> act;
+    // For a command whose effect is what the user sees (a window opened):
+    // whether it is whole. Null when its effect is the server's store.
+    std::function<bool(ComposeSweep&)> localWhole;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -65,6 +69,7 @@ public:
         for (const auto& b : gBoxes)
             o.boxes.push_back({b.title.rfind("Warning", 0) == 0, b.user, b.low, b.title + ": " + b.text});
         EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
+        o.localWhole = row.localWhole ? row.localWhole(*this) : false;
         sim_->stop();
         o.dump = sim_->storeDump();
         o.log = sim_->log();
@@ -98,6 +103,26 @@ std::string dateNextYear()
 }
 
 WindowRecord* gText = nullptr;
+WindowRecord* gCabinet = nullptr;
+
+// The Filing Cabinet open (gCabinet).
+void openCabinet()
+{
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    gCabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+    ASSERT_NE(nullptr, gCabinet);
+}
+
+// A message held in the Out Tray, its window closed, the Out Tray open.
+void holdOne(ComposeSweep& t)
+{
+    compose(t, "Held back");
+    ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_HOLD));
+    ASSERT_EQ(nullptr, Ssd_GetSendWin());
+    fakewsend::reset();
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptOutTrayWin);
+}
 
 const Row kRows[] = {
     {"SaveText",
@@ -128,6 +153,27 @@ const Row kRows[] = {
      [](ComposeSweep& t) {
          return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
      }},
+    // Reopened from the Out Tray by the send window's logic: whole when the
+    // window shows the message as it was held.
+    {"ReopenHeldSendWindow", holdOne,
+     [](ComposeSweep&) {
+         return Ucc_OpenOutrayMessage(gptOutTrayWin, ComposeSweep::position(gptOutTrayWin, "Held back"));
+     },
+     [](ComposeSweep&) {
+         return Ssd_GetSendWin() != nullptr && fakewsend::gSend.subject == "Held back" &&
+                fakewsend::gSend.text.find("The words.") != std::string::npos;
+     }},
+    // A document dropped onto the parts of the message being composed (as
+    // the drop check hands on a drop on the parts pane's empty area).
+    {"DropIntoMessage",
+     [](ComposeSweep& t) {
+         openCabinet();
+         compose(t, "With notes");
+     },
+     [](ComposeSweep&) {
+         const int notes = ComposeSweep::position(gCabinet, "Notes");
+         return Ucc_CopyMove(gCabinet, Ssd_GetSendWin(), &notes, 1, 0, 0);
+     }},
 };
 
 // One test per row and kind of fault.
@@ -137,7 +183,7 @@ TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
 {
     const Row& row = std::get<0>(GetParam());
     sweep::sweepCommand(
-        row.name, false, [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
+        row.name, static_cast<bool>(row.localWhole), [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
         std::get<1>(GetParam()).spec);
 }
 
