@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakewsend.h"
+#include "fakewdistl.h"
 #include "fakewtext.h"
 #include "stext.h"
 #include "sendfixture.h"
@@ -54,9 +55,18 @@ public:
     WindowRecord* newMessage() { return startNew(); }
     static int position(const WindowRecord* c, const std::string& title) { return positionOf(c, title); }
 
+    // The demo user's store with a distribution list in the Filing Cabinet.
+    std::string store() const override
+    {
+        return std::string(sendtest::kStore) + "dl\tFiling Cabinet\tTeam\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n";
+    }
+
     sweep::Outcome run(const Row& row, const std::vector<std::string>& faults, bool act)
     {
         sweep::Outcome o;
+        // A list window of the run before goes with its local files.
+        lSdl_AlternatesDone();
+        closeListSlots();
         restartWith(faults);
         if (HasFatalFailure() || sim_ == nullptr) return o;
         row.setup(*this);
@@ -111,6 +121,38 @@ void openCabinet()
     ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
     gCabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
     ASSERT_NE(nullptr, gCabinet);
+}
+
+WindowRecord* gList = nullptr;
+
+// The list Team open in its window (the real list logic), Zed typed into
+// it, checked at the server as it is entered when `check`.
+void openTeam(int check)
+{
+    fakewdistl::reset();
+    sendtest::gQuestions.clear();
+    Sdl_RegisterDistList();
+    openCabinet();
+    tGlobalConfig.AutoCheck = check;
+    const int at = ComposeSweep::position(gCabinet, "Team");
+    ASSERT_NE(0, at);
+    ASSERT_EQ(0, Ucc_OpenChild(gCabinet, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    gList = Uwl_FindOpenWindow(gCabinet, Uwl_FindChildByNo(gCabinet, at)->Attr.ItemRef);
+    ASSERT_NE(nullptr, gList);
+    ASSERT_NE(nullptr, fakewdistl::window(gList->Handle));
+    ASSERT_EQ(1u, fakewdistl::window(gList->Handle)->lines.size());
+}
+
+void listCommand(int code, const char* text = "")
+{
+    Sdl_UserCommand(gList->Handle, code, nullptr, 0, text);
+}
+
+// The list window's lines, when it shows them.
+std::vector<std::string> listLines()
+{
+    const fakewdistl::Window* w = gList != nullptr ? fakewdistl::window(gList->Handle) : nullptr;
+    return w != nullptr ? w->lines : std::vector<std::string>{};
 }
 
 // A message held in the Out Tray, its window closed, the Out Tray open.
@@ -173,6 +215,49 @@ const Row kRows[] = {
      [](ComposeSweep&) {
          const int notes = ComposeSweep::position(gCabinet, "Notes");
          return Ucc_CopyMove(gCabinet, Ssd_GetSendWin(), &notes, 1, 0, 0);
+     }},
+    // Save of a distribution list with a name added.
+    {"SaveList",
+     [](ComposeSweep&) {
+         openTeam(0);
+         listCommand(SDL_CMD_ENTER, "Zed");
+         ASSERT_EQ(2u, listLines().size());
+         ASSERT_TRUE(sendtest::gBoxes.empty()) << sendtest::gBoxes[0].text;
+     },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_SAVE);
+         return 0;
+     }},
+    // Check of a list: whole when its verdict is told (no name in error)
+    // and the lines carry no mark.
+    {"CheckList",
+     [](ComposeSweep&) {
+         openTeam(0);
+         listCommand(SDL_CMD_ENTER, "Zed");
+         ASSERT_EQ(2u, listLines().size());
+     },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_CHECK);
+         return 0;
+     },
+     [](ComposeSweep&) {
+         const auto lines = listLines();
+         return sendtest::gQuestions == std::vector<std::string>{"The distribution list has 0 errors."} &&
+                lines.size() == 2 && std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+                    return l.compare(0, 6, "      ") == 0;
+                });
+     }},
+    // The name check: a name entered is checked at the server and added
+    // in the server's form.
+    {"NameCheck", [](ComposeSweep&) { openTeam(1); },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_ENTER, "Zed");
+         return 0;
+     },
+     [](ComposeSweep&) {
+         const auto lines = listLines();
+         return lines.size() == 2 && lines[1].find("Zed") != std::string::npos &&
+                lines[1].compare(0, 6, "      ") == 0;
      }},
 };
 
