@@ -1,8 +1,17 @@
 // The fault sweep's rows: one user command each (see sweep.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <tuple>
 
@@ -77,6 +86,63 @@ bool sendWindowOpen()
 }
 
 int gReadHandle = 0;
+
+std::string gBoxFile;
+
+// The boxes the ending program showed, one a line: warning, numbers, text.
+void writeBoxes()
+{
+    std::ofstream out(gBoxFile);
+    for (const viewstest::Box& b : viewstest::boxes()) {
+        std::string text = b.text;
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        out << b.warning << ' ' << b.user << ' ' << b.low << ' ' << text << '\n';
+    }
+}
+
+// Ends the session (Scw_EndSession exits the program) in a child process
+// with the home directory, where the save file goes, in the run's folder;
+// the child's boxes are added to this process's. Non-zero when the program
+// did not exit with status 0.
+int endSession(Sweep& t)
+{
+    gBoxFile = t.filesDir + "/boxes";
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        setenv("HOME", t.filesDir.c_str(), 1);
+        // The program owns its type table on the heap; the fixture's is not.
+        const std::size_t types = static_cast<std::size_t>(tGlobalConfig.FileTypeCount);
+        auto* owned = static_cast<FileTypeEntry*>(std::malloc(std::max<std::size_t>(types, 1) * sizeof(FileTypeEntry)));
+        std::copy_n(tGlobalConfig.FileTypes, types, owned);
+        tGlobalConfig.FileTypes = owned;
+        viewstest::boxes().clear();
+        std::atexit(writeBoxes);
+        Scw_EndSession();
+    }
+    int status = 0;
+    pid_t done = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (done != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the program did not end in time";
+        return 1;
+    }
+    std::ifstream in(gBoxFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        viewstest::Box b;
+        fields >> b.warning >> b.user >> b.low;
+        std::getline(fields >> std::ws, b.text);
+        viewstest::boxes().push_back(b);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended with status " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
 
 // Logged on, the Configure Mail dialog up (the server's settings fetched).
 void configure(Sweep& t)
@@ -199,6 +265,17 @@ const Row kRows[] = {
          Sco_UserOKAutoReply(1, 1, 1, 1);
          return 0;
      }},
+    {"ConfigureAutoForward",
+     [](Sweep& t) {
+         configure(t);
+         Sco_UserConfigButton(SCO_OPT_AUTOFORWARD);
+     },
+     [](Sweep&) {
+         // Off, with every option changed: stored without a check of the
+         // (empty) recipient list.
+         Sco_UserOKAutoForward(0, 0, 0, 0, 1, 1);
+         return 0;
+     }},
     {"PollNewMail",
      [](Sweep& t) {
          openAll(t);
@@ -208,6 +285,11 @@ const Row kRows[] = {
      },
      [](Sweep&) { return Scw_PollIntray() < 0 ? 1 : 0; },
      [](Sweep&) { return Sweep::position(gptIntrayWin, "News") != 0; }},
+    // Exit: the session ends in a child process (the program exits); its
+    // boxes come back through a file. Its effect is the save file written
+    // (logging off leaves the server's store as it was).
+    {"Exit", openAll, [](Sweep& t) { return endSession(t); },
+     [](Sweep& t) { return !readFile(t.filesDir + "/.amlinsave").empty(); }},
 };
 
 // One test per row and kind of fault.

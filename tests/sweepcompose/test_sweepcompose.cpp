@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakewsend.h"
+#include "fakewdistl.h"
 #include "fakewtext.h"
 #include "stext.h"
 #include "sendfixture.h"
@@ -32,10 +33,18 @@ struct Row {
         : name(n), setup(std::move(s)), act(std::move(a)), shape(sh)
     {
     }
+    Row(const char* n, std::function<void(ComposeSweep&)> s, std::function<int(ComposeSweep&)> a,
+        std::function<bool(ComposeSweep&)> whole)
+        : name(n), setup(std::move(s)), act(std::move(a)), localWhole(std::move(whole))
+    {
+    }
     const char* name;
     std::function<void(ComposeSweep&)> setup;  // after the logon, the In Tray open
     std::function<int(ComposeSweep&)> act;
-    unsigned shape;  // sweep::Shape
+    unsigned shape = 0;  // sweep::Shape
+    // For a command whose effect is what the user sees (a window opened):
+    // whether it is whole. Null when its effect is the server's store.
+    std::function<bool(ComposeSweep&)> localWhole;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -51,9 +60,18 @@ public:
     WindowRecord* newMessage() { return startNew(); }
     static int position(const WindowRecord* c, const std::string& title) { return positionOf(c, title); }
 
+    // The demo user's store with a distribution list in the Filing Cabinet.
+    std::string store() const override
+    {
+        return std::string(sendtest::kStore) + "dl\tFiling Cabinet\tTeam\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\n";
+    }
+
     sweep::Outcome run(const Row& row, const std::vector<std::string>& faults, bool act)
     {
         sweep::Outcome o;
+        // A list window of the run before goes with its local files.
+        lSdl_AlternatesDone();
+        closeListSlots();
         restartWith(faults);
         // The text windows a run left shown went with its records: the view
         // stand-in starts empty too, or its ten windows fill up over the
@@ -70,6 +88,7 @@ public:
         for (const auto& b : gBoxes)
             o.boxes.push_back({b.title.rfind("Warning", 0) == 0, b.user, b.low, b.title + ": " + b.text});
         EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
+        o.localWhole = row.localWhole ? row.localWhole(*this) : false;
         sim_->stop();
         o.dump = sim_->storeDump();
         o.log = sim_->log();
@@ -103,6 +122,58 @@ std::string dateNextYear()
 }
 
 WindowRecord* gText = nullptr;
+WindowRecord* gCabinet = nullptr;
+
+// The Filing Cabinet open (gCabinet).
+void openCabinet()
+{
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 4, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    gCabinet = Uwl_FindOpenWindow(gptFolderWin, Uwl_FindChildByNo(gptFolderWin, 4)->Attr.ItemRef);
+    ASSERT_NE(nullptr, gCabinet);
+}
+
+WindowRecord* gList = nullptr;
+
+// The list Team open in its window (the real list logic), Zed typed into
+// it, checked at the server as it is entered when `check`.
+void openTeam(int check)
+{
+    fakewdistl::reset();
+    sendtest::gQuestions.clear();
+    Sdl_RegisterDistList();
+    openCabinet();
+    tGlobalConfig.AutoCheck = check;
+    const int at = ComposeSweep::position(gCabinet, "Team");
+    ASSERT_NE(0, at);
+    ASSERT_EQ(0, Ucc_OpenChild(gCabinet, at, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    gList = Uwl_FindOpenWindow(gCabinet, Uwl_FindChildByNo(gCabinet, at)->Attr.ItemRef);
+    ASSERT_NE(nullptr, gList);
+    ASSERT_NE(nullptr, fakewdistl::window(gList->Handle));
+    ASSERT_EQ(1u, fakewdistl::window(gList->Handle)->lines.size());
+}
+
+void listCommand(int code, const char* text = "")
+{
+    Sdl_UserCommand(gList->Handle, code, nullptr, 0, text);
+}
+
+// The list window's lines, when it shows them.
+std::vector<std::string> listLines()
+{
+    const fakewdistl::Window* w = gList != nullptr ? fakewdistl::window(gList->Handle) : nullptr;
+    return w != nullptr ? w->lines : std::vector<std::string>{};
+}
+
+// A message held in the Out Tray, its window closed, the Out Tray open.
+void holdOne(ComposeSweep& t)
+{
+    compose(t, "Held back");
+    ASSERT_EQ(0, Ssd_UserCommand(SSD_CMD_HOLD));
+    ASSERT_EQ(nullptr, Ssd_GetSendWin());
+    fakewsend::reset();
+    ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+    ASSERT_NE(nullptr, gptOutTrayWin);
+}
 
 const Row kRows[] = {
     {"SaveText",
@@ -135,6 +206,70 @@ const Row kRows[] = {
      [](ComposeSweep& t) {
          return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
      }},
+    // Reopened from the Out Tray by the send window's logic: whole when the
+    // window shows the message as it was held.
+    {"ReopenHeldSendWindow", holdOne,
+     [](ComposeSweep&) {
+         return Ucc_OpenOutrayMessage(gptOutTrayWin, ComposeSweep::position(gptOutTrayWin, "Held back"));
+     },
+     [](ComposeSweep&) {
+         return Ssd_GetSendWin() != nullptr && fakewsend::gSend.subject == "Held back" &&
+                fakewsend::gSend.text.find("The words.") != std::string::npos;
+     }},
+    // A document dropped onto the parts of the message being composed (as
+    // the drop check hands on a drop on the parts pane's empty area).
+    {"DropIntoMessage",
+     [](ComposeSweep& t) {
+         openCabinet();
+         compose(t, "With notes");
+     },
+     [](ComposeSweep&) {
+         const int notes = ComposeSweep::position(gCabinet, "Notes");
+         return Ucc_CopyMove(gCabinet, Ssd_GetSendWin(), &notes, 1, 0, 0);
+     }},
+    // Save of a distribution list with a name added.
+    {"SaveList",
+     [](ComposeSweep&) {
+         openTeam(0);
+         listCommand(SDL_CMD_ENTER, "Zed");
+         ASSERT_EQ(2u, listLines().size());
+         ASSERT_TRUE(sendtest::gBoxes.empty()) << sendtest::gBoxes[0].text;
+     },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_SAVE);
+         return 0;
+     }},
+    // Check of a list: whole when its verdict is told (no name in error)
+    // and the lines carry no mark.
+    {"CheckList",
+     [](ComposeSweep&) {
+         openTeam(0);
+         listCommand(SDL_CMD_ENTER, "Zed");
+         ASSERT_EQ(2u, listLines().size());
+     },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_CHECK);
+         return 0;
+     },
+     [](ComposeSweep&) {
+         const auto lines = listLines();
+         return sendtest::gQuestions == std::vector<std::string>{"The distribution list has 0 errors."} &&
+                lines.size() == 2 && std::all_of(lines.begin(), lines.end(), [](const std::string& l) {
+                    return l.compare(0, 6, "      ") == 0;
+                });
+     }},
+    // The name check: a name entered is checked at the server and added
+    // in the server's form.
+    {"NameCheck", [](ComposeSweep&) { openTeam(1); },
+     [](ComposeSweep&) {
+         listCommand(SDL_CMD_ENTER, "Zed");
+         return 0;
+     },
+     [](ComposeSweep&) {
+         const auto lines = listLines();
+         return lines.size() == 2 && lines[1].find("Zed") != std::string::npos &&
+                lines[1].compare(0, 6, "      ") == 0;
+     }},
 };
 
 // One test per row and kind of fault.
@@ -144,7 +279,8 @@ TEST_P(Rows, EachServerCommandRefusedOrDroppedLeavesTheTruth)
 {
     const Row& row = std::get<0>(GetParam());
     sweep::sweepCommand(
-        row.name, false, [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
+        row.name, static_cast<bool>(row.localWhole),
+        [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); },
         std::get<1>(GetParam()).spec, row.shape);
 }
 
