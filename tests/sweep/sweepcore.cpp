@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "iserver.h"
 #include "knownfaults.h"
 
 namespace sweep {
@@ -178,12 +180,37 @@ bool saysWhatIsLeft(const std::string& text)
     return unknownOutcome(text) || text.find("was left in the Out Tray") != std::string::npos;
 }
 
+// Whether a rule file (NUMBER:ACTION) holds what the client reads for one
+// the server does not hold: an empty text, or for the forward list (110) the
+// blank list the client makes in its place.
+bool isBlankRulePart(const std::string& key, const std::string& content)
+{
+    const bool list = key.rfind("110:", 0) == 0;
+    if (!list && key.rfind("111:", 0) != 0 && key.rfind("112:", 0) != 0) return false;
+    if (content.empty()) return true;
+    if (!list) return false;
+    static const std::string blank = [] {
+        char path[] = "/tmp/amlsweepXXXXXX";
+        const int fd = mkstemp(path);
+        if (fd < 0) return std::string();
+        close(fd);
+        std::string bytes;
+        if (Imi_CreateBlankDL(path) == 0) {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        unlink(path);
+        return bytes;
+    }();
+    return !blank.empty() && content == blank;
+}
+
 // The dump without its objects in no container, which no user sees (the
 // emulator keeps what a delete took out of every container), and without
-// the text parts of a rule (the forward comments, 110, and the autoreply
-// text, 112) stored empty: the client reads such a part that the server does
-// not hold as an empty one, so that an empty one put back in place of none
-// is the store as it was.
+// the files of a rule that hold what the client reads for one the server
+// does not hold (an empty forward list, 110; empty forward comments, 111; an
+// empty autoreply text, 112): one put back in place of none is the store as
+// it was.
 std::string placed(const std::string& dump)
 {
     std::istringstream in(dump);
@@ -191,8 +218,7 @@ std::string placed(const std::string& dump)
     while (std::getline(in, line)) {
         if (line.compare(0, 9, "unplaced\t") == 0) continue;
         const auto f = testsupport::splitLogLine(line);
-        if (f.size() >= 3 && f[0] == "file" && (f[2].rfind("110:", 0) == 0 || f[2].rfind("112:", 0) == 0) &&
-            (f.size() == 3 || f[3].empty()))
+        if (f.size() >= 3 && f[0] == "file" && isBlankRulePart(f[2], f.size() == 3 ? std::string() : f[3]))
             continue;
         out += line + "\n";
     }
