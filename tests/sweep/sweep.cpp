@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "itemdialogsfixture.h"
-#include "knownfaults.h"
 #include "sdialogs.h"
 #include "ucontain.h"
 #include "ucontain_move.h"

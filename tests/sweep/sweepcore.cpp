@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include "iserver.h"
-#include "knownfaults.h"
 
 namespace sweep {
 namespace {
@@ -483,7 +482,6 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         bool lost;  // the connection is lost
     };
     int runs = 0;
-    int known = 0;
     for (const Sent& s : sent) {
         std::vector<Fault> fs = {
             {"command-error=" + s.code + ":4003:" + std::to_string(s.nth), false},
@@ -547,18 +545,11 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
                 problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
                                            "the whole effect:" +
                                                difference(placed(effect.dump), placed(o.dump)));
-            for (const auto& [check, text] : problems) {
-                if (const char* why = knownFailure(name, s.code, f.spec, check)) {
-                    std::printf("[ known    ] %s: (%c) %s\n             %s\n", what.c_str(), check, text.c_str(), why);
-                    ++known;
-                } else {
-                    ADD_FAILURE() << "(" << check << ") " << text;
-                }
-            }
+            for (const auto& [check, text] : problems) ADD_FAILURE() << "(" << check << ") " << text;
         }
     }
-    std::printf("[ sweep    ] %s %s: %zu server commands, %d faulted runs, %d known failures, %d on later connections\n",
-                name, kind.empty() ? "all" : kind.c_str(), sent.size(), runs, known, elsewhere);
+    std::printf("[ sweep    ] %s %s: %zu server commands, %d faulted runs, %d on later connections\n", name,
+                kind.empty() ? "all" : kind.c_str(), sent.size(), runs, elsewhere);
 }
 
 }  // namespace sweep

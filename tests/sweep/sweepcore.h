@@ -33,7 +33,6 @@
 //        left in the Out Tray as it was when mailed, is sound when a box
 //        says that it was mailed and left there, or that the mail's outcome
 //        is unknown; no box may then say that it was not mailed.
-// Failures named in knownfaults.h are printed as known instead of failing.
 #pragma once
 
 #include <cstdint>
