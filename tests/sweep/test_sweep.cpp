@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -205,6 +206,22 @@ const Row kRows[] = {
     {"CreateFolder", openAll, [](Sweep& t) { return create(t, 1, "New folder"); }},
     {"CreateText", openAll, [](Sweep& t) { return create(t, 2, "New text"); }},
     {"CreateList", openAll, [](Sweep& t) { return create(t, 3, "New list"); }},
+    // A text application linked with a template file: its choice follows
+    // the folder and the distribution list, and the new item is the
+    // template uploaded.
+    {"CreateLinked",
+     [](Sweep& t) {
+         static LinkedAppEntry app;
+         app = LinkedAppEntry{};
+         app.type = 1167;
+         const std::string templ = t.filesDir + "/text.tpl";
+         std::ofstream(templ) << "template body\n";
+         std::snprintf(app.templateFile, sizeof app.templateFile, "%s", templ.c_str());
+         tGlobalConfig.LinkedApps = &app;
+         tGlobalConfig.LinkedAppCount = 1;
+         openAll(t);
+     },
+     [](Sweep& t) { return create(t, 3, "New linked"); }},
     {"CopyFromFile", openAll,
      [](Sweep& t) {
          const std::string file = t.filesDir + "/in.txt";
