@@ -19,6 +19,7 @@
 #include "ucontain.h"
 #include "ucontain_move.h"
 #include "ucontain_outray.h"
+#include "sendwindowstandin.h"
 
 namespace sweep {
 namespace {
@@ -51,26 +52,6 @@ const char* const kStore =
     "part\ttext\tMessage text\n| l\n"
     "deferred\t2000000000\ndeferral\tDEF-SWEEP-1\n";
 
-// A send window that takes every message.
-const UccSendWindowOpen kSendWindow = {
-    [](WindowRecord* message, int, int) {
-        message->Handle = SPH_SENDWINDOW;
-        message->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-    [](WindowRecord*, int) { return 0; },
-    [](WindowRecord*) {},
-    [](WindowRecord* list, int, int) {
-        list->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-    [](WindowRecord* list) { list->State = UWL_STATE_HALFOPEN; },
-    [](WindowRecord* text, int) {
-        text->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-};
-
 }  // namespace
 
 std::string Sweep::messageText(int handle)
@@ -91,7 +72,7 @@ void Sweep::SetUp()
     Sdg_SetFileChooserHook(Wdg_ShowExportDialog);
     Sdg_SetQuestionHook(itemdialogs::scriptedQuestion);
     Sdg_SetEscapeQuestionHook(itemdialogs::scriptedEscapeQuestion);
-    Ucc_RegisterSendWindowOpen(kSendWindow);
+    Ucc_RegisterSendWindowOpen(viewstest::kTakingSendWindow);
     Ucc_SetSendWindowCheck([] { return true; });
     Ucc_SetReplyOptionsHook([](int* addressTo, int* include) {
         *addressTo = 1;

@@ -10,6 +10,7 @@
 #include "screate.h"
 #include "sdrag.h"
 #include "ucontain_outray.h"
+#include "sendwindowstandin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,26 +33,6 @@ const char* const kStore =
     "message\tOut Tray\tHeld\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| h\n"
     "message\tPending\tSent\npart\tdl\tDistribution\nto\tDEMO\\x1d\\x1d\\x1d\\x1dORG\npart\ttext\tMessage text\n| s\n";
 
-// A send window that takes every message.
-const UccSendWindowOpen kSendWindow = {
-    [](WindowRecord* message, int, int) {
-        message->Handle = SPH_SENDWINDOW;
-        message->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-    [](WindowRecord*, int) { return 0; },
-    [](WindowRecord*) {},
-    [](WindowRecord* list, int, int) {
-        list->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-    [](WindowRecord* list) { list->State = UWL_STATE_HALFOPEN; },
-    [](WindowRecord* text, int) {
-        text->State = UWL_STATE_SHOWN;
-        return 0;
-    },
-};
-
 class Relisting : public ListWindows {
 public:
     Relisting() : ListWindows(SORT_ITEMREF) {}
@@ -61,7 +42,7 @@ protected:
     void SetUp() override
     {
         ListWindows::SetUp();
-        Ucc_RegisterSendWindowOpen(kSendWindow);
+        Ucc_RegisterSendWindowOpen(viewstest::kTakingSendWindow);
         Ucc_SetSendWindowCheck([] { return true; });
     }
     void TearDown() override
