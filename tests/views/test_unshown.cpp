@@ -202,6 +202,22 @@ protected:
         ListWindows::TearDown();
     }
 
+    // Logs on and opens the In Tray (and the Out Tray).
+    void start(bool outTrayOpen)
+    {
+        int stamp = 0;
+        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
+        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
+        if (outTrayOpen) ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        boxes().clear();
+    }
+    static void reply()
+    {
+        const int at = positionOf(gptIntrayWin, "Hello");
+        Sin_UserCommand(SIN_CMD_REPLY, &at, 1);
+    }
+
     // The titles of the Waste Basket as the server holds them now.
     static std::multiset<std::string> basketTitles()
     {
@@ -256,20 +272,14 @@ TEST_F(UnshownReply, OnlyTheReplyItselfIsRemovedFromTheWasteBasket)
         Mailbox box(kStore);
         Emulator sim({.mailbox = box.dir()});
         ASSERT_TRUE(sim.ok());
-        int stamp = 0;
-        ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
-        ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
-        if (c.outTrayOpen) ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
-        boxes().clear();
+        ASSERT_NO_FATAL_FAILURE(start(c.outTrayOpen));
 
         Intrusion intrusion{c.act};
         if (c.act) {
             gIntrusion = &intrusion;
             ual_raw_setcalls(&kWatchingCalls);
         }
-        const int at = positionOf(gptIntrayWin, "Hello");
-        Sin_UserCommand(SIN_CMD_REPLY, &at, 1);
+        reply();
         ual_raw_setcalls(nullptr);
         gIntrusion = nullptr;
         if (c.act) {
@@ -283,9 +293,64 @@ TEST_F(UnshownReply, OnlyTheReplyItselfIsRemovedFromTheWasteBasket)
         const bool left = c.basket.count("Re: Hello") != 0;
         EXPECT_EQ(left, boxes()[0].text.find("still in the Waste Basket") != std::string::npos) << boxes()[0].text;
         EXPECT_EQ(c.basket, basketTitles());
-        // The Out Tray holds no reply either way.
+        // No other message is deleted for good.
         for (const auto& e : sim.events("delete"))
             if (e[1] != "Re: Hello") EXPECT_EQ("waste-basket", e.back()) << e[1] << " was deleted for good";
+        boxes().clear();
+        TearDown();
+        SetUp();
+    }
+}
+
+// The removal from the Waste Basket fails: refused, the reply is known to
+// be there; its reply lost, it may be there.
+TEST_F(UnshownReply, AFailedRemovalSaysWhereTheReplyIs)
+{
+    // A first run finds the number of the second delete among the commands.
+    std::size_t removal = 0;
+    {
+        Mailbox box(kStore);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_NO_FATAL_FAILURE(start(false));
+        reply();
+        const auto all = sim.events("command");
+        int deletes = 0;
+        for (std::size_t i = 0; i < all.size() && removal == 0; ++i)
+            if (all[i][1] == "165" && ++deletes == 2) removal = i + 1;
+    }
+    ASSERT_NE(0u, removal);
+    TearDown();
+    SetUp();
+    struct Case {
+        const char* what;
+        std::string fault;
+        int low;
+        const char* says;
+        bool connected;  // the Waste Basket can be listed afterwards
+    };
+    const Case cases[] = {
+        {"refused", "command-error=165:4002:2", 2228, "it is still in the Waste Basket", true},
+        {"its reply lost", "close-after-command=" + std::to_string(removal), 2229,
+         "it may still be in the Waste Basket", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Mailbox box(kStore);
+        Emulator sim({.faults = {c.fault}, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        ASSERT_NO_FATAL_FAILURE(start(false));
+        reply();
+        ASSERT_EQ(1u, sim.events("fault").size());
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_EQ(ERR_REPLY, boxes()[0].user);
+        EXPECT_EQ(c.low, boxes()[0].low) << boxes()[0].text;
+        EXPECT_NE(std::string::npos, boxes()[0].text.find(c.says)) << boxes()[0].text;
+        const auto deletes = sim.events("delete");
+        ASSERT_EQ(1u, deletes.size());
+        EXPECT_EQ("Re: Hello", deletes[0][1]);
+        EXPECT_EQ("waste-basket", deletes[0].back());
+        if (c.connected) EXPECT_EQ((std::multiset<std::string>{"Old news", "Re: Hello"}), basketTitles());
         boxes().clear();
         TearDown();
         SetUp();
