@@ -31,6 +31,8 @@ constexpr int ERR_MAYBEINWASTEBASKET = 2253;
 constexpr int ERR_UNSHOWNINOUTTRAY = 2227;
 constexpr int ERR_UNSHOWNINWASTEBASKET = 2228;
 constexpr int ERR_UNSHOWNMAYBEINWASTEBASKET = 2229;
+constexpr int ERR_UNSHOWNMAYBEDELETED = 2230;
+constexpr int ERR_MAYBEDELETED = 2254;
 constexpr int TXT_LINKEDPRINT = 1204;
 constexpr int TXT_LINKEDPRINTYES = 1205;
 constexpr int TXT_LINKEDPRINTNO = 1206;
@@ -52,6 +54,7 @@ enum UccUnshownLeft {
     UCC_UNSHOWN_INOUTTRAY,
     UCC_UNSHOWN_INWASTEBASKET,
     UCC_UNSHOWN_MAYBEINWASTEBASKET,
+    UCC_UNSHOWN_MAYBEDELETED,  // the delete's reply was lost
 };
 
 // The message for each place the new message was left: when the send
@@ -67,6 +70,7 @@ constexpr UccUnshownText kUnshownTexts[] = {
     {UCC_UNSHOWN_INOUTTRAY, ERR_UNSHOWNINOUTTRAY, ERR_LEFTINOUTTRAY},
     {UCC_UNSHOWN_INWASTEBASKET, ERR_UNSHOWNINWASTEBASKET, ERR_LEFTINWASTEBASKET},
     {UCC_UNSHOWN_MAYBEINWASTEBASKET, ERR_UNSHOWNMAYBEINWASTEBASKET, ERR_MAYBEINWASTEBASKET},
+    {UCC_UNSHOWN_MAYBEDELETED, ERR_UNSHOWNMAYBEDELETED, ERR_MAYBEDELETED},
 };
 
 UccSendWindowCheck gSendWindowCheck = nullptr;
@@ -227,6 +231,10 @@ UccUnshownLeft lUcc_DropUnshownMessage(unsigned long itemRef)
                 Uwl_DeleteAChild(tray, entry);
                 if (position > 0) lUcc_UpdateAWindow(tray, nullptr, position, UCC_UPDATE_DELETED);
             }
+        } else if (Imi_LastOutcome() == IMI_OUTCOME_UNKNOWN) {
+            // The server may have moved it into the Waste Basket; nothing
+            // more is asked of it on a connection that is gone.
+            left = UCC_UNSHOWN_MAYBEDELETED;
         }
     }
     if (tray != nullptr && tray != gptOutTrayWin) Ucc_CloseObject(tray, 0);

@@ -302,11 +302,12 @@ TEST_F(UnshownReply, OnlyTheReplyItselfIsRemovedFromTheWasteBasket)
     }
 }
 
-// The removal from the Waste Basket fails: refused, the reply is known to
-// be there; its reply lost, it may be there.
-TEST_F(UnshownReply, AFailedRemovalSaysWhereTheReplyIs)
+// A delete of the reply fails: refused, the reply is known to be where it
+// was; its reply lost, it may be in either place.
+TEST_F(UnshownReply, AFailedDeleteSaysWhereTheReplyIs)
 {
-    // A first run finds the number of the second delete among the commands.
+    // A first run finds the numbers of the two deletes among the commands.
+    std::size_t first = 0;
     std::size_t removal = 0;
     {
         Mailbox box(kStore);
@@ -317,8 +318,9 @@ TEST_F(UnshownReply, AFailedRemovalSaysWhereTheReplyIs)
         const auto all = sim.events("command");
         int deletes = 0;
         for (std::size_t i = 0; i < all.size() && removal == 0; ++i)
-            if (all[i][1] == "165" && ++deletes == 2) removal = i + 1;
+            if (all[i][1] == "165") (++deletes == 1 ? first : removal) = i + 1;
     }
+    ASSERT_NE(0u, first);
     ASSERT_NE(0u, removal);
     TearDown();
     SetUp();
@@ -327,12 +329,16 @@ TEST_F(UnshownReply, AFailedRemovalSaysWhereTheReplyIs)
         std::string fault;
         int low;
         const char* says;
+        bool moved;      // the first delete moved it to the Waste Basket
         bool connected;  // the Waste Basket can be listed afterwards
     };
     const Case cases[] = {
-        {"refused", "command-error=165:4002:2", 2228, "it is still in the Waste Basket", true},
-        {"its reply lost", "close-after-command=" + std::to_string(removal), 2229,
-         "it may still be in the Waste Basket", false},
+        {"the delete refused", "command-error=165:4002:1", 2227, "It was left in the Out Tray", false, true},
+        {"the delete's reply lost", "close-after-command=" + std::to_string(first), 2230,
+         "It may still be in the Out Tray as a held message,\nor in the Waste Basket", false, false},
+        {"the removal refused", "command-error=165:4002:2", 2228, "it is still in the Waste Basket", true, true},
+        {"the removal's reply lost", "close-after-command=" + std::to_string(removal), 2229,
+         "it may still be in the Waste Basket", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,10 +353,15 @@ TEST_F(UnshownReply, AFailedRemovalSaysWhereTheReplyIs)
         EXPECT_EQ(c.low, boxes()[0].low) << boxes()[0].text;
         EXPECT_NE(std::string::npos, boxes()[0].text.find(c.says)) << boxes()[0].text;
         const auto deletes = sim.events("delete");
-        ASSERT_EQ(1u, deletes.size());
-        EXPECT_EQ("Re: Hello", deletes[0][1]);
-        EXPECT_EQ("waste-basket", deletes[0].back());
-        if (c.connected) EXPECT_EQ((std::multiset<std::string>{"Old news", "Re: Hello"}), basketTitles());
+        ASSERT_EQ(c.moved ? 1u : 0u, deletes.size());
+        if (c.moved) {
+            EXPECT_EQ("Re: Hello", deletes[0][1]);
+            EXPECT_EQ("waste-basket", deletes[0].back());
+        }
+        if (c.connected) {
+            const std::multiset<std::string> held = {"Old news", "Re: Hello"};
+            EXPECT_EQ(c.moved ? held : std::multiset<std::string>{"Old news"}, basketTitles());
+        }
         boxes().clear();
         TearDown();
         SetUp();
