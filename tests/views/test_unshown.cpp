@@ -10,6 +10,7 @@
 #include "serveraccess/emulatorclient.h"
 #include "ucontain_outray.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -218,6 +219,24 @@ protected:
         Sin_UserCommand(SIN_CMD_REPLY, &at, 1);
     }
 
+    // The codes of the commands of a reply with these faults, in order.
+    std::vector<std::string> commandCodes(const std::vector<std::string>& faults, bool outTrayOpen)
+    {
+        std::vector<std::string> codes;
+        {
+            Mailbox box(kStore);
+            Emulator sim({.faults = faults, .mailbox = box.dir()});
+            EXPECT_TRUE(sim.ok());
+            start(outTrayOpen);
+            reply();
+            for (const auto& c : sim.events("command")) codes.push_back(c[1]);
+        }
+        boxes().clear();
+        TearDown();
+        SetUp();
+        return codes;
+    }
+
     // The titles of the Waste Basket as the server holds them now.
     static std::multiset<std::string> basketTitles()
     {
@@ -303,68 +322,72 @@ TEST_F(UnshownReply, OnlyTheReplyItselfIsRemovedFromTheWasteBasket)
 }
 
 // A delete of the reply fails: refused, the reply is known to be where it
-// was; its reply lost, it may be in either place.
+// was; its reply lost, it may be in either place. The same when the Out
+// Tray could not be listed to find the reply (the Out Tray window open).
 TEST_F(UnshownReply, AFailedDeleteSaysWhereTheReplyIs)
 {
-    // A first run finds the numbers of the two deletes among the commands.
-    std::size_t first = 0;
-    std::size_t removal = 0;
-    {
-        Mailbox box(kStore);
-        Emulator sim({.mailbox = box.dir()});
-        ASSERT_TRUE(sim.ok());
-        ASSERT_NO_FATAL_FAILURE(start(false));
-        reply();
-        const auto all = sim.events("command");
-        int deletes = 0;
-        for (std::size_t i = 0; i < all.size() && removal == 0; ++i)
-            if (all[i][1] == "165") (++deletes == 1 ? first : removal) = i + 1;
-    }
-    ASSERT_NE(0u, first);
-    ASSERT_NE(0u, removal);
-    TearDown();
-    SetUp();
-    struct Case {
+    enum Fault { NONE, DELETE_REFUSED, DELETE_LOST, REMOVAL_REFUSED, REMOVAL_LOST };
+    struct Path {
         const char* what;
-        std::string fault;
-        int low;
-        const char* says;
-        bool moved;      // the first delete moved it to the Waste Basket
-        bool connected;  // the Waste Basket can be listed afterwards
+        bool listingFails;  // the Out Tray's listing of the new reply
+        int low[5];         // the reason in the box, by Fault
     };
-    const Case cases[] = {
-        {"the delete refused", "command-error=165:4002:1", 2227, "It was left in the Out Tray", false, true},
-        {"the delete's reply lost", "close-after-command=" + std::to_string(first), 2230,
-         "It may still be in the Out Tray as a held message,\nor in the Waste Basket", false, false},
-        {"the removal refused", "command-error=165:4002:2", 2228, "it is still in the Waste Basket", true, true},
-        {"the removal's reply lost", "close-after-command=" + std::to_string(removal), 2229,
-         "it may still be in the Waste Basket", true, false},
+    const Path paths[] = {
+        {"the send window fails", false, {ERR_NOTSHOWN, 2227, 2230, 2228, 2229}},
+        {"the Out Tray is not listed", true, {2208, 2251, 2254, 2252, 2253}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Mailbox box(kStore);
-        Emulator sim({.faults = {c.fault}, .mailbox = box.dir()});
-        ASSERT_TRUE(sim.ok());
-        ASSERT_NO_FATAL_FAILURE(start(false));
-        reply();
-        ASSERT_EQ(1u, sim.events("fault").size());
-        ASSERT_EQ(1u, boxes().size());
-        EXPECT_EQ(ERR_REPLY, boxes()[0].user);
-        EXPECT_EQ(c.low, boxes()[0].low) << boxes()[0].text;
-        EXPECT_NE(std::string::npos, boxes()[0].text.find(c.says)) << boxes()[0].text;
-        const auto deletes = sim.events("delete");
-        ASSERT_EQ(c.moved ? 1u : 0u, deletes.size());
-        if (c.moved) {
-            EXPECT_EQ("Re: Hello", deletes[0][1]);
-            EXPECT_EQ("waste-basket", deletes[0].back());
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.what);
+        // First runs find the commands to fault: the Out Tray's listing
+        // after the reply is made, then the two deletes.
+        std::vector<std::string> base;
+        if (path.listingFails) {
+            const std::vector<std::string> codes = commandCodes({}, true);
+            const auto made = std::find(codes.begin(), codes.end(), "151");
+            const auto listing = std::find(made, codes.end(), "121");
+            ASSERT_NE(codes.end(), listing);
+            base.push_back("server-error=" + std::to_string(listing - codes.begin() + 1) + ":4002");
         }
-        if (c.connected) {
-            const std::multiset<std::string> held = {"Old news", "Re: Hello"};
-            EXPECT_EQ(c.moved ? held : std::multiset<std::string>{"Old news"}, basketTitles());
+        const std::vector<std::string> codes = commandCodes(base, path.listingFails);
+        std::vector<std::size_t> deletes;
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            if (codes[i] == "165") deletes.push_back(i + 1);
+        ASSERT_EQ(2u, deletes.size());
+        const std::string faults[] = {"", "command-error=165:4002:1", "close-after-command=" + std::to_string(deletes[0]),
+                                      "command-error=165:4002:2",
+                                      "close-after-command=" + std::to_string(deletes[1])};
+        for (const Fault f : {NONE, DELETE_REFUSED, DELETE_LOST, REMOVAL_REFUSED, REMOVAL_LOST}) {
+            SCOPED_TRACE(faults[f]);
+            const bool moved = f != DELETE_REFUSED && f != DELETE_LOST;  // by the first delete
+            const bool connected = f != DELETE_LOST && f != REMOVAL_LOST;
+            std::vector<std::string> all = base;
+            if (f != NONE) all.push_back(faults[f]);
+            Mailbox box(kStore);
+            Emulator sim({.faults = all, .mailbox = box.dir()});
+            ASSERT_TRUE(sim.ok());
+            ASSERT_NO_FATAL_FAILURE(start(path.listingFails));
+            reply();
+            ASSERT_EQ(all.size(), sim.events("fault").size());
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(ERR_REPLY, boxes()[0].user);
+            EXPECT_EQ(path.low[f], boxes()[0].low) << boxes()[0].text;
+            EXPECT_EQ(!connected, boxes()[0].text.find("may still be") != std::string::npos) << boxes()[0].text;
+            const auto deleted = sim.events("delete");
+            const bool removed = f == NONE;
+            ASSERT_EQ((moved ? 1u : 0u) + (removed ? 1u : 0u), deleted.size());
+            for (std::size_t i = 0; i < deleted.size(); ++i) {
+                EXPECT_EQ("Re: Hello", deleted[i][1]);
+                EXPECT_EQ(i == 0 ? "waste-basket" : "removed", deleted[i].back());
+            }
+            if (connected) {
+                std::multiset<std::string> held = {"Old news"};
+                if (moved && !removed) held.insert("Re: Hello");
+                EXPECT_EQ(held, basketTitles());
+            }
+            boxes().clear();
+            TearDown();
+            SetUp();
         }
-        boxes().clear();
-        TearDown();
-        SetUp();
     }
 }
 
