@@ -480,8 +480,9 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
     if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;
     // A message that no window could show is not left behind in the Out
     // Tray as a held message the user never wrote; when it cannot be
-    // deleted (the connection is lost, the server refused) the user is told
-    // that it is there.
+    // deleted, or not removed from the Waste Basket (the connection is lost,
+    // the server refused, it cannot be told apart there), the user is told
+    // where it is or may be.
     lUcc_TellUnshown(lUcc_DropUnshownMessage(static_cast<unsigned long>(made)), false);
     return 1;
 }
