@@ -678,6 +678,52 @@ TEST_F(RuleFileEmulated, AForwardStoreThatFailsPutsBackWhatItStored)
     }
 }
 
+// A forward store whose rule file is refused, and whose put-back of the list
+// is carried out with its answer lost: the connection is gone, so the
+// comments stay new. The box says what the server holds for certain (the new
+// comments, the old rule), what it may hold (either list) and that the
+// connection is lost; never that the list could not be put back.
+TEST_F(RuleFileEmulated, AForwardPutBackWhoseAnswerIsLostIsToldAsUnknown)
+{
+    const Bytes rules = file({header(), block(0, 500), forward(1), block(0, 501), reply()});
+    const Bytes oldList = file({distributionListRecords({"Brown\x1d" "Bob"})});
+    // After the logon: the fetch (6 commands), the old files kept (4), then
+    // 172 110, 172 111, 172 109 (refused), the report 180 and the put-back
+    // 172 110; each command has one reply message of its number.
+    Mailbox box({{"109-0", rules}, {"110-500", oldList}, {"111-500", "Old comments."}});
+    EmulatorOptions options;
+    options.mailbox = box.dir();
+    options.faults = {"command-error=172:4010:3", "close-mid-block=" + std::to_string(kLogonCommands + 15)};
+    Emulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(logon());
+    int v[6];
+    ForwardPaths p;
+    ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], p.comments, p.recipients,
+                                            p.rules))
+        << tGlobalError.lowText;
+    writeFile(p.recipients, file({distributionListRecords({})}));
+    writeFile(p.comments, "New comments.");
+    Err_Clear();
+    EXPECT_EQ(1, Uxt_SetAutoForwardSettings(0, 1, 1, 1, 0, 0, p.comments, p.recipients, p.rules));
+    const std::string text = tGlobalError.lowText;
+    EXPECT_EQ(1283, tGlobalError.lowNumber) << text;
+    EXPECT_EQ(0u, text.find(Cat_Text(CAT_SET_ERRORS, 1283))) << text;
+    EXPECT_NE(std::string::npos, text.find(Cat_Text(CAT_SET_ERRORS, 1286))) << text;
+    std::vector<std::string> uploads;
+    for (const std::string& cmd : commandsAfterLogon(sim))
+        if (cmd.rfind("172", 0) == 0) uploads.push_back(cmd);
+    EXPECT_EQ((std::vector<std::string>{"172 110 500", "172 111 500", "172 109 0", "172 110 500"}), uploads);
+    for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+    Imi_Disconnect();
+    Err_Clear();
+    ASSERT_TRUE(logon());
+    EXPECT_EQ(hex(rules), hex(serverFile(env_.tmpDir(), 109, 0)));
+    EXPECT_EQ(hex(oldList), hex(serverFile(env_.tmpDir(), 110, 500)));
+    EXPECT_EQ("New comments.", serverFile(env_.tmpDir(), 111, 500));
+    Imi_Disconnect();
+}
+
 // A refused rule file leaves the reply text as it was; when the old files
 // cannot be put back, or the rule's answer is lost, the reason says exactly
 // what the server holds.
