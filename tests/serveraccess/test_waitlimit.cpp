@@ -147,52 +147,68 @@ TEST_F(WaitLimit, ASilentServerEndsTheWaitAfterTheLimitAndTheConnectionIsClosed)
 }
 
 // The limit counts from the last bytes received: a reply that trickles in,
-// a byte at a time and block by block, each pause below the limit, is read
-// whole although it takes far longer than the limit.
-TEST_F(WaitLimit, ASlowReplyThatKeepsMovingIsReadWhole)
+// a few bytes at a time and block by block, each pause below the limit, is
+// read whole although it takes far longer than the limit; and when it stops
+// before its end, the wait ends the limit after its last bytes.
+TEST_F(WaitLimit, ASlowReplyThatKeepsMovingIsNotCut)
 {
     const std::string line =
         fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "1", "0", std::string(500, 'l')});
     const auto pause = std::chrono::milliseconds(kLimitMs / 4);
-    std::string acks;
-    Peer peer([&](Conn& conn) {
-        conn.handshake(256);
-        conn.recvMessage();
-        // Two blocks of the size 256 and a third; the bytes of the first go
-        // one by one, the later blocks after a pause each.
-        const size_t room = 248;
-        size_t offset = 0;
-        while (offset < line.size()) {
-            const size_t n = std::min(room, line.size() - offset);
-            const std::string b = fakepeer::header(static_cast<unsigned>(n + 8), static_cast<unsigned>(line.size()),
-                                                   static_cast<unsigned>(line.size() - offset - n), 0) +
-                                  line.substr(offset, n);
-            if (offset == 0) {
-                for (size_t i = 0; i < b.size(); i += 16) {
-                    conn.sendRaw(b.substr(i, 16));
-                    std::this_thread::sleep_for(pause / 4);
+    for (const bool stopsBeforeTheEnd : {false, true}) {
+        SCOPED_TRACE(stopsBeforeTheEnd ? "stops before its last block" : "comes whole");
+        std::string acks;
+        std::atomic<bool> clientClosed{false};
+        Peer peer([&](Conn& conn) {
+            conn.handshake(256);
+            conn.recvMessage();
+            // Two blocks of the size 256 and a third; the first goes 16
+            // bytes at a time, the later blocks after a pause each.
+            const size_t room = 248;
+            size_t offset = 0;
+            while (offset < line.size()) {
+                const size_t n = std::min(room, line.size() - offset);
+                const bool last = offset + n == line.size();
+                if (last && stopsBeforeTheEnd) break;
+                const std::string b = fakepeer::header(static_cast<unsigned>(n + 8),
+                                                       static_cast<unsigned>(line.size()),
+                                                       static_cast<unsigned>(line.size() - offset - n), 0) +
+                                      line.substr(offset, n);
+                if (offset == 0) {
+                    for (size_t i = 0; i < b.size(); i += 16) {
+                        conn.sendRaw(b.substr(i, 16));
+                        std::this_thread::sleep_for(pause / 4);
+                    }
+                } else {
+                    std::this_thread::sleep_for(pause);
+                    conn.sendRaw(b);
                 }
-            } else {
-                std::this_thread::sleep_for(pause);
-                conn.sendRaw(b);
+                offset += n;
+                if (!last) acks += conn.recvExact(8);
             }
-            offset += n;
-            if (offset < line.size()) acks += conn.recvExact(8);
+            clientClosed = conn.closed();
+        });
+        ASSERT_EQ(0, connect());
+        ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
+        const auto start = std::chrono::steady_clock::now();
+        const int r = ual_recvreply(&st, reply);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GT(took, std::chrono::milliseconds(kLimitMs)) << "the bytes came for longer than the limit";
+        if (stopsBeforeTheEnd) {
+            EXPECT_EQ(-1, r);
+            expectGivenUp(UAL_STEP_RECEIVE);
+        } else {
+            ASSERT_EQ(0, r) << st.errclass << " " << st.code;
+            EXPECT_EQ(line, std::string(reply));
+            EXPECT_NE(-1, gDataBlock.socket);
+            UalStatus s{};
+            ual_disconnect(&s);
         }
-        conn.closed();
-    });
-    ASSERT_EQ(0, connect());
-    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 131}}).c_str()));
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, ual_recvreply(&st, reply)) << st.errclass << " " << st.code;
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(line, std::string(reply));
-    EXPECT_GT(took, std::chrono::milliseconds(kLimitMs)) << "the reply took longer than the limit";
-    EXPECT_NE(-1, gDataBlock.socket);
-    UalStatus s{};
-    ual_disconnect(&s);
-    peer.join();
-    EXPECT_EQ(fakepeer::header(8, 0, 0, 1) + fakepeer::header(8, 0, 0, 1), acks);
+        peer.join();
+        EXPECT_TRUE(clientClosed);
+        // Every block but the last was taken and acknowledged.
+        EXPECT_EQ(fakepeer::header(8, 0, 0, 1) + fakepeer::header(8, 0, 0, 1), acks);
+    }
 }
 
 // A signal that interrupts the wait does not start the limit again: each
