@@ -698,6 +698,16 @@ TEST_F(ImiServerErrors, TransportFailuresGiveTheirMessages)
 // ---------------------------------------------------------------------------
 // The connection-lost latch.
 
+// The new-message count (110) through the exchange; its result.
+int exchangeCount()
+{
+    char buffer[UAL_MSGSIZE];
+    std::strcpy(buffer, packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}).c_str());
+    char* fields[UAL_MAXFIELDS];
+    UalStatus st{};
+    return lImi_SendAndCheck(&st, buffer, fields);
+}
+
 // After the failure that set it, every operation fails at once with 1043 and
 // sends nothing; Imi_Disconnect clears it and a new login works.
 void expectLatchedUntilDisconnect(const Emulator& sim)
@@ -708,11 +718,7 @@ void expectLatchedUntilDisconnect(const Emulator& sim)
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(message(1043), tGlobalError.lowText);
     lImi_WarnAboutShutdown();
-    char buffer[UAL_MSGSIZE];
-    std::strcpy(buffer, packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}).c_str());
-    char* fields[UAL_MAXFIELDS];
-    UalStatus st{};
-    EXPECT_EQ(1, lImi_SendAndCheck(&st, buffer, fields));
+    EXPECT_EQ(1, exchangeCount());
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(1, fatalUALerror);
     EXPECT_EQ(0, Imi_Disconnect());
@@ -873,11 +879,7 @@ TEST_F(ImiLatch, ACommandAfterTheServerEndedTheConnectionIsNotSentAndToldAsLost)
     ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
     const size_t commands = sim.events("command").size();
 
-    char buffer[UAL_MSGSIZE];
-    std::strcpy(buffer, packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}).c_str());
-    char* fields[UAL_MAXFIELDS];
-    UalStatus st{};
-    EXPECT_EQ(1, lImi_SendAndCheck(&st, buffer, fields));
+    EXPECT_EQ(1, exchangeCount());
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(message(1043), tGlobalError.lowText) << "no word of a request that may have been carried out";
     EXPECT_EQ(IMI_OUTCOME_NOTSENT, Imi_LastOutcome());
