@@ -444,6 +444,8 @@ int lIsy_SystemReserve(int fd, long length)
 
 IsyReserveCall gReserveCall = lIsy_SystemReserve;
 
+IsyCloseCall gCloseCall = close;
+
 // Closes *fd when open, keeping errno.
 void lIsy_Close(int* fd)
 {
@@ -834,7 +836,7 @@ int lIsy_CommitInPlace(IsyReplace* replace)
     }
     if (written) {
         replace->targetFd = -1;
-        if (close(target) != 0) {
+        if (gCloseCall(target) != 0) {
             written = false;
             reason = errno;
             // The descriptor is gone: the old content goes back through a
@@ -904,6 +906,11 @@ void Isy_SetReplaceWriteCall(IsyWriteCall call)
 void Isy_SetReplaceReserveCall(IsyReserveCall call)
 {
     gReserveCall = call != nullptr ? call : lIsy_SystemReserve;
+}
+
+void Isy_SetReplaceCloseCall(IsyCloseCall call)
+{
+    gCloseCall = call != nullptr ? call : close;
 }
 
 int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace, const IsyFileId* asked)

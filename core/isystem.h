@@ -135,6 +135,9 @@ void Isy_SetReplaceWriteCall(IsyWriteCall call);
 // it.
 using IsyReserveCall = int (*)(int fd, long length);
 void Isy_SetReplaceReserveCall(IsyReserveCall call);
+// Test seam: the call that closes a file written in place; NULL restores it.
+using IsyCloseCall = int (*)(int fd);
+void Isy_SetReplaceCloseCall(IsyCloseCall call);
 const char* Isy_TextDate(time_t when, const char* format);
 time_t Isy_ParseDate(const char* date, const char* time);
 time_t Isy_GetDate();

@@ -1600,3 +1600,39 @@ TEST(ReplaceFile, WhatTheQuestionAskedAboutIsWhatIsWritten)
         EXPECT_EQ(left, namesIn(dir.path())) << "something was left beside the file";
     }
 }
+
+namespace {
+
+// A close that closes, then has another file put in place of the one it
+// closed (as another program could), and reports a failure (EIO).
+string gSwapName;
+string gSwapIn;
+int closeAndSwap(int fd)
+{
+    close(fd);
+    rename(gSwapIn.c_str(), gSwapName.c_str());
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// After a failed close the old content goes back only into the same file:
+// a file put in place of it meanwhile is left alone, and the box names the
+// copy of the old content.
+TEST(ReplaceFile, AfterAFailedCloseNoOtherFileGetsTheOldContent)
+{
+    const string old = "the old content\n";
+    InPlaceFixture f(old);
+    gSwapName = f.file;
+    gSwapIn = f.dir / "swap";
+    ASSERT_TRUE(coretest::writeFile(gSwapIn, "another file\n"));
+    Isy_SetReplaceCloseCall(closeAndSwap);
+    const string seen = replaceWith(f.file, "the new content\n");
+    Isy_SetReplaceCloseCall(nullptr);
+    EXPECT_EQ("another file\n", readAll(f.file)) << "the old content went into another file";
+    const std::vector<string> kept = namesIn(f.home);
+    ASSERT_EQ(1u, kept.size()) << "no copy in the home folder";
+    EXPECT_EQ("2 " + string(kDamaged) + f.home + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
+    EXPECT_EQ(old, readAll(f.home + "/" + kept[0]));
+}
