@@ -1091,6 +1091,37 @@ TEST_F(TextLogic, SaveToFileSaysWhereTheOldContentIsWhenTheFileMayBeDamaged)
     EXPECT_EQ(old, readFile(home + "/" + kept[0]));
 }
 
+// What the Overwrite question asked about is what Save To File writes: a
+// link put in place of the chosen file while the question is up is refused,
+// and neither file is written.
+TEST_F(TextLogic, SaveToFileWritesOnlyTheFileTheQuestionAskedAbout)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).text = "the text\n";
+    static std::string chosen;
+    static std::string victim;
+    chosen = dir_ + "/chosen.txt";
+    victim = dir_ + "/victim.txt";
+    writeFile(chosen, "keep me\n");
+    writeFile(victim, "not yours\n");
+    const SdgEscapeQuestionHook oldHook =
+        Sdg_SetEscapeQuestionHook([](const char*, const char*, const char*, const char*, int) {
+            // Swapped while the question is up; then "Yes".
+            std::filesystem::remove(chosen);
+            std::filesystem::create_symlink(victim, chosen);
+            return 2;
+        });
+    gChosen.push_back(chosen);
+    gBoxes.clear();
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    Sdg_SetEscapeQuestionHook(oldHook);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2155, gBoxes[0].user);
+    EXPECT_EQ("not yours\n", readFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(chosen));
+}
+
 TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)
 {
     WindowRecord* win = openText("Notes");
