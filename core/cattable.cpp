@@ -338,6 +338,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1108, "Unexpected file error."},
     {10, 1109, "Unexpected error on file %s."},
     {10, 1110, "%s is a directory.\nSpecify a file within the directory."},
+    {10, 1111, "The file may be damaged: it could not be written,\nand its old content could not be put back.\nThe old content is kept in\n%s.\nThe file is\n%s."},
+    {10, 1112, "The link %s belongs to another user\nin a folder that every user may change.\nIt is not followed: choose another name."},
+    {10, 1113, "The file %s belongs to %s\nin a folder that every user may change.\nIt is not written: choose another name."},
+    {10, 1114, "The file %s changed while the question was open:\nit is not the file the question was about.\nNothing was saved: try again."},
 
     // --- set 10: configuration files ---
     {10, 1201, "Unable to open amlintypes file for reading.\nContact your system administrator."},
