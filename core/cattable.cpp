@@ -9,7 +9,7 @@
 // services, 201-253 configuration keywords and texts, 301-302 About box,
 // 701-704 In Tray headings, 901-902 message window, 1801-1805 control panel,
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
-// texts): 1003-1046 mail-server interface, 1102-1110 system services,
+// texts): 1003-1048 mail-server interface, 1102-1114 system services,
 // 1201-1264 configuration files, 1701-1760 In Tray, 1901-1970 message
 // window, 2201-2254 object layer, 2850-2854 control panel.
 #include "catalog.h"

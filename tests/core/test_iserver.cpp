@@ -879,11 +879,13 @@ TEST_F(ImiLatch, AServerThatStopsAnsweringIsALostReplyAfterTheLimit)
         Emulator sim({.faults = {c.fault}});
         ASSERT_TRUE(sim.ok());
         login();
-        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
-        EXPECT_EQ(-1, Imi_NewMessageCount());
+        ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+        int days = 0, size = 0;
+        char command[IMI_PRINTCOMMANDSIZE] = "";
+        EXPECT_EQ(1, Imi_GetSetUserConfig(0, &days, &size, command, &outcome));
         EXPECT_EQ(1038, tGlobalError.lowNumber);
         EXPECT_NE(std::string::npos, std::string(tGlobalError.lowText).find(message(1048))) << tGlobalError.lowText;
-        EXPECT_EQ(IMI_OUTCOME_UNKNOWN, Imi_LastOutcome());
+        EXPECT_EQ(IMI_OUTCOME_UNKNOWN, outcome);
         EXPECT_EQ(1, fatalUALerror);
         if (c.givenUp) {
             EXPECT_EQ(-1, gDataBlock.socket) << "the connection is closed";
@@ -904,16 +906,17 @@ TEST_F(ImiLatch, ACommandAfterTheServerEndedTheConnectionIsNotSentAndToldAsLost)
     Emulator sim({.faults = {"close-after-reply=3"}});
     ASSERT_TRUE(sim.ok());
     login();
-    lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
     EXPECT_GE(Imi_NewMessageCount(), 0) << "command 3 is answered";
     ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
     const size_t commands = sim.events("command").size();
 
-    EXPECT_EQ(1, exchangeCount());
+    ImiOutcome outcome = IMI_OUTCOME_UNKNOWN;
+    int days = 0, size = 0;
+    char command[IMI_PRINTCOMMANDSIZE] = "";
+    EXPECT_EQ(1, Imi_GetSetUserConfig(0, &days, &size, command, &outcome));
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(message(1043), tGlobalError.lowText) << "no word of a request that may have been carried out";
-    EXPECT_EQ(IMI_OUTCOME_NOTSENT, Imi_LastOutcome());
-    EXPECT_EQ(0, Imi_LastReplyLost());
+    EXPECT_EQ(IMI_OUTCOME_NOTSENT, outcome);
     EXPECT_EQ(1, fatalUALerror);
     EXPECT_EQ(-1, gDataBlock.socket);
     EXPECT_EQ(commands, sim.events("command").size()) << "nothing reached the server";
