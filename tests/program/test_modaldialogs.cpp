@@ -10,6 +10,8 @@
 #include "programrun.h"
 #include "xenv.h"
 
+#include <X11/Xlib.h>
+
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -23,6 +25,17 @@ using programtest::cpuShare;
 using programtest::waitShown;
 
 std::string id(unsigned long window) { return std::to_string(window); }
+
+// Whether the window is mapped and all its ancestors too (not an icon).
+bool viewable(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XWindowAttributes attributes{};
+  const bool shown = XGetWindowAttributes(display, window, &attributes) != 0 &&
+                     attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return shown;
+}
 
 class ModalDialogsUnderX : public ::testing::Test {
  protected:
@@ -188,6 +201,8 @@ TEST_F(ModalDialogsUnderX, ACommandRefusedWhileABoxWaitsBringsTheBoxIntoView) {
     // Exit is refused while the box waits, and the box comes into view.
     programtest::sendDeleteWindow(panel);
     EXPECT_TRUE(waitShown(c.box, true)) << "the box stayed out of sight\n" << program.describe();
+    EXPECT_TRUE(programtest::waitFor([&] { return viewable(hide); }))
+        << "the window hidden with the box stayed out of sight";
     EXPECT_TRUE(program.running()) << program.describe();
 
     // Answered, it goes; Exit then ends the program.
