@@ -30,16 +30,17 @@ Widget coOKButtonGgt1;
 Widget coCancelButtonGgt1;
 Widget coHelpButtonGgt1;
 
-int gAnswer = 0;
+// The loop of the dialog shown now.
+ModalLoop* gLoop = nullptr;
 
 void lWdl_IndOK(Widget, XtPointer, XtPointer)
 {
-    gAnswer = 1;
+    Wgl_EndModalLoop(gLoop, 1);
 }
 
 void lWdl_IndCancel(Widget, XtPointer, XtPointer)
 {
-    gAnswer = 2;
+    Wgl_EndModalLoop(gLoop, 2);
 }
 
 void lWdl_IndHelp(Widget, XtPointer, XtPointer)
@@ -168,14 +169,13 @@ int Wdl_ShowIndividualAcks(int* code, int* nonDelivery)
     for (Widget t : {togNone, togDelivery, togRead, togReply})
         XmToggleButtonSetState(t, t == preset ? True : False, False);
     XmToggleButtonGadgetSetState(togNonDelivery, *nonDelivery != 0 ? True : False, False);
-    gAnswer = 0;
-    XtAppContext app = XtWidgetToApplicationContext(dindacks);
     Display* display = XtDisplay(dindacks);
-    while (gAnswer == 0) {
-        XtAppProcessEvent(app, XtIMAll);
-        XSync(display, False);
-    }
-    if (gAnswer == 1) {
+    ModalLoop loop = {0, 0, 0};
+    ModalLoop* const outer = gLoop;
+    gLoop = &loop;
+    Wgl_RunModalLoop(dindacks, &loop);
+    gLoop = outer;
+    if (loop.result == 1) {
         *code = XmToggleButtonGetState(togDelivery) ? SDL_IND_DELIVERY
                 : XmToggleButtonGetState(togRead)   ? SDL_IND_READ
                 : XmToggleButtonGetState(togReply)  ? SDL_IND_REPLY
@@ -185,5 +185,5 @@ int Wdl_ShowIndividualAcks(int* code, int* nonDelivery)
     XtUnmanageChild(dindacks);
     XSync(display, False);
     XmUpdateDisplay(dindacks);
-    return gAnswer;
+    return loop.result;
 }

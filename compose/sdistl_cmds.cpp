@@ -17,6 +17,7 @@
 #include "uparse.h"
 #include "utrace.h"
 #include "wdistl.h"
+#include "vglobals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -233,7 +234,10 @@ void Sdl_UserCommand(WindowHandle handle, int code, const int* positions, int co
     // entry holds.
     const std::string text(entryText != nullptr ? entryText : "");
     if (positions == nullptr) count = 0;
-    if (GlobalInCallbackLoop != 0 && code != SDL_CMD_ALTCHOSEN && code != SDL_CMD_ALTDONE) return;
+    if (GlobalInCallbackLoop != 0 && code != SDL_CMD_ALTCHOSEN && code != SDL_CMD_ALTDONE) {
+        Wgl_ShowModalBoxes();
+        return;
+    }
     WindowRecord* win = Uwl_FindWinByWHandle(handle);
     DLInfo* info = lSdl_Info(win);
     if (win == nullptr || info == nullptr) {

@@ -14,6 +14,7 @@
 #include "ucontain_outray.h"
 #include "utrace.h"
 #include "wsend.h"
+#include "vglobals.h"
 
 #include <X11/Intrinsic.h>  // XtFree of the subject
 
@@ -396,7 +397,10 @@ bool lSsd_CheckEditWinOK()
 int Ssd_UserCommand(int code)
 {
     UTR_FUNC("Ssd_UserCommand");
-    if (GlobalInCallbackLoop != 0) return 0;
+    if (GlobalInCallbackLoop != 0) {
+        Wgl_ShowModalBoxes();
+        return 0;
+    }
     if (gptSendWin == nullptr) {
         Utr_Msgf("throwing away command to closed window");
         return 0;

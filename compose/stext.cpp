@@ -16,6 +16,7 @@
 #include "utrace.h"
 #include "wsend.h"
 #include "wtext.h"
+#include "vglobals.h"
 
 #include <X11/Intrinsic.h>  // XtFree of the chosen path
 
@@ -593,7 +594,10 @@ void Stx_RaiseWindow(WindowRecord* win)
 int Stx_UserCommand(WindowHandle handle, int code)
 {
     UTR_FUNC("Stx_UserCommand");
-    if (GlobalInCallbackLoop != 0) return 0;
+    if (GlobalInCallbackLoop != 0) {
+        Wgl_ShowModalBoxes();
+        return 0;
+    }
     WindowRecord* win = Uwl_FindWinByWHandle(handle);
     if (win == nullptr) {
         Utr_Msgf("throwing away command to closed window");

@@ -9,6 +9,8 @@
 
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <Xm/List.h>
 
 #include <algorithm>
@@ -409,6 +411,54 @@ char* lWgl_getMotifBufText(Time time, unsigned long* length)
 
 static int gModalLoopsOpen = 0;
 
+namespace {
+
+// The widget whose answer a running loop waits for; NULL once destroyed.
+struct OpenLoop {
+    Widget widget;
+};
+std::vector<OpenLoop*> gOpenLoops;   // outermost first
+std::vector<Display*> gGuardedDisplays;
+
+void lWgl_LoopWidgetGone(Widget, XtPointer clientData, XtPointer)
+{
+    static_cast<OpenLoop*>(clientData)->widget = nullptr;
+}
+
+// Motif's own drags (a list's lines, a text's selection, pressed with the
+// middle button) are refused while a modal loop runs. Such a drag runs its
+// own loop and finishes from a timer; begun inside a callback that runs a
+// modal loop, its drag context is only destroyed once that callback
+// returns, and the timer finishes the drop a second time meanwhile. The
+// program's own drags (vdrag) are actions of their own and go on; the
+// middle button's paste of the primary selection is no drag.
+void lWgl_RefuseDragInLoop(Widget, XtPointer, XtPointer callData)
+{
+    auto* start = static_cast<XmDragStartCallbackStruct*>(callData);
+    if (start != nullptr && gModalLoopsOpen > 0) start->doit = False;
+}
+
+void lWgl_GuardDrags(Display* display)
+{
+    if (std::find(gGuardedDisplays.begin(), gGuardedDisplays.end(), display) != gGuardedDisplays.end())
+        return;
+    Widget xmDisplay = XmGetXmDisplay(display);
+    if (xmDisplay == nullptr) return;
+    XtAddCallback(xmDisplay, XmNdragStartCallback, lWgl_RefuseDragInLoop, nullptr);
+    gGuardedDisplays.push_back(display);
+}
+
+// Whether the shell is one of the program's windows that is up: popped up,
+// not in the middle of being destroyed.
+bool lWgl_ShellUp(Widget shell)
+{
+    return XtIsRealized(shell) && !shell->core.being_destroyed &&
+           !XtIsSubclass(shell, applicationShellWidgetClass) &&
+           reinterpret_cast<ShellWidget>(shell)->shell.popped_up;
+}
+
+}  // namespace
+
 void Wgl_EndModalLoop(ModalLoop* loop, int result)
 {
     if (loop == nullptr) return;
@@ -420,6 +470,10 @@ void Wgl_RunModalLoop(Widget w, ModalLoop* loop)
 {
     XtAppContext app = XtWidgetToApplicationContext(w);
     Display* display = XtDisplayOfObject(w);
+    lWgl_GuardDrags(display);
+    OpenLoop open{w};
+    XtAddCallback(w, XtNdestroyCallback, lWgl_LoopWidgetGone, &open);
+    gOpenLoops.push_back(&open);
     loop->running = 1;
     gModalLoopsOpen++;
     while (loop->running) {
@@ -427,6 +481,28 @@ void Wgl_RunModalLoop(Widget w, ModalLoop* loop)
         XSync(display, False);
     }
     gModalLoopsOpen--;
+    gOpenLoops.erase(std::find(gOpenLoops.begin(), gOpenLoops.end(), &open));
+    if (open.widget != nullptr) XtRemoveCallback(w, XtNdestroyCallback, lWgl_LoopWidgetGone, &open);
+}
+
+void Wgl_ShowModalBoxes()
+{
+    for (const OpenLoop* open : gOpenLoops) {
+        if (open->widget == nullptr || open->widget->core.being_destroyed) continue;
+        // The box's own shell and the shells of the windows it belongs to,
+        // innermost first.
+        std::vector<Widget> shells;
+        for (Widget w = open->widget; w != nullptr; w = XtParent(w)) {
+            if (XtIsShell(w) && lWgl_ShellUp(w)) shells.push_back(w);
+        }
+        // The outermost window first, so that the box ends on top of it.
+        // Mapping a shell the window manager holds as an icon brings it
+        // back (a dialog taken away with its window comes with it).
+        for (auto it = shells.rbegin(); it != shells.rend(); ++it) {
+            XMapRaised(XtDisplay(*it), XtWindow(*it));
+        }
+        if (!shells.empty()) XFlush(XtDisplay(shells.front()));
+    }
 }
 
 int Wgl_ModalLoopsOpen()

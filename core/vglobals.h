@@ -150,8 +150,15 @@ void Wgl_RunModalLoop(Widget w, ModalLoop* loop);
 // and repaints (XmUpdateDisplay). A box destroyed while its loop runs ends
 // the loop with the answer that was in loop->result.
 void Wgl_RunModalBox(Widget box, ModalLoop* loop);
-// The number of modal loops running now (nested ones count each).
+// The number of modal loops running now (nested ones count each). While
+// any runs, Motif's own drags (a list's lines, a text's selection) are
+// refused on the displays of the loops run so far.
 int Wgl_ModalLoopsOpen();
+// Brings every box and dialog whose modal loop runs into view, with the
+// windows it belongs to: each shell from the outermost window to the box is
+// mapped (back from an icon) and raised. For a command that is refused
+// because a box waits for an answer: the user sees what waits.
+void Wgl_ShowModalBoxes();
 
 // The boxes of one kind (error box, question box, About box) stay alive
 // until the next box of that kind is built, which destroys them, but never

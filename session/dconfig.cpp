@@ -11,6 +11,7 @@
 #include "uxruntime.h"
 #include "whelp.h"
 #include "xmwrap.h"
+#include "vglobals.h"
 
 #include <cstring>
 #include <functional>
@@ -78,6 +79,7 @@ bool lWco_BeginServerCommand(const char* what)
 {
     if (GlobalInCallbackLoop != 0) {
         Utr_Msgf("%s ignored: another command runs", what);
+        Wgl_ShowModalBoxes();
         return false;
     }
     GlobalInCallbackLoop = 1;

@@ -110,6 +110,7 @@ int Scw_UserCommand(int code)
     UTR_FUNC("Scw_UserCommand");
     if (GlobalInCallbackLoop != 0) {
         Utr_Msgf("command %d ignored: another command runs", code);
+        Wgl_ShowModalBoxes();
         return 0;
     }
     GlobalInCallbackLoop = 1;

@@ -8,6 +8,7 @@
 #include "sfolder.h"
 #include "ucontain.h"
 #include "utrace.h"
+#include "vglobals.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void Sdd_UserDragCommand(int source, const int* positions, int count, int destin
     UTR_FUNC("Sdd_UserDragCommand");
     if (GlobalInCallbackLoop != 0) {
         Utr_Msgf("a command runs: the drop is ignored");
+        Wgl_ShowModalBoxes();
         return;
     }
     Utr_Msgf("drop of %d items of window %d on window %d (on line %d, copy %d)", count, source,

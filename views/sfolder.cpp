@@ -10,6 +10,7 @@
 #include "serror.h"
 #include "utrace.h"
 #include "wfolder.h"
+#include "vglobals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -358,6 +359,7 @@ void Sfo_UserCommand(WindowHandle handle, int code, const int* positions, int co
         // A View toggle has changed its state already: it shows the order
         // the list still has.
         if (win != nullptr && code >= SFO_CMD_SORTTITLE && code <= SFO_CMD_UNSORTED) lSfo_SetSortMenu(win);
+        Wgl_ShowModalBoxes();
         return;
     }
     if (win == nullptr) {

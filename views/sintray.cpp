@@ -11,6 +11,7 @@
 #include "serror.h"
 #include "utrace.h"
 #include "wintray.h"
+#include "vglobals.h"
 
 #include <cstring>
 
@@ -330,6 +331,7 @@ void Sin_UserCommand(int code, const int* positions, int count)
         // A View toggle has changed its state already: it shows the order
         // the list still has.
         if (code >= SIN_CMD_SORTTITLE && code <= SIN_CMD_SORTREVERSE) lSin_SetSortMenu();
+        Wgl_ShowModalBoxes();
         return;
     }
     if (gptIntrayWin == nullptr) {

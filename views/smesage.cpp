@@ -12,6 +12,7 @@
 #include "serror.h"
 #include "utrace.h"
 #include "wmesage.h"
+#include "vglobals.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -485,6 +486,7 @@ void Sms_UserCommand(WindowHandle handle, int code, const int* positions, int co
             lSms_ReleaseRead();
         } else {
             Utr_Msgf("Rejecting command since a message is half open");
+            Wgl_ShowModalBoxes();
             return;
         }
     }

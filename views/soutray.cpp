@@ -9,6 +9,7 @@
 #include "serror.h"
 #include "utrace.h"
 #include "woutray.h"
+#include "vglobals.h"
 
 #include <cstdio>
 #include <cstring>
@@ -361,6 +362,7 @@ void Sot_UserCommand(int code, const int* positions, int count)
         // A View toggle has changed its state already: it shows the order
         // the list still has.
         if (code >= SOT_CMD_SORTTITLE && code <= SOT_CMD_SORTREVERSE) lSot_SetSortMenu();
+        Wgl_ShowModalBoxes();
         return;
     }
     if (gptOutrayWin == nullptr) {

@@ -29,6 +29,7 @@
 #include "uparse.h"
 #include "uwinlist.h"
 #include "uxruntime.h"
+#include "vglobals.h"
 #include "wdistl.h"
 #include "xmwrap.h"
 
@@ -317,7 +318,9 @@ TEST_F(DLWindow, AnAlternativeLongerThanANameHoldsIsLeftOutWithAWord)
     EXPECT_EQ("      TO:    " + display(al.c_str()), lines[1]);
 }
 
-// The Individual Acknowledgment Level dialog answers from its own loop.
+// The Individual Acknowledgment Level dialog answers from its own loop,
+// which counts as a modal loop like every other (the In Tray poll waits,
+// Motif's own drags are refused meanwhile).
 TEST_F(DLWindow, IndividualAckDialog)
 {
     WindowRecord* win = open("Team");
@@ -326,15 +329,19 @@ TEST_F(DLWindow, IndividualAckDialog)
     Widget list = Wdl_GetNameList(win->Handle);
     XmListSelectPos(list, 1, True);
     bool presetNone = false;
+    int loopsOpen = -1;
     testsupport::runFromTimer([&] {
         Widget dialog = Wdl_GetIndividualAcksDialog();
         if (dialog == nullptr) return;
+        loopsOpen = Wgl_ModalLoopsOpen();
         presetNone = XmToggleButtonGetState(child(dialog, "togNone")) != 0;
         XmToggleButtonSetState(child(dialog, "togNone"), False, False);
         XmToggleButtonSetState(child(dialog, "togReply"), True, False);
         testsupport::pressButton(child(dialog, "coOKButtonGgt1"));
     }, 50);
     testsupport::pressButton(child(shell, "dlIndividualAck"));
+    EXPECT_EQ(1, loopsOpen);
+    EXPECT_EQ(0, Wgl_ModalLoopsOpen());
     EXPECT_TRUE(presetNone);
     EXPECT_EQ(std::vector<std::string>{"      TO:    " + display(kDemo) + "    { Reply Ack Requested }"},
               linesOf(list));

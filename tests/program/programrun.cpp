@@ -457,6 +457,41 @@ void keyInto(unsigned long window, const std::string& keys) {
   EXPECT_TRUE(r.ok()) << "xdotool key ended with " << testsupport::describeStatus(r.status);
 }
 
+bool waitShown(const std::string& namePattern, bool shown) {
+  return waitFor([&] { return windowShown(namePattern) == shown; });
+}
+
+namespace {
+
+// The CPU time (user and system) the process has used so far, in clock
+// ticks; -1 when it cannot be read.
+long cpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The fields after the command name, which is in parentheses.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::vector<std::string> f;
+  for (std::string w; fields >> w;) f.push_back(w);
+  // Fields 14 and 15 of the file (utime, stime) are 12 and 13 here.
+  if (f.size() < 14) return -1;
+  return std::stol(f[11]) + std::stol(f[12]);
+}
+
+}  // namespace
+
+double cpuShare(pid_t pid, int seconds) {
+  const long before = cpuTicks(pid);
+  const auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const long after = cpuTicks(pid);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (before < 0 || after < 0) return 1.0;
+  return static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / wall;
+}
+
 void sendDeleteWindow(unsigned long window) {
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);

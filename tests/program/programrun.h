@@ -133,6 +133,12 @@ bool waitForNewLayout(unsigned long window, const std::vector<int>& before);
 bool waitForPostedMenu();
 // What the window manager's Close sends: WM_DELETE_WINDOW.
 void sendDeleteWindow(unsigned long window);
+// Waits (at most kWaitSeconds) until a visible window with that name exists
+// (shown) or none does (not shown).
+bool waitShown(const std::string& namePattern, bool shown);
+// The share of one CPU that the process used over `seconds` of wall time
+// (1.0 when its times cannot be read): a program that spins uses a whole one.
+double cpuShare(pid_t pid, int seconds);
 
 // ---- Steps many sessions begin with ----
 
