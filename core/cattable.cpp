@@ -250,6 +250,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {1, 2608, "No"},
     {1, 2609, "An Amberlin server error has occurred.\n\nItem %s could not be saved to the server.\nThe modified version of this item is in the file :\n\n   %s"},
     {1, 2610, "Item %s was not saved to the server:\nits linked application has deleted or moved the file :\n\n   %s"},
+    {1, 2611, "Item %s may or may not have been saved to the server.\nThe modified version of this item is in the file :\n\n   %s"},
 
     {1, 2701, "%ld Items"},
     {1, 2702, "%ld Bytes"},

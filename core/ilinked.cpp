@@ -45,6 +45,7 @@ constexpr int TXT_OPENYES = 2607;
 constexpr int TXT_OPENNO = 2608;
 constexpr int TXT_NOTSAVED = 2609;
 constexpr int TXT_FILEGONE = 2610;
+constexpr int TXT_MAYBESAVED = 2611;
 
 constexpr int ROWS_STEP = 3;
 // How long the handling of ended programs waits while a command runs or a
@@ -230,10 +231,20 @@ void lIla_EndOne(int slot)
             // the file is kept.
             const bool held = Ucc_EnsureListHeld(record->Parent) == 0;
             const int list = record->Parent != nullptr ? record->Parent->ListRef : p.listRef;
-            if (!held || Imi_UploadReplacementItem(list, p.itemRef, p.type, p.path) != 0) {
+            ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+            if (!held || Imi_UploadReplacementItem(list, p.itemRef, p.type, p.path, &outcome) != 0) {
                 Utr_Msgf("linked app %d: not saved: %d %s", slot, tGlobalError.lowNumber, tGlobalError.lowText);
+                // The box gives the reason of the failure (a refusal, the
+                // lost connection, an answer that never came); when the
+                // answer was lost the item may have been saved after all.
+                const std::string reason = tGlobalError.lowText;
                 Err_Clear();
-                Cat_Format(text, sizeof text, CAT_SET_UI, TXT_NOTSAVED, title, p.path);
+                Cat_Format(text, sizeof text, CAT_SET_UI,
+                           outcome == IMI_OUTCOME_UNKNOWN ? TXT_MAYBESAVED : TXT_NOTSAVED, title, p.path);
+                if (!reason.empty()) {
+                    const size_t used = std::strlen(text);
+                    std::snprintf(text + used, sizeof text - used, "\n\n%s", reason.c_str());
+                }
                 (void)lIla_Ask(text, TXT_OK, 0);
             } else {
                 (void)Ucc_NotifyChange(record);

@@ -162,8 +162,11 @@ constexpr int IMI_ACTION_REPLY = 501;
 // Uploads localFile as a new item of itemType titled title into the
 // container whose list is containerList (command 154). 0 or 1.
 int Imi_UploadNewItem(int itemType, const char* localFile, const char* title, int containerList);
-// Uploads localFile as the new content of the item (command 164). 0 or 1.
-int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const char* localFile);
+// Uploads localFile as the new content of the item (command 164). 0 or 1;
+// *outcome (when given) tells what became of the replacement command (not
+// sent when the upload before it failed).
+int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const char* localFile,
+                              ImiOutcome* outcome = nullptr);
 // Downloads the item's content into localFile; its size, or -1.
 long Imi_DownloadItem(int list, unsigned long item, int itemType, const char* localFile);
 // Fetches a numbered server file into localFile: 1 fetched, 2 the server has

@@ -129,10 +129,14 @@ int Imi_UploadNewItem(int itemType, const char* localFile, const char* title, in
                      {8 | UAL_TEXT, title != nullptr ? title : ""}});
 }
 
-int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const char* localFile)
+int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const char* localFile,
+                              ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_UploadReplacementItem");
-    if (uploadToWorkFile(localFile, IMI_XFER_ITEM) != 0) return 1;
+    if (uploadToWorkFile(localFile, IMI_XFER_ITEM) != 0) {
+        if (outcome != nullptr) *outcome = IMI_OUTCOME_NOTSENT;  // the replacement itself was never asked for
+        return 1;
+    }
     UalStatus status{};
     char buffer[UAL_MSGSIZE];
     char* fields[UAL_MAXFIELDS];
@@ -143,7 +147,8 @@ int Imi_UploadReplacementItem(int list, unsigned long item, int itemType, const 
                      {5 | UAL_ULONG, 2ul},
                      {6 | UAL_ULONG, 2ul},
                      {7 | UAL_INT, itemType},
-                     {8 | UAL_TEXT, static_cast<const char*>(gszHostWorkFile)}});
+                     {8 | UAL_TEXT, static_cast<const char*>(gszHostWorkFile)}},
+                    outcome);
 }
 
 long Imi_DownloadItem(int list, unsigned long item, int itemType, const char* localFile)

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "emulator.h"
+#include "catalog.h"
 #include "errrec.h"
 #include "gconfig.h"
 #include "globals.h"
@@ -524,9 +525,12 @@ TEST_F(LinkedApps, FailedUploadKeepsTheFileAndSaysWhere)
     release();
     runUntil([] { return NumLinkedAppsRunning == 0; });
     ASSERT_EQ(2u, gQuestions.size());
-    EXPECT_EQ("An Amberlin server error has occurred.\n\nItem Old doc could not be saved to the server.\nThe "
-              "modified version of this item is in the file :\n\n   " + path,
-              gQuestions[1].text);
+    // The server's refusal follows as the reason.
+    const std::string told = "An Amberlin server error has occurred.\n\nItem Old doc could not be saved to the "
+                             "server.\nThe modified version of this item is in the file :\n\n   " + path + "\n\n";
+    EXPECT_EQ(told, gQuestions[1].text.substr(0, told.size()));
+    EXPECT_GT(gQuestions[1].text.size(), told.size()) << "the reason is given";
+    EXPECT_EQ(std::string::npos, gQuestions[1].text.find(Cat_Text(CAT_SET_ERRORS, 1048)));
     ASSERT_EQ(1u, commands(sim, "164").size());
     EXPECT_EQ("edited\n", readFile(path));
     EXPECT_EQ(0, tGlobalError.lowNumber) << "the refusal is not left for a later error";
@@ -549,6 +553,61 @@ void recWarning()
 // new list; when that listing is refused as well nothing is sent, the user
 // is warned with the reason and told where the file is kept. No command
 // names the released list.
+// The replacement went out and its answer never came: the box does not say
+// that the item could not be saved (the server may have stored it), gives
+// the reason (the answer lost, the connection gone) and where the file is.
+TEST_F(LinkedApps, AReplacementWhoseAnswerIsLostIsToldAsMaybeSaved)
+{
+    // A run without faults finds the replacement command's place.
+    std::size_t replacement = 0;
+    {
+        Mailbox probeBox(store());
+        Emulator probe({.mailbox = probeBox.dir()});
+        ASSERT_TRUE(probe.ok());
+        Ila_ReleaseLinkedApps();
+        configure(script("probe", "printf 'edited\\n' > \"$1\"", true));
+        start();
+        ASSERT_NE(nullptr, openDoc("Doc 1"));
+        gAnswers = {1};
+        release();
+        runUntil([] { return NumLinkedAppsRunning == 0; });
+        const auto all = probe.events("command");
+        for (std::size_t i = 0; i < all.size() && replacement == 0; ++i)
+            if (all[i].size() > 1 && all[i][1] == "164") replacement = i + 1;
+        ASSERT_NE(0u, replacement);
+        Imi_Disconnect();
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+    }
+    {
+        Mailbox box(store());
+        Emulator sim({.faults = {"close-after-command=" + std::to_string(replacement)}, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        Ila_ReleaseLinkedApps();
+        configure(script("edit", "printf 'edited\\n' > \"$1\"", true));
+        start();
+        WindowRecord* doc = openDoc("Doc 1");
+        ASSERT_NE(nullptr, doc);
+        const std::string path = tLinkedAppProcesses[slotOf(doc)].path;
+        gQuestions.clear();
+        gAnswers = {1, 1};
+        release();
+        runUntil([] { return NumLinkedAppsRunning == 0; });
+        ASSERT_EQ(1u, commands(sim, "164").size());
+        ASSERT_EQ(2u, gQuestions.size());
+        const std::string told = "Item Doc 1 may or may not have been saved to the server.\nThe modified version "
+                                 "of this item is in the file :\n\n   " + path + "\n\n";
+        EXPECT_EQ(told, gQuestions[1].text.substr(0, told.size()));
+        EXPECT_NE(std::string::npos, gQuestions[1].text.find(Cat_Text(CAT_SET_ERRORS, 1048)))
+            << "the answer was lost: " << gQuestions[1].text;
+        EXPECT_EQ("edited\n", readFile(path)) << "the file is kept";
+        unlink(path.c_str());
+        Imi_Disconnect();
+        while (gptFirstWindow != nullptr) Uwl_DeleteWin(gptFirstWindow);
+        gptFolderWin = gptOutTrayWin = gptPendingWin = gptWasteBasketWin = nullptr;
+    }
+}
+
 TEST_F(LinkedApps, SaveAfterTheFolderLostItsListListsItAnewOrKeepsTheFile)
 {
     for (const bool newListingFails : {false, true}) {
@@ -629,6 +688,7 @@ TEST_F(LinkedApps, SaveAfterTheFolderLostItsListListsItAnewOrKeepsTheFile)
             EXPECT_TRUE(uploads.empty()) << "nothing is sent";
             EXPECT_TRUE(releases.empty()) << "the released list is not released again";
             ASSERT_EQ(2u, gQuestions.size());
+            // The listing's refusal was given with the warning.
             EXPECT_EQ("An Amberlin server error has occurred.\n\nItem Doc 1 could not be saved to the server.\nThe "
                       "modified version of this item is in the file :\n\n   " + path,
                       gQuestions[1].text);
