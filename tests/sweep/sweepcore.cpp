@@ -545,6 +545,10 @@ struct Fault {
     std::vector<std::string> specs;
     bool refusal;
     std::string what;
+    // A repair's faults: the first of them closes the connection before
+    // the repair, and its store is the one the repair found; the others
+    // may leave that store when a box tells of it.
+    bool repair = false;
 };
 
 // The server errors that a command is refused with: the plain refusal, the
@@ -639,8 +643,13 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
     // sends because of it (a put-back, a relisting, a second delete)
     // refused, or its connection closed before or in the middle of its
     // reply. The report on the refusal (180) is no repair.
-    if (wanted("repair")) {
-        for (const Sent& s : sent) {
+    // The repairs run as two tests, after the refusal of every other
+    // command each, so that ctest spreads them.
+    const bool repairs = kind.empty() || kind.rfind("repair", 0) == 0;
+    if (repairs) {
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const Sent& s = sent[i];
+            if (kind == "repair-odd" ? i % 2 == 0 : kind == "repair-even" ? i % 2 != 0 : false) continue;
             const std::string first = refused(s, 4003);
             const Outcome o = run({first}, true);
             int ignored = 0;
@@ -657,19 +666,20 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
                     continue;
                 }
                 const std::string what = " then " + t.text;
-                faults.push_back({"repair", {first, "server-error=" + std::to_string(t.number) + ":4003"}, true, what});
-                faults.push_back({"repair", {first, "close-after-command=" + std::to_string(t.number)}, false, what});
+                faults.push_back({"repair", {first, "close-after-command=" + std::to_string(t.number)}, false, what, true});
+                faults.push_back({"repair", {first, "server-error=" + std::to_string(t.number) + ":4003"}, true, what, true});
                 if (t.reply != 0)
-                    faults.push_back({"repair", {first, "close-mid-block=" + std::to_string(t.reply)}, false, what});
+                    faults.push_back({"repair", {first, "close-mid-block=" + std::to_string(t.reply)}, false, what, true});
             }
         }
-        if (kind == "repair" && faults.empty()) {
+        if (!kind.empty() && faults.empty()) {
             std::printf("[ sweep    ] %s repair: no command repairs after a refusal\n", name);
             GTEST_SKIP() << name << ": no command repairs after a refusal";
         }
     }
 
     int runs = 0;
+    std::string unrepaired;  // the store that the repair of the run found
     for (const Fault& f : faults) {
         std::string specs;
         for (const auto& sp : f.specs) specs += (specs.empty() ? "" : " ") + sp;
@@ -687,6 +697,7 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         }
         for (const auto& b : o.boxes)
             std::printf("[ box      ] %s | %s | %d-%d %s\n", name, specs.c_str(), b.user, b.low, b.text.c_str());
+        if (f.repair && f.specs.back().rfind("close-after-command=", 0) == 0) unrepaired = placed(o.dump);
         // Whole: the command's local result, or the server's store and
         // what the command shows (the window it opens).
         const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump) && o.shownWhole;
@@ -780,8 +791,14 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         // deferral called off before a failed delete stands when a box
         // says so.
         const std::string calledOff = withDeferralsCalledOff(placed(before.dump), o.boxes);
+        // A repair that failed leaves what it found, when a box says what
+        // was left where or that the outcome is not known.
+        const bool leftUnrepaired =
+            f.repair && placed(o.dump) == unrepaired &&
+            any({BoxClass::Unknown, BoxClass::PartlyStored, BoxClass::MadeLeftInOutTray,
+                 BoxClass::MailedLeftInOutTray, BoxClass::CancellationStands});
         if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly && !partsPartly &&
-            (calledOff.empty() || placed(o.dump) != calledOff))
+            !leftUnrepaired && (calledOff.empty() || placed(o.dump) != calledOff))
             problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
                                        "the whole effect:" +
                                            difference(placed(effect.dump), placed(o.dump)));

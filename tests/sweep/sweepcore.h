@@ -115,9 +115,15 @@ bool saysOutcomeUnknown(const Box& box);
 // mailbox (act false: the set-up alone, for the store before the command).
 // `local`: the command's effect is its local result (Outcome::localWhole),
 // not the server's store.
-// `kind` ("command-error", "close-after-command", "close-mid-block"; ""
-// all) limits the faulted runs to that kind, so that a command's kinds run
-// as tests of their own, side by side.
+// `kind` (the spec of a FaultKind; "" all) limits the faulted runs to that
+// kind, so that a command's kinds run as tests of their own, side by side:
+// "command-error" refused (with each server error of refusalCodes),
+// "close-after-command" closed before the reply, "close-mid-block" cut in
+// the middle of the reply, "malformed-reply" unreadable (malformed, or a bad
+// block), "transfer" each file transfer closed, refused or sent with a bad
+// count, "repair-odd"/"repair-even" a command refused and then each command
+// sent to repair it refused, closed before or in the middle of its reply
+// (the first refused among the commands at odd or even places).
 using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
 // What a row's command does, for the outcomes of check (c) granted to a
 // shape: flags, 0 none.
@@ -131,7 +137,8 @@ struct FaultKind {
 };
 inline constexpr FaultKind kFaultKinds[] = {
     {"command-error", "Refused"},      {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"},
-    {"malformed-reply", "Unreadable"}, {"transfer", "TransferFaulted"},     {"repair", "RepairFaulted"}};
+    {"malformed-reply", "Unreadable"}, {"transfer", "TransferFaulted"},     {"repair-odd", "RepairFaultedA"},
+    {"repair-even", "RepairFaultedB"}};
 inline void PrintTo(const FaultKind& kind, std::ostream* os) { *os << kind.name; }
 
 }  // namespace sweep

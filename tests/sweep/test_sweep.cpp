@@ -338,7 +338,13 @@ const Row kRows[] = {
      [](Sweep&) { return Sweep::position(gptIntrayWin, "News") != 0; }},
     // Exit: the session ends in a child process (the program exits); its
     // boxes come back through a file. Its effect is the save file written
-    // (logging off leaves the server's store as it was).
+    // (logging off leaves the server's store as it was). The save file is
+    // written before any server command and the windows end with the
+    // child, so "whole" and check (b) cannot fail here, and check (c) holds
+    // by nature; what can fail is the child's exit status (the program
+    // ends, status 0, whatever the server does) and every box it showed,
+    // judged by its class: the command is whole, so a box that says a
+    // thing was not done, or a refused command told as not known, fails.
     {"Exit", openAll, [](Sweep& t) { return endSession(t); },
      [](Sweep& t) { return !readFile(t.filesDir + "/.amlinsave").empty(); }},
 };
