@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   cmake g++ make
+  # unshare (util-linux) and ip: the tests that use the server port each run
+  # in a network namespace of their own.
+  util-linux iproute2
   # The demo's linked application: documents open in vi inside an xterm.
   xterm vim
 )

@@ -202,13 +202,25 @@ export ASAN_OPTIONS=$asan_options
 end
 
 # ---------------------------------------------------------------------------
-begin "fuzz (${fuzz_seconds} s each)"
+begin "fuzz (${fuzz_seconds} s each, side by side)"
 fuzz_passed=0
 fuzz_tmp=$(mktemp -d "${TMPDIR:-/tmp}/amlfuzz.XXXXXX")
 cleanup+=("$fuzz_tmp")
+# Runs one target on a copy of its seed corpus; its output goes to
+# $work/output.txt, its exit code to $work/rc.
+fuzz_one() {
+  local name=$1 exe=$2 work=$3 rc=0
+  (cd "$work" && "$top/$exe" -max_total_time="$fuzz_seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$work/artifacts/" corpus) >"$work/output.txt" 2>&1 || rc=$?
+  echo "$rc" > "$work/rc"
+}
 shopt -s nullglob
 # One target per fuzz/fuzz_*.cpp (an executable left over from a removed
-# source is not run).
+# source is not run). The targets run side by side, at most $jobs at once:
+# each runs single-threaded for its own $fuzz_seconds.
+fuzz_names=()
+running=0
 for src in fuzz/fuzz_*.cpp; do
   name=$(basename "$src" .cpp)
   exe="build-san/fuzz/$name"
@@ -224,11 +236,21 @@ for src in fuzz/fuzz_*.cpp; do
   else
     echo "fuzz: $name has no seed corpus at fuzz/corpus/${name#fuzz_}/" >&2
   fi
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
   echo "fuzz: $name"
-  rc=0
-  (cd "$work" && "$top/$exe" -max_total_time="$fuzz_seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$work/artifacts/" corpus) >"$work/output.txt" 2>&1 || rc=$?
+  fuzz_one "$name" "$exe" "$work" &
+  running=$((running + 1))
+  fuzz_names+=("$name")
+done
+wait
+shopt -u nullglob
+fuzz_failed=0
+for name in "${fuzz_names[@]}"; do
+  work="$fuzz_tmp/$name"
+  rc=$(cat "$work/rc" 2>/dev/null || echo 1)
   if ((rc != 0)); then
     cat "$work/output.txt"
     keep="$top/build-san/fuzz-artifacts/$name"
@@ -236,12 +258,16 @@ for src in fuzz/fuzz_*.cpp; do
     cp -R "$work/artifacts/." "$keep/" 2>/dev/null || true
     cp "$work/output.txt" "$keep/output.txt"
     echo "fuzz: $name FAILED (exit $rc); output and inputs kept in $keep" >&2
-    exit 1
+    fuzz_failed=$((fuzz_failed + 1))
+    continue
   fi
+  echo "fuzz: $name"
   tail -n 8 "$work/output.txt"
   fuzz_passed=$((fuzz_passed + 1))
 done
-shopt -u nullglob
+if ((fuzz_failed != 0)); then
+  exit 1
+fi
 echo "fuzz: $fuzz_passed targets ran clean"
 total_passed=$((total_passed + fuzz_passed))
 end
