@@ -197,10 +197,12 @@ char* lStx_DownloadFile(WindowRecord* win, int* longest)
         const char* tmp = Isy_CreateTmpFile();
         if (tmp == nullptr) return nullptr;
         std::snprintf(path, sizeof path, "%s", tmp);
+        // A failed download keeps its own reason (the server's refusal, the
+        // lost connection, the local file that could not be written): the
+        // temporary file is not what failed.
         if (Imi_DownloadItem(lStx_ParentList(win), win->Attr.ItemRef, win->Attr.Type, path) < 0) {
             Isy_DeleteFile(path);
             Utr_Msgf("text download failed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-            Err_SetLowLevel(ERR_READTEMP);
             return nullptr;
         }
     }

@@ -11,7 +11,7 @@
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
 // texts): 1003-1046 mail-server interface, 1102-1110 system services,
 // 1201-1264 configuration files, 1701-1759 In Tray, 1901-1970 message
-// window, 2201-2251 object layer, 2850-2854 control panel.
+// window, 2201-2254 object layer, 2850-2854 control panel.
 #include "catalog.h"
 
 const CatalogueEntry gCatalogueTable[] = {
@@ -581,8 +581,14 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 2225, "The delivery of the deferred message '%s' has been cancelled,\nbut the message could not be moved. It stays in the Out Tray\nand will not be delivered."},
     {10, 2226, "Warning: %d of the items dragged had left their window\nbefore the drop and were left out of it."},
     {10, 2227, "The new message was made but could not be shown.\nIt was left in the Out Tray as a held message."},
+    {10, 2228, "The new message was made but could not be shown.\nIt was deleted, but it is still in the Waste Basket."},
+    {10, 2229, "The new message was made but could not be shown.\nIt was deleted, and it may still be in the Waste Basket."},
+    {10, 2230, "The new message was made but could not be shown.\nIt may still be in the Out Tray as a held message,\nor in the Waste Basket."},
     {10, 2250, "Warning: There are now too many items to display.\nOnly the first %d will be shown."},
     {10, 2251, "Internal error: unable to find message in Out Tray.\nThe new message was left in the Out Tray as a held message."},
+    {10, 2252, "Internal error: unable to find message in Out Tray.\nThe new message was deleted, but it is still in the Waste Basket."},
+    {10, 2253, "Internal error: unable to find message in Out Tray.\nThe new message was deleted, and it may still be in the Waste Basket."},
+    {10, 2254, "Internal error: unable to find message in Out Tray.\nThe new message may still be in the Out Tray as a held message,\nor in the Waste Basket."},
 
     // --- set 10: object registry ---
     {10, 2601, "Out of memory.\nClose an unused application and try again."},

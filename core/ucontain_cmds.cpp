@@ -26,12 +26,52 @@ constexpr int ERR_DELETEOPEN = 2204;
 constexpr int ERR_NOPRINTITEM = 2221;
 constexpr int ERR_NOTINOUTTRAY = 2208;
 constexpr int ERR_LEFTINOUTTRAY = 2251;
+constexpr int ERR_LEFTINWASTEBASKET = 2252;
+constexpr int ERR_MAYBEINWASTEBASKET = 2253;
 constexpr int ERR_UNSHOWNINOUTTRAY = 2227;
+constexpr int ERR_UNSHOWNINWASTEBASKET = 2228;
+constexpr int ERR_UNSHOWNMAYBEINWASTEBASKET = 2229;
+constexpr int ERR_UNSHOWNMAYBEDELETED = 2230;
+constexpr int ERR_MAYBEDELETED = 2254;
 constexpr int TXT_LINKEDPRINT = 1204;
 constexpr int TXT_LINKEDPRINTYES = 1205;
 constexpr int TXT_LINKEDPRINTNO = 1206;
 // The Out Tray's entry in the root.
 constexpr std::uint32_t OUTTRAY_ITEMREF = 2;
+
+// What is known of a message before a delete puts it into the Waste
+// Basket: the delete itself gives no reference for the entry it makes there.
+struct UccDeletedMessage {
+    std::string Title;
+    std::uint32_t Created;
+};
+
+enum UccBasketRemoval { UCC_BASKET_REMOVED, UCC_BASKET_LEFT, UCC_BASKET_MAYBEREMOVED };
+
+// Where a new message that could not be shown was left.
+enum UccUnshownLeft {
+    UCC_UNSHOWN_GONE,
+    UCC_UNSHOWN_INOUTTRAY,
+    UCC_UNSHOWN_INWASTEBASKET,
+    UCC_UNSHOWN_MAYBEINWASTEBASKET,
+    UCC_UNSHOWN_MAYBEDELETED,  // the delete's reply was lost
+};
+
+// The message for each place the new message was left: when the send
+// window could not show it, and when the Out Tray could not be listed to
+// find it. 0: nothing to add.
+struct UccUnshownText {
+    UccUnshownLeft Left;
+    int Unshown;
+    int NotListed;
+};
+constexpr UccUnshownText kUnshownTexts[] = {
+    {UCC_UNSHOWN_GONE, 0, 0},
+    {UCC_UNSHOWN_INOUTTRAY, ERR_UNSHOWNINOUTTRAY, ERR_LEFTINOUTTRAY},
+    {UCC_UNSHOWN_INWASTEBASKET, ERR_UNSHOWNINWASTEBASKET, ERR_LEFTINWASTEBASKET},
+    {UCC_UNSHOWN_MAYBEINWASTEBASKET, ERR_UNSHOWNMAYBEINWASTEBASKET, ERR_MAYBEINWASTEBASKET},
+    {UCC_UNSHOWN_MAYBEDELETED, ERR_UNSHOWNMAYBEDELETED, ERR_MAYBEDELETED},
+};
 
 UccSendWindowCheck gSendWindowCheck = nullptr;
 UccReplyOptionsHook gReplyOptions = nullptr;
@@ -100,10 +140,14 @@ ChildRecord* lUcc_FindWasteBasketEntry(WindowRecord** holder)
 }
 
 // Removes for good the message that a delete has just put into the Waste
-// Basket: the basket's newest entry, when it is a message of that title
-// (title NULL: any). Records opened for it are closed again. 0 removed, 1
-// not (the reason only traced).
-int lUcc_RemoveFromWasteBasket(const std::string* title)
+// Basket. The delete gives no reference for the entry it makes there: the
+// entry is known only by the title and creation date read before the
+// delete, and is removed only when it is the one message of the basket with
+// both. Anything else (no basket, none or several such messages, a listing
+// that fails) leaves it where it is: a guess could destroy a message of the
+// user's that entered the basket meanwhile. Records opened for it are closed
+// again; the reasons are only traced.
+UccBasketRemoval lUcc_RemoveFromWasteBasket(const UccDeletedMessage& deleted)
 {
     UTR_FUNC("lUcc_RemoveFromWasteBasket");
     WindowRecord* holder = nullptr;
@@ -122,17 +166,25 @@ int lUcc_RemoveFromWasteBasket(const std::string* title)
                 if ((c->Attr.StatusFlags & ITEM_STATUS_WASTEBASKET) != 0) basketEntry = c;
         }
     }
-    int failed = 1;
+    UccBasketRemoval removal = UCC_BASKET_LEFT;
     WindowRecord* basket = basketEntry != nullptr ? lUcc_OpenContainer(holder, basketEntry) : nullptr;
+    if (basket == nullptr) Utr_Msgf("the Waste Basket could not be listed");
     if (basket != nullptr) {
-        // The server gives an item put into a container the container's
-        // highest reference.
-        const ChildRecord* newest = Uwl_FindLastChildRef(basket);
-        if (newest != nullptr && newest->Attr.Type == OBJ_MESSAGE &&
-            (title == nullptr || *title == (newest->Attr.Title != nullptr ? newest->Attr.Title : ""))) {
-            failed = Imi_DeleteItem(basket->ListRef, newest->Attr.ItemRef);
-        } else {
-            Utr_Msgf("the Waste Basket's newest entry is not the deleted message");
+        const ChildRecord* match = nullptr;
+        int matches = 0;
+        for (const ChildRecord* c = basket->FirstChild; c != nullptr; c = c->Next) {
+            if (c->Attr.Type == OBJ_MESSAGE && c->Attr.Created == deleted.Created &&
+                deleted.Title == (c->Attr.Title != nullptr ? c->Attr.Title : "")) {
+                match = c;
+                ++matches;
+            }
+        }
+        if (matches != 1) {
+            Utr_Msgf("%d messages of the Waste Basket have the deleted message's title and date", matches);
+        } else if (Imi_DeleteItem(basket->ListRef, match->Attr.ItemRef) == 0) {
+            removal = UCC_BASKET_REMOVED;
+        } else if (Imi_LastOutcome() == IMI_OUTCOME_UNKNOWN) {
+            removal = UCC_BASKET_MAYBEREMOVED;
         }
         // Closing it closes a half-open Filing Cabinet opened for it too.
         Ucc_CloseObject(basket, 0);
@@ -143,58 +195,56 @@ int lUcc_RemoveFromWasteBasket(const std::string* title)
             break;
         }
     }
-    return failed;
+    return removal;
 }
 
 // Deletes the message just made in the Out Tray when the send window could
 // not show it, and removes it from the Waste Basket as well: the user never
 // asked for it. The reason of the failure to show it stays in tGlobalError;
-// a failure here is only traced.
-// 1 when the message is left in the Out Tray: it is deleted only through a
-// listing of the Out Tray that holds it, and none could be had, or the
-// server did not delete it.
-int lUcc_DropUnshownMessage(unsigned long itemRef)
+// a failure here is only traced, and the result says where the message was
+// left. It is deleted only through a listing of the Out Tray that holds it,
+// which also gives the title and date by which it is found in the Waste
+// Basket afterwards.
+UccUnshownLeft lUcc_DropUnshownMessage(unsigned long itemRef)
 {
     const GlobalErrorRecord saved = tGlobalError;
-    int left = 0;
-    bool deleted = false;
-    std::string title;
-    bool titled = false;
-    if (gptOutTrayWin != nullptr) {
-        ChildRecord* entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
-        // Not listed yet (the listing that should have brought it failed):
-        // the Out Tray is listed again first.
-        if (entry == nullptr && Ucc_UpdateWinNewItems(gptOutTrayWin) == 0)
-            entry = Uwl_FindChildByItem(gptOutTrayWin, static_cast<std::uint32_t>(itemRef));
-        if (entry == nullptr) {
-            left = 1;
-        } else if (Imi_DeleteItem(gptOutTrayWin->ListRef, itemRef) == 0) {
-            deleted = true;
-            title = entry->Attr.Title != nullptr ? entry->Attr.Title : "";
-            titled = true;
-            const int position = Uwl_FindChildChildNo(gptOutTrayWin, entry);
-            Uwl_DeleteAChild(gptOutTrayWin, entry);
-            if (position > 0) lUcc_UpdateAWindow(gptOutTrayWin, nullptr, position, UCC_UPDATE_DELETED);
-        } else {
-            left = 1;
-        }
-    } else if (gptFolderWin != nullptr) {
-        const ChildRecord* outTray = Uwl_FindChildByItem(gptFolderWin, OUTTRAY_ITEMREF);
-        int list = 0;
-        int count = 0;
-        left = 1;
-        if (outTray != nullptr && Imi_PrepareList(gptFolderWin->ListRef, outTray->Attr.ItemRef, &list, &count) == 0) {
-            if (Imi_DeleteItem(list, itemRef) == 0) {
-                deleted = true;
-                left = 0;
-            }
-            Imi_CancelItem(list);
-        }
-    } else {
-        left = 1;
+    UccUnshownLeft left = UCC_UNSHOWN_INOUTTRAY;
+    UccDeletedMessage deleted{};
+    // The Out Tray's record, or one listed for the while when it is not open.
+    WindowRecord* tray = gptOutTrayWin;
+    if (tray == nullptr && gptFolderWin != nullptr) {
+        ChildRecord* outTray = Uwl_FindChildByItem(gptFolderWin, OUTTRAY_ITEMREF);
+        if (outTray != nullptr) tray = lUcc_OpenContainer(gptFolderWin, outTray);
     }
-    if (deleted) {
-        if (lUcc_RemoveFromWasteBasket(titled ? &title : nullptr) != 0)
+    ChildRecord* entry = tray != nullptr ? Uwl_FindChildByItem(tray, static_cast<std::uint32_t>(itemRef)) : nullptr;
+    // Not listed yet in the open Out Tray (the listing that should have
+    // brought it failed): it is listed again first.
+    if (entry == nullptr && tray != nullptr && tray == gptOutTrayWin && Ucc_UpdateWinNewItems(tray) == 0)
+        entry = Uwl_FindChildByItem(tray, static_cast<std::uint32_t>(itemRef));
+    if (entry != nullptr) {
+        deleted.Title = entry->Attr.Title != nullptr ? entry->Attr.Title : "";
+        deleted.Created = entry->Attr.Created;
+        if (Imi_DeleteItem(tray->ListRef, itemRef) == 0) {
+            left = UCC_UNSHOWN_GONE;
+            if (tray == gptOutTrayWin) {
+                const int position = Uwl_FindChildChildNo(tray, entry);
+                Uwl_DeleteAChild(tray, entry);
+                if (position > 0) lUcc_UpdateAWindow(tray, nullptr, position, UCC_UPDATE_DELETED);
+            }
+        } else if (Imi_LastOutcome() == IMI_OUTCOME_UNKNOWN) {
+            // The server may have moved it into the Waste Basket; nothing
+            // more is asked of it on a connection that is gone.
+            left = UCC_UNSHOWN_MAYBEDELETED;
+        }
+    }
+    if (tray != nullptr && tray != gptOutTrayWin) Ucc_CloseObject(tray, 0);
+    if (left == UCC_UNSHOWN_GONE) {
+        switch (lUcc_RemoveFromWasteBasket(deleted)) {
+        case UCC_BASKET_REMOVED: break;
+        case UCC_BASKET_LEFT: left = UCC_UNSHOWN_INWASTEBASKET; break;
+        case UCC_BASKET_MAYBEREMOVED: left = UCC_UNSHOWN_MAYBEINWASTEBASKET; break;
+        }
+        if (left != UCC_UNSHOWN_GONE)
             Utr_Msgf("unshown message %lu left in the Waste Basket: %d %s", itemRef, tGlobalError.lowNumber,
                      tGlobalError.lowText);
         lUcc_RelistWasteBasket(gptOutTrayWin);
@@ -203,6 +253,15 @@ int lUcc_DropUnshownMessage(unsigned long itemRef)
         Utr_Msgf("unshown message %lu not deleted: %d %s", itemRef, tGlobalError.lowNumber, tGlobalError.lowText);
     tGlobalError = saved;
     return left;
+}
+
+// Tells where the new message was left when it was not dropped whole.
+void lUcc_TellUnshown(UccUnshownLeft left, bool notListed)
+{
+    for (const UccUnshownText& t : kUnshownTexts) {
+        const int number = notListed ? t.NotListed : t.Unshown;
+        if (t.Left == left && number != 0) Err_SetLowLevel(number);
+    }
 }
 
 UccOpenPrintHook gTextPrintHook = nullptr;
@@ -415,14 +474,15 @@ int Ucc_MailMessage(int kind, WindowRecord* container, int position)
         // never wrote.
         Utr_Msgf("Out Tray not listed: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
         Err_SetLowLevel(ERR_NOTINOUTTRAY);
-        if (lUcc_DropUnshownMessage(static_cast<unsigned long>(made)) != 0) Err_SetLowLevel(ERR_LEFTINOUTTRAY);
+        lUcc_TellUnshown(lUcc_DropUnshownMessage(static_cast<unsigned long>(made)), true);
         return 1;
     }
     if (Ucc_OpenSendWin(static_cast<int>(made), 1, focus, kind, addSelf) == 0) return 0;
     // A message that no window could show is not left behind in the Out
     // Tray as a held message the user never wrote; when it cannot be
-    // deleted (the connection is lost, the server refused) the user is told
-    // that it is there.
-    if (lUcc_DropUnshownMessage(static_cast<unsigned long>(made)) != 0) Err_SetLowLevel(ERR_UNSHOWNINOUTTRAY);
+    // deleted, or not removed from the Waste Basket (the connection is lost,
+    // the server refused, it cannot be told apart there), the user is told
+    // where it is or may be.
+    lUcc_TellUnshown(lUcc_DropUnshownMessage(static_cast<unsigned long>(made)), false);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -314,12 +315,43 @@ TEST_F(TextLogic, FailuresOfTheOpenFreeTheSlot)
     EXPECT_EQ(0, GlobalOpenEditCount);
     fakewtext::gText.failShow = false;
 
-    // A download that fails (the server gone).
+    // A download that fails (the server gone): the reason is the
+    // connection's, not the temporary file's.
     Imi_Disconnect();
     EXPECT_EQ(nullptr, openText("Notes"));
-    EXPECT_EQ(2101, tGlobalError.lowNumber);
+    EXPECT_EQ(1039, tGlobalError.lowNumber) << tGlobalError.lowText;  // no connection
     EXPECT_EQ(0, gTextsInUse[0]);
     EXPECT_TRUE(tmpFiles().empty());
+}
+
+// A download that fails keeps its own reason: a refusal of the server or a
+// lost connection is not a temporary file that could not be read (2101).
+TEST_F(TextLogic, AFailedDownloadKeepsItsOwnReason)
+{
+    struct Case {
+        const char* fault;
+        int low;          // the reason the box gives
+        const char* says;  // a part of its text
+    } cases[] = {
+        {"transfer-close=1", 1038, "Problem communicating with the server"},
+        {"transfer-bad-count=1", 1011, "protocol error"},
+        {"command-error=170:4010", 1009, "server error no. 4010"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TearDown();
+        faults_ = {c.fault};
+        SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(nullptr, openText("Notes"));
+        EXPECT_EQ(c.low, tGlobalError.lowNumber) << tGlobalError.lowText;
+        EXPECT_NE(nullptr, std::strstr(tGlobalError.lowText, c.says)) << tGlobalError.lowText;
+        EXPECT_EQ(1u, commands("170").size());
+        EXPECT_EQ(0, gTextsInUse[0]);
+        EXPECT_EQ(0, GlobalOpenEditCount);
+        EXPECT_TRUE(tmpFiles().empty());
+    }
+    faults_.clear();
 }
 
 TEST_F(TextLogic, HideKeepsTheGeometryOfItsSlot)
