@@ -199,8 +199,11 @@ const std::map<int, LowRow>& lowClasses()
                       1017, 1018, 1024, 1025, 1026, 1027, 1028, 1029, 1031, 1042, 1043, 1044})
             t[n] = {Low::Reason, BoxClass::Unclassified};
         t[1038] = {Low::LostReply, BoxClass::Unclassified};
-        t[2208] = {Low::Decides, BoxClass::NotDone};
+        for (int n : {1102, 2101, 2103, 2105, 2108, 2111, 2112}) t[n] = {Low::Reason, BoxClass::Unclassified};
+        for (int n : {2118, 2120, 2208}) t[n] = {Low::Decides, BoxClass::NotDone};
         for (int n : {2227, 2251}) t[n] = {Low::Decides, BoxClass::MadeLeftInOutTray};
+        for (int n : {2228, 2252}) t[n] = {Low::Decides, BoxClass::MadeLeftInWasteBasket};
+        for (int n : {2229, 2230, 2253, 2254}) t[n] = {Low::Decides, BoxClass::Unknown};
         for (int n : {1271, 1272, 1274}) t[n] = {Low::Decides, BoxClass::PartlyStored};
         for (int n : {1273, 1275, 1276, 1277}) t[n] = {Low::Decides, BoxClass::Unknown};
         return t;
@@ -545,9 +548,9 @@ struct Fault {
     std::vector<std::string> specs;
     bool refusal;
     std::string what;
-    // A repair's faults: the first of them closes the connection before
-    // the repair, and its store is the one the repair found; the others
-    // may leave that store when a box tells of it.
+    // A repair's faults: those that close the connection before a repair
+    // step leave a store where the repair may stop; every run of the
+    // repair may leave one of them when a box tells of it.
     bool repair = false;
 };
 
@@ -659,6 +662,9 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             std::multiset<std::string> goesOn;
             for (const Sent& e : sent)
                 if (e.number > s.number) goesOn.insert(e.code);
+            // The runs closed before each repair come first: their stores
+            // are where the repair may stop.
+            std::vector<Fault> closed, others;
             for (const Sent& t : commandsOf(o, &ignored)) {
                 if (t.number <= s.number || t.code == "180") continue;
                 if (auto it = goesOn.find(t.code); it != goesOn.end()) {
@@ -666,11 +672,13 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
                     continue;
                 }
                 const std::string what = " then " + t.text;
-                faults.push_back({"repair", {first, "close-after-command=" + std::to_string(t.number)}, false, what, true});
-                faults.push_back({"repair", {first, "server-error=" + std::to_string(t.number) + ":4003"}, true, what, true});
+                closed.push_back({"repair", {first, "close-after-command=" + std::to_string(t.number)}, false, what, true});
+                others.push_back({"repair", {first, "server-error=" + std::to_string(t.number) + ":4003"}, true, what, true});
                 if (t.reply != 0)
-                    faults.push_back({"repair", {first, "close-mid-block=" + std::to_string(t.reply)}, false, what, true});
+                    others.push_back({"repair", {first, "close-mid-block=" + std::to_string(t.reply)}, false, what, true});
             }
+            faults.insert(faults.end(), closed.begin(), closed.end());
+            faults.insert(faults.end(), others.begin(), others.end());
         }
         if (!kind.empty() && faults.empty()) {
             std::printf("[ sweep    ] %s repair: no command repairs after a refusal\n", name);
@@ -679,7 +687,9 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
     }
 
     int runs = 0;
-    std::string unrepaired;  // the store that the repair of the run found
+    // The stores where the repairs after a refusal may stop, by the
+    // refusal's spec.
+    std::map<std::string, std::set<std::string>> stops;
     for (const Fault& f : faults) {
         std::string specs;
         for (const auto& sp : f.specs) specs += (specs.empty() ? "" : " ") + sp;
@@ -697,7 +707,8 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         }
         for (const auto& b : o.boxes)
             std::printf("[ box      ] %s | %s | %d-%d %s\n", name, specs.c_str(), b.user, b.low, b.text.c_str());
-        if (f.repair && f.specs.back().rfind("close-after-command=", 0) == 0) unrepaired = placed(o.dump);
+        if (f.repair && f.specs.back().rfind("close-after-command=", 0) == 0)
+            stops[f.specs.front()].insert(placed(o.dump));
         // Whole: the command's local result, or the server's store and
         // what the command shows (the window it opens).
         const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump) && o.shownWhole;
@@ -730,10 +741,18 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             if (lost && !local && !asBefore && c == BoxClass::NotDone)
                 problems.emplace_back('a', "the server's store changed and a reply was lost, yet it said not done: " +
                                                said(b));
+            // Mailed and left: so only when the store shows it (or shows
+            // the whole effect after a lost reply); some parts left stored:
+            // never when the store is whole.
+            if (c == BoxClass::MailedLeftInOutTray && !mailedLeft && !(lost && whole))
+                problems.emplace_back('a', "the message was not mailed and left, yet it said " + said(b));
+            if (c == BoxClass::PartlyStored && whole)
+                problems.emplace_back('a', "the whole effect is stored, yet it said " + said(b));
             // Nothing changed at the server: nothing was made or left.
             if (!local && asBefore &&
                 (c == BoxClass::MailedLeftInOutTray || c == BoxClass::MadeLeftInOutTray ||
-                 c == BoxClass::CancellationStands || c == BoxClass::PartlyStored))
+                 c == BoxClass::MadeLeftInWasteBasket || c == BoxClass::CancellationStands ||
+                 c == BoxClass::PartlyStored))
                 problems.emplace_back('a', "the server's store is as before, yet it said " + said(b));
         }
         if (mailedLeft) {
@@ -752,7 +771,7 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             const bool told =
                 o.result != 0 ||
                 any({BoxClass::NotDone, BoxClass::Unknown, BoxClass::MailedLeftInOutTray, BoxClass::MadeLeftInOutTray,
-                     BoxClass::CancellationStands, BoxClass::PartlyStored, BoxClass::NotListed}) ||
+                     BoxClass::MadeLeftInWasteBasket, BoxClass::CancellationStands, BoxClass::PartlyStored, BoxClass::NotListed}) ||
                 std::any_of(o.boxes.begin(), o.boxes.end(),
                             [](const Box& b) { return b.low == 1012 || b.low == 1042 || b.low == 1043; });
             if (!told) problems.emplace_back('a', "not done, and the user was not told");
@@ -794,9 +813,9 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         // A repair that failed leaves what it found, when a box says what
         // was left where or that the outcome is not known.
         const bool leftUnrepaired =
-            f.repair && placed(o.dump) == unrepaired &&
+            f.repair && stops[f.specs.front()].count(placed(o.dump)) != 0 &&
             any({BoxClass::Unknown, BoxClass::PartlyStored, BoxClass::MadeLeftInOutTray,
-                 BoxClass::MailedLeftInOutTray, BoxClass::CancellationStands});
+                 BoxClass::MadeLeftInWasteBasket, BoxClass::MailedLeftInOutTray, BoxClass::CancellationStands});
         if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly && !partsPartly &&
             !leftUnrepaired && (calledOff.empty() || placed(o.dump) != calledOff))
             problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "

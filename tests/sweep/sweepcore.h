@@ -103,6 +103,7 @@ enum class BoxClass {
     Unknown,              // its outcome is not known (a reply lost)
     MailedLeftInOutTray,  // mailed, and the draft stays in the Out Tray
     MadeLeftInOutTray,    // a new message made and left held in the Out Tray
+    MadeLeftInWasteBasket,  // a new message made, deleted, and still in the Waste Basket
     CancellationStands,   // a deferral called off, the message kept
     PartlyStored,         // some parts stored and not put back
     WindowBehind,         // done; a window could not be brought up to date

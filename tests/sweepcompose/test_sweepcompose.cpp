@@ -96,6 +96,12 @@ public:
         if (act) o.result = row.act(*this);
         for (const auto& b : gBoxes)
             o.boxes.push_back({b.title.rfind("Warning", 0) == 0, b.user, b.low, b.title + ": " + b.text});
+        // A command of the core that failed without a box of its own leaves
+        // its reason in the error record, which the view that called it
+        // shows: that is the box the user meets.
+        if (o.result != 0 && gBoxes.empty() && (tGlobalError.userNumber != 0 || tGlobalError.lowNumber != 0))
+            o.boxes.push_back({false, tGlobalError.userNumber, tGlobalError.lowNumber,
+                               std::string(tGlobalError.userText) + "\n" + tGlobalError.lowText});
         EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
         o.localWhole = row.localWhole ? row.localWhole(*this) : false;
         o.shownWhole = row.shown ? row.shown(*this) : true;
