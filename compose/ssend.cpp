@@ -218,10 +218,8 @@ int lSsd_Mail(WindowRecord* message, int* warning)
     const int pending = ackCount != 0 || ackLevel != 0 || glDefferDate != 0 ? 1 : 0;
     WindowRecord* outTray = message->Parent;
     ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
-    if (outTray != nullptr && Ucc_EnsureListHeld(outTray) == 0) {
-        outcome = Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending) == 0 ? IMI_OUTCOME_DONE
-                                                                                : Imi_LastOutcome();
-    }
+    if (outTray != nullptr && Ucc_EnsureListHeld(outTray) == 0)
+        (void)Imi_Mail(outTray->ListRef, message->Attr.ItemRef, pending, &outcome);
     // Only a mail the server refused or never got is "not mailed"; one whose
     // answer was lost may have gone out.
     if (outcome != IMI_OUTCOME_DONE) {

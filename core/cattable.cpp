@@ -325,7 +325,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1045, "Out of disk space.\n\nFree up some disk space, restart the\nAmberlin Client and try again."},
     {10, 1046, "Unexpected file system error %d-%d."},
     {10, 1047, "The item is no longer in this list.\nUpdate the list and try again."},
-    {10, 1048, "The request was sent, but no reply came:\nit may have been carried out at the server."},
+    {10, 1048, "The request was sent, but its reply was lost or could not be read:\nit may have been carried out at the server."},
     {10, 1050, "Warning: Unable to display all alternatives.\nOnly first %d shown"},
 
     // --- set 10: file errors ---
@@ -378,18 +378,25 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1269, "The preferences were sent, but the server's answer was lost.\nIt is not known whether the server took the Waste Basket\nand distribution list settings; Configure Mail shows them\nagain once the server answers."},
     {10, 1270, "The printer command was sent, but the server's answer was lost.\nIt is not known whether the server took it; Configure Mail\nshows it again once the server answers."},
     // a rule store that failed after some of its files were stored
-    {10, 1271, "The new recipient list is on the server, but the new comments\nand rule were not stored (or are not known to be), and the old\nlist could not be put back."},
+    {10, 1271, "The new recipient list is on the server, and the old one could\nnot be put back; the new comments and rule were not stored."},
     {10, 1272, "The new recipient list and comments are on the server, but the\nnew rule was not stored, and the old list and comments could\nnot be put back."},
     {10, 1273, "The new recipient list and comments are on the server; whether\nthe new rule was stored is not known (the server's answer was lost)."},
     {10, 1274, "The new autoreply text is on the server, but the new rule was\nnot stored, and the old text could not be put back."},
     {10, 1275, "The new autoreply text is on the server; whether the new rule\nwas stored is not known (the server's answer was lost)."},
-    {10, 1276, "Whether the new recipient list was stored on the server is not\nknown (the server's answer was lost); the rule was not changed."},
-    {10, 1277, "Whether the new autoreply text was stored on the server is not\nknown (the server's answer was lost); the rule was not changed."},
+    {10, 1276, "The new comments and rule were not stored; whether the server\nholds the new or the old recipient list is not known (the\nserver's answer was lost)."},
+    {10, 1277, "The new rule was not stored; whether the server holds the new\nor the old autoreply text is not known (the server's answer was lost)."},
     // a rule that holds more than the dialog can show
     {10, 1278, "The autoforward rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
     {10, 1279, "The autoreply rule on the server holds conditions that this\ndialog cannot show; it shows the defaults instead.\nOK without a change keeps the rule's conditions as they are;\nchanging a choice replaces them with the ones shown."},
     // a save file that could not be read at start-up
     {10, 1280, "The application configuration file could not be read when the\nprogram started (error no. %d), so it is left as it is.\nChange the files attributes to allow reading and writing."},
+    // what a rule store that failed left on the server (continued)
+    {10, 1281, "The new recipient list is on the server, and the old one could\nnot be put back; whether the server holds the new or the old\ncomments is not known (the server's answer was lost);\nthe new rule was not stored."},
+    {10, 1282, "The new comments are on the server, and the old ones could not\nbe put back; the server holds the old recipient list;\nthe new rule was not stored."},
+    {10, 1283, "The new comments are on the server, and the old ones could not\nbe put back; whether the server holds the new or the old\nrecipient list is not known (the server's answer was lost);\nthe new rule was not stored."},
+    {10, 1284, "The server holds the old recipient list; whether it holds the\nnew or the old comments is not known (the server's answer was\nlost); the new rule was not stored."},
+    {10, 1285, "The new settings were not all stored, and what the server now\nholds of them is not known (the server's answer was lost)."},
+    {10, 1286, "The connection to the server has been lost.\nRestart the Amberlin Client before you try again."},
 
     // --- set 10: object layer ---
     {10, 1298, "This window is not available in this version of the Amberlin Client."},

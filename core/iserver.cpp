@@ -33,9 +33,6 @@ char gWarnedBelow60 = 0;
 
 namespace {
 
-// What became of the last command of lImi_SendAndCheck.
-ImiOutcome gLastOutcome = IMI_OUTCOME_NOTSENT;
-
 // Reply flags (field 3).
 constexpr long IMI_FLAG_MORE = 1;
 constexpr long IMI_FLAG_SHUTDOWN = 4;
@@ -233,11 +230,6 @@ void lImi_SendUnexamined(char* buffer)
 
 }  // namespace
 
-int Imi_LastReplyLost()
-{
-    return gLastOutcome == IMI_OUTCOME_UNKNOWN ? 1 : 0;
-}
-
 int lImi_DrainReplies(const char* flags)
 {
     if ((fieldLong(flags) & IMI_FLAG_MORE) == 0) return 0;
@@ -256,11 +248,13 @@ int lImi_DrainReplies(const char* flags)
     return 1;
 }
 
-int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
+int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields, ImiOutcome* outcome)
 {
     UTR_FUNC("lImi_SendAndCheck");
     clearFields(fields);
-    gLastOutcome = IMI_OUTCOME_NOTSENT;
+    ImiOutcome unasked = IMI_OUTCOME_NOTSENT;
+    ImiOutcome& result = outcome != nullptr ? *outcome : unasked;
+    result = IMI_OUTCOME_NOTSENT;
     if (fatalUALerror) {
         Err_SetLowLevel(1043);
         return 1;
@@ -270,32 +264,29 @@ int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields)
         lImi_ReportFailure(status);
         return 1;
     }
-    // A reply that did not come whole has no verdict: nothing of the buffer
-    // is read after a failure, and what the server did is not known.
+    // A reply that could not be read whole, for whatever reason (the
+    // connection failed, the reply or a block of it was malformed, too long
+    // or refused by the library), has no verdict: nothing of the buffer is
+    // read after a failure, and what the server did is not known. A lost
+    // reply is no refusal: the user is told that the server may have carried
+    // the request out. No later command may read what is left of this one's
+    // reply, so the connection counts as lost.
     if (ual_recvreply(status, buffer) != 0 || ual_unpackreply(status, buffer, fields, UAL_MAXFIELDS) != 0) {
         clearFields(fields);
         lImi_ReportFailure(status);
-        gLastOutcome = IMI_OUTCOME_UNKNOWN;
-        // The request went out and the connection failed before its reply
-        // came whole: a lost reply is no refusal. The user is told that the
-        // server may have carried it out.
-        if (status->errclass == UAL_CLASS_NETWORK) lImi_NoteOutcomeUnknown();
+        fatalUALerror = 1;
+        result = IMI_OUTCOME_UNKNOWN;
+        lImi_NoteOutcomeUnknown();
         return 1;
     }
-    // Set after the check: the server's report is fetched with a command of
-    // its own.
     if (lImi_CheckServerErr(fields) != 0) {
-        gLastOutcome = IMI_OUTCOME_REFUSED;
+        result = IMI_OUTCOME_REFUSED;
         return 1;
     }
-    gLastOutcome = IMI_OUTCOME_DONE;
+    result = IMI_OUTCOME_DONE;
     if (fieldLong(fields[3]) & IMI_FLAG_SHUTDOWN) lImi_WarnAboutShutdown();
     return 0;
 }
-
-ImiOutcome Imi_LastOutcome() { return gLastOutcome; }
-
-void lImi_SetOutcome(ImiOutcome outcome) { gLastOutcome = outcome; }
 
 int lImi_CheckServerErr(char** fields)
 {

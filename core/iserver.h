@@ -32,13 +32,6 @@ extern char gszLastDLCheck[IMI_HOSTFILESIZE];
 // message 1043 and nothing is sent. Cleared by Imi_Disconnect and by a
 // failed Imi_Login.
 extern int fatalUALerror;
-// 1 when the last command exchanged went out whole and no complete reply
-// came back (the connection broke, or the reply could not be read): the
-// server may or may not have carried it out. 0 after a reply (with or
-// without a server error) and when the command was never sent (the latch
-// was set, or the send failed).
-int Imi_LastReplyLost();
-
 // The user's full name: r7 of the reply to command 102.
 extern char szGlobalFullUserName[IMI_FULLNAMESIZE];
 // Whether the pending shutdown has been announced in its two stages (less
@@ -64,13 +57,16 @@ int Imi_Disconnect();
 // The number of new In Tray messages; -1 on failure.
 int Imi_NewMessageCount();
 
-// What became of the last command sent through lImi_SendAndCheck: not sent
-// (not built, not sent, or the connection was lost before), done, refused
-// by the server, or unknown: it went out and no complete reply came, so the
-// server may have carried it out. A command that failed with the outcome
-// done was carried out; only what followed its reply failed.
+// What became of a command, handed back by the call that sent it (through
+// its out-parameter `outcome`, which may be null): not sent (not built, not
+// sent, or the connection was lost before), done, refused by the server, or
+// unknown: it went out and no whole reply could be read (the connection
+// broke, or the reply was malformed, cut or refused by the library), so the
+// server may have carried it out. A lost reply also loses the connection
+// (the latch is set), and its message says that the request may have been
+// carried out. A call that failed with the outcome done had its command
+// carried out; only what followed its reply failed.
 enum ImiOutcome { IMI_OUTCOME_NOTSENT = 0, IMI_OUTCOME_DONE, IMI_OUTCOME_REFUSED, IMI_OUTCOME_UNKNOWN };
-ImiOutcome Imi_LastOutcome();
 
 // ---------------------------------------------------------------------------
 // Shared by the operations of the mail-server interface (and their tests).
@@ -81,10 +77,8 @@ ImiOutcome Imi_LastOutcome();
 // buffer; fields then point at the reply's fields. Returns 0 when the reply
 // came and reports no server error, 1 on any failure with the message
 // written. After a failure every field pointer reads as an empty text.
-int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields);
-// Sets what Imi_LastOutcome tells (a command that could not be built is not
-// sent).
-void lImi_SetOutcome(ImiOutcome outcome);
+// *outcome (when given) tells what became of the command.
+int lImi_SendAndCheck(UalStatus* status, char* buffer, char** fields, ImiOutcome* outcome = nullptr);
 
 // Returns the server error of a reply (field 4), 0 when there is none. For a
 // non-zero error the message is written; the further replies that the reply
@@ -116,11 +110,12 @@ int lImi_DrainReplies(const char* flags);
 constexpr int IMI_PRINTCOMMANDSIZE = 256;
 
 // Changes the password (command 104); an empty new password is sent empty.
-int Imi_PasswdChange(const char* newPassword, const char* oldPassword);
+int Imi_PasswdChange(const char* newPassword, const char* oldPassword, ImiOutcome* outcome = nullptr);
 // Gets (set 0) or sets (set 1) the server-side settings (command 105).
 // printCommand holds IMI_PRINTCOMMANDSIZE bytes. Setting changes none of the
 // values passed in.
-int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* printCommand);
+int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* printCommand,
+                         ImiOutcome* outcome = nullptr);
 // The server prints the item (command 132).
 int Imi_PrintItem(int list, unsigned long item);
 // Creates a folder named name in the container whose list is containerList.
@@ -144,13 +139,13 @@ int Imi_ModifyItem(int list, unsigned long item, const char* title, unsigned lon
 // The message's distribution list becomes the one last checked (Imi_CheckDL).
 int Imi_ReplaceDLItem(int list, unsigned long item);
 // Submits the composed message; flag set sends 4 in field 5.
-int Imi_Mail(int list, unsigned long item, int flag);
+int Imi_Mail(int list, unsigned long item, int flag, ImiOutcome* outcome = nullptr);
 int Imi_CancelDeferred(const char* deferralRef);
 int Imi_CopyItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
 int Imi_MoveItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
 // Deletes the item. 1 also when the reply never came (transport failure,
-// lost connection): the item then counts as not deleted.
-int Imi_DeleteItem(int list, unsigned long item);
+// lost connection): *outcome then tells whether it may have been deleted.
+int Imi_DeleteItem(int list, unsigned long item, ImiOutcome* outcome = nullptr);
 
 // ---------------------------------------------------------------------------
 // Files, name and list checks (iserver_files.cpp).
@@ -175,7 +170,8 @@ long Imi_DownloadItem(int list, unsigned long item, int itemType, const char* lo
 // no such file (no message), 0 failed.
 int Imi_GetFile(int fileNumber, const char* localFile, int flagA, int action, int flagB);
 // Stores localFile as a numbered server file (flag set sends 5, else 1).
-int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag);
+// An upload that failed leaves the store not sent.
+int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag, ImiOutcome* outcome = nullptr);
 // Downloads the file-types table into localFile, whole or not at all (a
 // temporary file in the same folder, flushed, synced and renamed over it).
 // 0 done, 1 failed.

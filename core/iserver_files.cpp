@@ -195,11 +195,11 @@ int Imi_GetFile(int fileNumber, const char* localFile, int flagA, int action, in
     return 1;
 }
 
-int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag)
+int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_PutFile");
     if (uploadToWorkFile(localFile, IMI_XFER_SERVERFILE) != 0) {
-        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);  // the store itself was never asked for
+        if (outcome != nullptr) *outcome = IMI_OUTCOME_NOTSENT;  // the store itself was never asked for
         return 1;
     }
     UalStatus status{};
@@ -210,7 +210,8 @@ int Imi_PutFile(int fileNumber, const char* localFile, int action, int flag)
                      {3 | UAL_ULONG, flag ? 5ul : 1ul},
                      {4 | UAL_TEXT, static_cast<const char*>(gszHostWorkFile)},
                      {5 | UAL_INT, fileNumber},
-                     {6 | UAL_INT, action}});
+                     {6 | UAL_INT, action}},
+                    outcome);
 }
 
 int Imi_DownloadTypes(const char* localFile)

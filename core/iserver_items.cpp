@@ -37,18 +37,18 @@ void deleteIfSet(const char* path)
     if (path != nullptr && path[0] != '\0') Isy_DeleteFile(path);
 }
 
-// A single command through the exchange: 0 or 1.
-int single(std::initializer_list<UalField> command)
+// A single command through the exchange: 0 or 1, and its outcome.
+int single(std::initializer_list<UalField> command, ImiOutcome* outcome = nullptr)
 {
     UalStatus status{};
     char buffer[UAL_MSGSIZE];
     char* fields[UAL_MAXFIELDS];
-    return exchange(&status, buffer, fields, command);
+    return exchange(&status, buffer, fields, command, outcome);
 }
 
 }  // namespace
 
-int Imi_PasswdChange(const char* newPassword, const char* oldPassword)
+int Imi_PasswdChange(const char* newPassword, const char* oldPassword, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_PasswdChange");
     UalStatus status{};
@@ -57,13 +57,14 @@ int Imi_PasswdChange(const char* newPassword, const char* oldPassword)
     const int result = exchange(&status, buffer, fields,
                                 {IMI_HEAD(104),
                                  {4 | UAL_TEXT, oldPassword != nullptr ? oldPassword : ""},
-                                 {5 | UAL_TEXT, newPassword != nullptr ? newPassword : ""}});
+                                 {5 | UAL_TEXT, newPassword != nullptr ? newPassword : ""}},
+                                outcome);
     // The buffer held both passwords.
     explicit_bzero(buffer, sizeof buffer);
     return result;
 }
 
-int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* printCommand)
+int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* printCommand, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_GetSetUserConfig");
     UalStatus status{};
@@ -78,7 +79,8 @@ int Imi_GetSetUserConfig(int set, int* wasteBasketDays, int* readSize, char* pri
                   {7 | UAL_TEXT, printCommand != nullptr ? printCommand : ""},
                   {9 | UAL_INT, size},
                   {10 | UAL_INT, size},
-                  {11 | UAL_INT, 0}}) != 0)
+                  {11 | UAL_INT, 0}},
+                 outcome) != 0)
         return 1;
     if (!set) {
         // Read as "%d" reads them, but a number beyond int is cut to its
@@ -246,10 +248,11 @@ int Imi_ReplaceDLItem(int list, unsigned long item)
                    {8 | UAL_TEXT, static_cast<const char*>(gszLastDLCheck)}});
 }
 
-int Imi_Mail(int list, unsigned long item, int flag)
+int Imi_Mail(int list, unsigned long item, int flag, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_Mail");
-    return single({IMI_HEAD(155), {3 | UAL_INT, list}, {4 | UAL_ULONG, item}, {5 | UAL_ULONG, flag ? 4ul : 0ul}});
+    return single({IMI_HEAD(155), {3 | UAL_INT, list}, {4 | UAL_ULONG, item}, {5 | UAL_ULONG, flag ? 4ul : 0ul}},
+                  outcome);
 }
 
 int Imi_CancelDeferred(const char* deferralRef)
@@ -280,7 +283,7 @@ int Imi_MoveItem(int sourceList, unsigned long sourceItem, int destList, unsigne
                    {7 | UAL_ULONG, 0ul}});
 }
 
-int Imi_DeleteItem(int list, unsigned long item)
+int Imi_DeleteItem(int list, unsigned long item, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_DeleteItem");
     Utr_Msgf("ParentRef = %d, ItemRef = %ld", list, static_cast<long>(item));
@@ -288,7 +291,8 @@ int Imi_DeleteItem(int list, unsigned long item)
     char buffer[UAL_MSGSIZE];
     char* fields[UAL_MAXFIELDS];
     if (exchange(&status, buffer, fields,
-                 {IMI_HEAD(165), {3 | UAL_INT, list}, {4 | UAL_ULONG, item}, {5 | UAL_ULONG, 16ul}}) == 0)
+                 {IMI_HEAD(165), {3 | UAL_INT, list}, {4 | UAL_ULONG, item}, {5 | UAL_ULONG, 16ul}},
+                 outcome) == 0)
         return 0;
     // A reply that never came leaves every field empty: the item counts as
     // not deleted (1) with the transport's message.

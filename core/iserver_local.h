@@ -71,17 +71,20 @@ inline void copyField(char* to, size_t size, const char* field)
 
 // One exchange of a command whose caller reads one reply: lImi_SendAndCheck,
 // then the further replies the reply announces are dropped. A failed pack is
-// reported as a failed library call. 0 done, 1 failed (message written).
-inline int exchange(UalStatus* status, char* buffer, char** fields, std::initializer_list<UalField> command)
+// reported as a failed library call (not sent). 0 done, 1 failed (message
+// written); *outcome (when given) tells what became of the command: done
+// also when only the dropping of further replies failed.
+inline int exchange(UalStatus* status, char* buffer, char** fields, std::initializer_list<UalField> command,
+                    ImiOutcome* outcome = nullptr)
 {
     static char empty[1] = "";
     if (ual_packcommand(status, buffer, command) != 0) {
-        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
+        if (outcome != nullptr) *outcome = IMI_OUTCOME_NOTSENT;
         lImi_ReportFailure(status);
         for (int i = 0; i < UAL_MAXFIELDS; ++i) fields[i] = empty;
         return 1;
     }
-    if (lImi_SendAndCheck(status, buffer, fields) != 0) return 1;
+    if (lImi_SendAndCheck(status, buffer, fields, outcome) != 0) return 1;
     if (lImi_DrainReplies(fields[3]) != 0) {
         // The connection is lost (latch set): the reply counts as not come.
         lImi_ReportFailure(status);

@@ -99,35 +99,23 @@ int lSco_RefreshUnshown(bool showsNumbers, bool showsCommand)
     return 0;
 }
 
-// What became of a set of the server settings that failed.
+// What became of a set of the server settings, told by the set command
+// itself: made (its reply came; also when only what followed the reply
+// failed), not made (refused, or never sent), or unknown (the set went out
+// and its reply was lost). A lost reply loses the connection with it, so the
+// server cannot be asked what it now holds: the settings held no longer
+// count as fetched, and the next dialog that shows them fetches them first.
 enum class SetOutcome { NotMade, Made, Unknown };
 
-// After a failed set (its reason in the low-level slot): a refusal, or a
-// command that was never sent, changed nothing. When the set went out and
-// its reply was lost, the server is asked what it holds now, if the
-// connection still serves: holding what was sent, the change was made;
-// holding anything else, it was not (the settings held are then the
-// server's). Otherwise the outcome is not known, and the settings no
-// longer count as fetched.
-SetOutcome lSco_SetOutcome(int sentDays, int sentSize, const char* sentCommand)
+SetOutcome lSco_SendSettings()
 {
-    if (Imi_LastReplyLost() == 0) return SetOutcome::NotMade;
-    const GlobalErrorRecord reason = tGlobalError;
-    int days = 0;
-    int size = 0;
-    char command[sizeof gszPrintCmd] = {};
-    if (Imi_GetSetUserConfig(0, &days, &size, command) != 0) {
-        tGlobalError = reason;
-        gSettingsFetched = 0;
-        return SetOutcome::Unknown;
+    ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+    if (Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd, &outcome) == 0) return SetOutcome::Made;
+    switch (outcome) {
+    case IMI_OUTCOME_DONE: return SetOutcome::Made;
+    case IMI_OUTCOME_UNKNOWN: gSettingsFetched = 0; return SetOutcome::Unknown;
+    default: return SetOutcome::NotMade;
     }
-    tGlobalError = reason;
-    if (days == sentDays && size == sentSize && std::strcmp(command, sentCommand) == 0) return SetOutcome::Made;
-    gWBClearDays = days;
-    gDLReadSize = size;
-    std::memcpy(gszPrintCmd, command, sizeof gszPrintCmd);
-    gSettingsFetched = 1;
-    return SetOutcome::NotMade;
 }
 
 // Before a dialog shows server settings: when the last fetch failed, they
@@ -344,8 +332,10 @@ int Sco_ConfigPasswdOK(const char* oldPasswd, const char* newPasswd, const char*
         Cat_Format(no, sizeof no, CAT_SET_UI, TXT_NO);
         if (Sdg_StandardDialog(question, yes, no, "") != 1) return 0;
     }
-    if (Imi_PasswdChange(newText, oldPasswd != nullptr ? oldPasswd : "") != 0) {
-        if (Imi_LastReplyLost() != 0) {
+    ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+    if (Imi_PasswdChange(newText, oldPasswd != nullptr ? oldPasswd : "", &outcome) != 0 &&
+        outcome != IMI_OUTCOME_DONE) {
+        if (outcome == IMI_OUTCOME_UNKNOWN) {
             // The change went out and no answer came: the server may hold
             // either password now. Trying again would send an old password
             // that may no longer be right, so the dialog closes.
@@ -391,27 +381,15 @@ int Sco_ConfigPrefsOK(int addSelf, const char* listSize, const char* days, const
     gDLReadSize = newListSize;
     gWBClearDays = newDays;
     bool restore = lSco_RefreshUnshown(true, false) != 0;
-    if (!restore && Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
-        char sent[sizeof gszPrintCmd];
-        std::memcpy(sent, gszPrintCmd, sizeof sent);
-        switch (lSco_SetOutcome(newDays, newListSize, sent)) {
+    if (!restore) {
+        switch (lSco_SendSettings()) {
         case SetOutcome::Made: break;
         case SetOutcome::Unknown:
             // The line length and the add-self choice are the client's own:
             // they stay as the user set them.
             lSco_ShowError(0, ERR_PREFSUNKNOWN);
             break;
-        case SetOutcome::NotMade:
-            if (Imi_LastReplyLost() == 0) {
-                restore = true;
-                break;
-            }
-            // The server holds other values than those sent: they were not
-            // taken, and the settings held are now the server's.
-            tGlobalConfig.TextWidth = oldWidth;
-            tGlobalConfig.AddSelfToDLs = oldAddSelf;
-            lSco_ShowError(0, ERR_PREFSNOTCHANGED);
-            return 0;
+        case SetOutcome::NotMade: restore = true; break;
         }
     }
     if (restore) {
@@ -439,19 +417,11 @@ void Sco_ConfigPrintOK(const char* printCommand)
     // The server takes at most IMI_PRINTCOMMANDSIZE - 1 bytes of it.
     std::snprintf(gszPrintCmd, IMI_PRINTCOMMANDSIZE, "%s", printCommand != nullptr ? printCommand : "");
     bool restore = lSco_RefreshUnshown(false, true) != 0;
-    if (!restore && Imi_GetSetUserConfig(1, &gWBClearDays, &gDLReadSize, gszPrintCmd) != 0) {
-        char sent[sizeof gszPrintCmd];
-        std::memcpy(sent, gszPrintCmd, sizeof sent);
-        switch (lSco_SetOutcome(gWBClearDays, gDLReadSize, sent)) {
+    if (!restore) {
+        switch (lSco_SendSettings()) {
         case SetOutcome::Made: break;
         case SetOutcome::Unknown: lSco_ShowError(0, ERR_PRINTERUNKNOWN); break;
-        case SetOutcome::NotMade:
-            if (Imi_LastReplyLost() != 0) {
-                lSco_ShowError(0, ERR_PRINTERNOTCHANGED);  // the server's values are held
-            } else {
-                restore = true;
-            }
-            break;
+        case SetOutcome::NotMade: restore = true; break;
         }
     }
     if (restore) {

@@ -28,6 +28,12 @@ constexpr int ERR_REPLY_NOTPUTBACK = 1274;
 constexpr int ERR_REPLY_RULEUNKNOWN = 1275;
 constexpr int ERR_FWD_LISTUNKNOWN = 1276;
 constexpr int ERR_REPLY_TEXTUNKNOWN = 1277;
+constexpr int ERR_FWD_COMMENTSUNKNOWN = 1281;
+constexpr int ERR_FWD_COMMENTSNOTPUTBACK = 1282;
+constexpr int ERR_FWD_COMMENTSNEWLISTUNKNOWN = 1283;
+constexpr int ERR_FWD_LISTBACKCOMMENTSUNKNOWN = 1284;
+constexpr int ERR_STORE_UNKNOWN = 1285;
+constexpr int ERR_CONNECTIONLOST = 1286;
 constexpr int TXT_REPLY_TITLE = 1701;
 constexpr int ITEM_TEXT = 1167;
 
@@ -404,8 +410,10 @@ int lUxt_GetPart(int fileNumber, int action, char* out)
 // new block for the action, made by writeBlock (returns the block's offset or
 // -1), in place of every old one.
 template <typename WriteBlock>
-int lUxt_StoreRules(const char* rulesPath, int action, int on, bool keep, int keepOn, WriteBlock writeBlock)
+int lUxt_StoreRules(const char* rulesPath, int action, int on, bool keep, int keepOn, ImiOutcome* outcome,
+                    WriteBlock writeBlock)
 {
+    *outcome = IMI_OUTCOME_NOTSENT;
     TfStatus status{};
     TfHandle oldFile = xtf_OpenNamedFile(&status, rulesPath, 0);
     if (oldFile < 0) {
@@ -437,7 +445,7 @@ int lUxt_StoreRules(const char* rulesPath, int action, int on, bool keep, int ke
         Isy_DeleteFile(newPath);
         return 1;
     }
-    const int failed = Imi_PutFile(IMI_FILE_RULES, newPath, 0, 0) != 0;
+    const int failed = Imi_PutFile(IMI_FILE_RULES, newPath, 0, 0, outcome) != 0;
     Isy_DeleteFile(newPath);
     return failed;
 }
@@ -477,17 +485,40 @@ int lUxt_KeepOld(RulePart& part)
     return lUxt_GetPart(part.number, part.action, part.old);
 }
 
-// Stores the parts, then the rule file (storeRules). When a store fails, the
+// What the server holds of each part and of the rule, by action: the
+// message that says so. Every other holding (none that one connection can
+// leave) gets ERR_STORE_UNKNOWN, which claims nothing.
+struct HeldMessage {
+    int action;
+    UxtHeld part0, part1, rule;
+    int message;
+};
+constexpr UxtHeld O = UxtHeld::Old, N = UxtHeld::New, E = UxtHeld::Either;
+constexpr HeldMessage kHeldMessages[] = {
+    // recipient list, comments, rule
+    {IMI_ACTION_FORWARD, N, O, O, ERR_FWD_PARTLY},
+    {IMI_ACTION_FORWARD, N, N, O, ERR_FWD_NOTPUTBACK},
+    {IMI_ACTION_FORWARD, N, N, E, ERR_FWD_RULEUNKNOWN},
+    {IMI_ACTION_FORWARD, E, O, O, ERR_FWD_LISTUNKNOWN},
+    {IMI_ACTION_FORWARD, N, E, O, ERR_FWD_COMMENTSUNKNOWN},
+    {IMI_ACTION_FORWARD, O, N, O, ERR_FWD_COMMENTSNOTPUTBACK},
+    {IMI_ACTION_FORWARD, E, N, O, ERR_FWD_COMMENTSNEWLISTUNKNOWN},
+    {IMI_ACTION_FORWARD, O, E, O, ERR_FWD_LISTBACKCOMMENTSUNKNOWN},
+    // text, -, rule
+    {IMI_ACTION_REPLY, N, O, O, ERR_REPLY_NOTPUTBACK},
+    {IMI_ACTION_REPLY, N, O, E, ERR_REPLY_RULEUNKNOWN},
+    {IMI_ACTION_REPLY, E, O, O, ERR_REPLY_TEXTUNKNOWN},
+};
+
+// Stores the parts, then the rule file (storeRules, which sets the outcome
+// of its store). A store is done when the server answered it (also when
+// only what followed its answer failed). When a store is not done, the
 // parts already stored get the server's old content back, so that a refused
-// store changes nothing. When that cannot be done, or when the store that
-// failed went out and its answer was lost, the low-level slot says exactly
-// what the server now holds: partlyStored when only the first of several
-// parts is on the server, notPutBack when the parts are and the rule is not,
-// ruleUnknown when the parts are and the rule may be, firstUnknown when the
-// first part's own store is not known. 0 or 1.
+// store changes nothing; when that cannot be done, or an answer was lost,
+// the low-level slot says what the server now holds (the failure's reason
+// follows), and that the connection is lost when it is. 0 or 1.
 template <typename StoreRules>
-int lUxt_StoreWithRule(RulePart* parts, int count, int partlyStored, int notPutBack, int ruleUnknown,
-                       int firstUnknown, StoreRules storeRules)
+int lUxt_StoreWithRule(int action, RulePart* parts, int count, StoreRules storeRules)
 {
     for (int i = 0; i < count; ++i) parts[i].old[0] = '\0';
     auto discardOld = [&]() {
@@ -499,50 +530,84 @@ int lUxt_StoreWithRule(RulePart* parts, int count, int partlyStored, int notPutB
             return 1;
         }
     }
-    int failedAt = -1;  // the part whose store failed; count: the rule's
-    for (int i = 0; i < count && failedAt < 0; ++i) {
-        if (Imi_PutFile(parts[i].number, parts[i].path, parts[i].action, parts[i].flag) != 0) {
-            failedAt = i;
-        } else {
+    UxtStoreFailure failure{action, -1, IMI_OUTCOME_DONE, {IMI_OUTCOME_NOTSENT, IMI_OUTCOME_NOTSENT}};
+    for (int i = 0; i < count && failure.failedStage < 0; ++i) {
+        (void)Imi_PutFile(parts[i].number, parts[i].path, parts[i].action, parts[i].flag, &failure.failed);
+        if (failure.failed == IMI_OUTCOME_DONE) {
             parts[i].stored = true;
+        } else {
+            failure.failedStage = i;
         }
     }
-    if (failedAt < 0 && storeRules() != 0) failedAt = count;
-    if (failedAt < 0) {
+    if (failure.failedStage < 0) {
+        (void)storeRules(&failure.failed);
+        if (failure.failed != IMI_OUTCOME_DONE) failure.failedStage = count;
+    }
+    if (failure.failedStage < 0) {
         discardOld();
         return 0;
     }
-    const bool unknown = Imi_LastReplyLost() != 0;
     const GlobalErrorRecord reason = tGlobalError;
-    bool putBack = true;
     for (int i = 0; i < count; ++i) {
-        if (parts[i].stored && Imi_PutFile(parts[i].number, parts[i].old, parts[i].action, parts[i].flag) != 0)
-            putBack = false;
+        if (parts[i].stored)
+            (void)Imi_PutFile(parts[i].number, parts[i].old, parts[i].action, parts[i].flag, &failure.putBack[i]);
     }
     discardOld();
     tGlobalError = reason;
-    int message = 0;
-    if (failedAt == 0) {
-        if (unknown) message = firstUnknown;
-    } else if (failedAt < count) {
-        if (!putBack || unknown) message = partlyStored;
-    } else if (unknown) {
-        if (!putBack) message = ruleUnknown;
-    } else if (!putBack) {
-        message = notPutBack;
+    const int message = Uxt_StoreFailureMessage(failure);
+    std::string told = message != 0 ? Cat_Text(CAT_SET_ERRORS, message) : "";
+    if (fatalUALerror != 0) {
+        if (!told.empty()) told += "\n";
+        told += Cat_Text(CAT_SET_ERRORS, ERR_CONNECTIONLOST);
     }
-    if (message != 0) {
-        Err_SetLowLevel(message);
-        if (reason.lowText[0] != '\0') {
-            // The reason of the failure follows, as far as it fits.
-            const std::string joined = std::string(tGlobalError.lowText) + "\n\n" + reason.lowText;
-            std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", joined.c_str());
-        }
+    if (!told.empty()) {
+        // The reason of the failure follows, as far as it fits.
+        if (reason.lowText[0] != '\0') told += std::string("\n\n") + reason.lowText;
+        tGlobalError.lowNumber = message != 0 ? message : reason.lowNumber;
+        if (tGlobalError.lowNumber == 0) tGlobalError.lowNumber = ERR_CONNECTIONLOST;
+        std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", told.c_str());
     }
     return 1;
 }
 
 }  // namespace
+
+int Uxt_HeldAfterFailure(const UxtStoreFailure& failure, UxtHeld held[UXT_MAXPARTS + 1])
+{
+    const int parts = failure.action == IMI_ACTION_FORWARD ? 2 : 1;
+    // A store done leaves the new content, a put-back done the old; an
+    // answer lost leaves either; a refusal, or nothing sent, what was there.
+    auto ofStore = [](ImiOutcome outcome) {
+        if (outcome == IMI_OUTCOME_UNKNOWN) return UxtHeld::Either;
+        return outcome == IMI_OUTCOME_DONE ? UxtHeld::New : UxtHeld::Old;
+    };
+    auto ofPutBack = [](ImiOutcome outcome) {
+        if (outcome == IMI_OUTCOME_UNKNOWN) return UxtHeld::Either;
+        return outcome == IMI_OUTCOME_DONE ? UxtHeld::Old : UxtHeld::New;
+    };
+    for (int stage = 0; stage <= parts; ++stage) {
+        if (stage < failure.failedStage) {
+            held[stage] = stage < parts ? ofPutBack(failure.putBack[stage]) : UxtHeld::New;
+        } else if (stage == failure.failedStage) {
+            held[stage] = ofStore(failure.failed);
+        } else {
+            held[stage] = UxtHeld::Old;
+        }
+    }
+    return parts;
+}
+
+int Uxt_StoreFailureMessage(const UxtStoreFailure& failure)
+{
+    UxtHeld held[UXT_MAXPARTS + 1];
+    const int parts = Uxt_HeldAfterFailure(failure, held);
+    const UxtHeld part1 = parts > 1 ? held[1] : UxtHeld::Old;
+    if (held[0] == UxtHeld::Old && part1 == UxtHeld::Old && held[parts] == UxtHeld::Old) return 0;
+    for (const HeldMessage& m : kHeldMessages)
+        if (m.action == failure.action && m.part0 == held[0] && m.part1 == part1 && m.rule == held[parts])
+            return m.message;
+    return ERR_STORE_UNKNOWN;
+}
 
 void InitGlobals()
 {
@@ -789,10 +854,10 @@ int Uxt_SetAutoForwardSettings(int on, int coConf, int privateMail, int personal
     const int commentsPresent = size > 0;
     RulePart parts[2] = {{IMI_FILE_FWDLIST, IMI_ACTION_FORWARD, 0, recipientsPath, {}, false},
                          {IMI_FILE_FWDCOMMENTS, IMI_ACTION_FORWARD, 1, commentsPath, {}, false}};
-    return lUxt_StoreWithRule(parts, 2, ERR_FWD_PARTLY, ERR_FWD_NOTPUTBACK, ERR_FWD_RULEUNKNOWN, ERR_FWD_LISTUNKNOWN,
-                              [&]() {
+    return lUxt_StoreWithRule(IMI_ACTION_FORWARD, parts, 2,
+                              [&](ImiOutcome* outcome) {
                                   return lUxt_StoreRules(rulesPath, IMI_ACTION_FORWARD, on, keep,
-                                                         on == AF_Active ? -1 : on,
+                                                         on == AF_Active ? -1 : on, outcome,
                                                          [&](TfStatus* status, TfHandle file) {
                                                              return WriteNewAF(status, file, personal, privateMail,
                                                                                coConf, deleteOriginal,
@@ -807,8 +872,9 @@ int Uxt_SetAutoReplySettings(int on, int all, int urgent, int withAcks, const ch
     if (lUxt_ReadShown(rulesPath) != 0) return 1;
     const bool keep = AR_ParseFailed && all == AR_All && urgent == AR_Urgent && withAcks == AR_ReadReply;
     RulePart parts[1] = {{IMI_FILE_AUTOREPLY, IMI_ACTION_REPLY, 1, textPath, {}, false}};
-    return lUxt_StoreWithRule(parts, 1, 0, ERR_REPLY_NOTPUTBACK, ERR_REPLY_RULEUNKNOWN, ERR_REPLY_TEXTUNKNOWN, [&]() {
-        return lUxt_StoreRules(rulesPath, IMI_ACTION_REPLY, on, keep, on == AR_Active ? -1 : on, [&](TfStatus* status, TfHandle file) {
+    return lUxt_StoreWithRule(IMI_ACTION_REPLY, parts, 1, [&](ImiOutcome* outcome) {
+        return lUxt_StoreRules(rulesPath, IMI_ACTION_REPLY, on, keep, on == AR_Active ? -1 : on, outcome,
+                               [&](TfStatus* status, TfHandle file) {
             return WriteNewAR(status, file, all, urgent, withAcks);
         });
     });

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "extf.h"
+#include "iserver.h"
 
 // Size of the caller's path buffers.
 constexpr int UXT_PATHSIZE = 1024;
@@ -67,7 +68,8 @@ int Uxt_GetAutoReplySettings(int* on, int* all, int* urgent, int* withAcks, char
 // forward block in place of every old one. The server's list and comments
 // are fetched first and put back when a later store fails, so that a refused
 // store changes nothing; when they cannot be put back, or an answer was
-// lost, the low-level reason says what the server holds (1271-1277). A rule
+// lost, the low-level reason says what the server holds
+// (Uxt_StoreFailureMessage), and that the connection is lost when it is. A rule
 // that holds more than the dialog can show (AF_ParseFailed on the local
 // copy) is kept as it is when no choice but on or off was changed. The local
 // files stay; the caller deletes them.
@@ -78,6 +80,40 @@ int Uxt_SetAutoForwardSettings(int on, int coConf, int privateMail, int personal
 // forward settings, the old text is put back when the rule file fails.
 int Uxt_SetAutoReplySettings(int on, int all, int urgent, int withAcks, const char* textPath,
                              const char* rulesPath);
+
+// ---- What a rule store that failed leaves on the server ----
+
+// Most files stored with a rule (the forward recipient list and comments).
+constexpr int UXT_MAXPARTS = 2;
+
+// A rule store that failed: its parts are stored one by one, then the rule
+// file; the store that failed is stage failedStage (0 .. parts - 1 a part,
+// parts the rule file) with the outcome failed; each part stored before it
+// was then put back with the outcome putBack[i] (not sent when it was not
+// tried).
+struct UxtStoreFailure {
+    int action;  // IMI_ACTION_FORWARD (parts: the list, the comments) or IMI_ACTION_REPLY (the text)
+    int failedStage;
+    ImiOutcome failed;
+    ImiOutcome putBack[UXT_MAXPARTS];
+};
+
+// What the server holds of a part or of the rule after such a store: what it
+// held before, the new content, or either of them (an answer was lost).
+enum class UxtHeld { Old, New, Either };
+
+// The holdings: held[0 .. parts - 1] the parts, held[parts] the rule file. A
+// store refused or never sent leaves the old content, one done the new, one
+// whose answer was lost either; a put-back done leaves the old content, one
+// refused or never sent the new, one whose answer was lost either. Returns
+// the number of parts.
+int Uxt_HeldAfterFailure(const UxtStoreFailure& failure, UxtHeld held[UXT_MAXPARTS + 1]);
+
+// The message (set 10) that says what the server holds after the store, for
+// the low-level slot: 0 when it holds everything as before (the failure's
+// own reason says enough). Only what is known is said: what the server holds
+// for certain and what it may hold.
+int Uxt_StoreFailureMessage(const UxtStoreFailure& failure);
 
 // ---- The reader and the writer on open record files (also for tests) ----
 

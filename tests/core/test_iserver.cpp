@@ -96,6 +96,10 @@ std::string message(int number, ...)
     return text;
 }
 
+// The message of a failure that lost a request's reply: its reason, then
+// the note that the request may have been carried out.
+std::string lostReply(const std::string& reason) { return reason + "\n" + Cat_Text(CAT_SET_ERRORS, 1048); }
+
 std::string orNameOf(const char* typed)
 {
     char out[UPA_NAMESIZE];
@@ -732,33 +736,59 @@ TEST_F(ImiLatch, SetByANetworkFailureUntilDisconnect)
     EXPECT_EQ(2u, sim.events("logon-ok").size());
 }
 
-// What became of a command: a reply that came tells done or refused (5003
-// too: the server answered); a command that went out and got no reply may
-// have been carried out; nothing is sent while the latch is set.
-TEST_F(ImiLatch, TheLastOutcomeTellsWhetherTheServerAnswered)
+// What became of a command, handed back by the call: a reply that came
+// tells done or refused (5003 too: the server answered); a command that went
+// out and whose reply could not be read whole, for whatever reason, may have
+// been carried out: its outcome is unknown, the message says so, and the
+// connection is lost; nothing is sent while the latch is set.
+TEST_F(ImiLatch, TheOutcomeComesBackWithTheCallAndEveryLostReplyIsUnknown)
 {
     const struct {
-        const char* fault;
-        int result;
+        const char* fault;  // on command 3 or its reply, message 3
         ImiOutcome outcome;
+        bool latched;
     } cases[] = {
-        {"", 0, IMI_OUTCOME_DONE},
-        {"server-error=3:1234", -1, IMI_OUTCOME_REFUSED},
-        {"server-error=3:5003", -1, IMI_OUTCOME_REFUSED},
-        {"close-after-command=3", -1, IMI_OUTCOME_UNKNOWN},
+        {"", IMI_OUTCOME_DONE, false},
+        {"server-error=3:1234", IMI_OUTCOME_REFUSED, false},
+        {"server-error=3:5003", IMI_OUTCOME_REFUSED, true},
+        {"close-after-command=3", IMI_OUTCOME_UNKNOWN, true},
+        {"close-mid-block=3", IMI_OUTCOME_UNKNOWN, true},
+        {"malformed-reply=3", IMI_OUTCOME_UNKNOWN, true},
+        {"bad-block=3", IMI_OUTCOME_UNKNOWN, true},
+        {"huge-block=3", IMI_OUTCOME_UNKNOWN, true},
+        {"oversized-reply=3", IMI_OUTCOME_UNKNOWN, true},
+        {"nul-in-reply=3:4", IMI_OUTCOME_UNKNOWN, true},
     };
+    const std::string note = std::string("\n") + Cat_Text(CAT_SET_ERRORS, 1048);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         Emulator sim({.faults = c.fault[0] != '\0' ? std::vector<std::string>{c.fault} : std::vector<std::string>{}});
         ASSERT_TRUE(sim.ok());
         login();
-        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
-        EXPECT_EQ(c.result, Imi_NewMessageCount() < 0 ? -1 : 0);
-        EXPECT_EQ(c.outcome, Imi_LastOutcome());
+        Err_Clear();
+        ImiOutcome outcome = static_cast<ImiOutcome>(-1);
+        int days = 0, size = 0;
+        char command[IMI_PRINTCOMMANDSIZE] = "";
+        const int result = Imi_GetSetUserConfig(0, &days, &size, command, &outcome);
+        EXPECT_EQ(c.outcome, outcome);
+        EXPECT_EQ(c.outcome == IMI_OUTCOME_DONE ? 0 : 1, result);
+        const std::string text = tGlobalError.lowText;
+        if (c.outcome == IMI_OUTCOME_UNKNOWN) {
+            ASSERT_GT(text.size(), note.size());
+            EXPECT_EQ(note, text.substr(text.size() - note.size())) << text;
+            EXPECT_EQ(std::string::npos, text.find(note + note)) << "the note is given once";
+        } else {
+            EXPECT_EQ(std::string::npos, text.find(Cat_Text(CAT_SET_ERRORS, 1048))) << text;
+        }
+        EXPECT_EQ(c.latched ? 1 : 0, fatalUALerror);
         if (fatalUALerror != 0) {
             // Latched: the next command is not sent.
-            EXPECT_EQ(-1, Imi_NewMessageCount());
-            EXPECT_EQ(IMI_OUTCOME_NOTSENT, Imi_LastOutcome());
+            const std::size_t sent = sim.events("command").size();
+            outcome = IMI_OUTCOME_UNKNOWN;
+            EXPECT_EQ(1, Imi_DeleteItem(gUserFolderRef, 1, &outcome));
+            EXPECT_EQ(IMI_OUTCOME_NOTSENT, outcome);
+            EXPECT_EQ(1043, tGlobalError.lowNumber);
+            EXPECT_EQ(sent, sim.events("command").size());
         }
         Imi_Disconnect();
     }
@@ -1030,7 +1060,7 @@ TEST_F(ImiMends, AMalformedReplyIsAProtocolErrorAndNoAnswer)
         server.message(c.bytes);
         EXPECT_EQ(-1, Imi_NewMessageCount());
         EXPECT_EQ(1011, tGlobalError.lowNumber);
-        EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, c.code), tGlobalError.lowText);
+        EXPECT_EQ(lostReply(message(1011, UAL_CLASS_PROTOCOL, c.code)), tGlobalError.lowText);
         EXPECT_EQ(1, fatalUALerror) << "a refused reply may have announced another: the connection is lost";
         EXPECT_EQ(-1, gDataBlock.socket);
     }
@@ -1132,7 +1162,7 @@ TEST_F(ImiMends, ARefusedReplyLosesTheConnection)
         login();
         EXPECT_EQ(-1, Imi_NewMessageCount());
         EXPECT_EQ(1011, tGlobalError.lowNumber);
-        EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, c.code), tGlobalError.lowText);
+        EXPECT_EQ(lostReply(message(1011, UAL_CLASS_PROTOCOL, c.code)), tGlobalError.lowText);
         EXPECT_EQ(1, fatalUALerror);
         expectLatchedUntilDisconnect(sim);
     }
@@ -1196,7 +1226,10 @@ TEST_F(ImiMends, ANulInsideAReplyLosesTheConnection)
         }
         EXPECT_EQ(1u, sim.events("fault").size()) << "the spoilt reply was the operation's";
         EXPECT_EQ(1011, tGlobalError.lowNumber);
-        EXPECT_EQ(message(1011, UAL_CLASS_PROTOCOL, UAL_PE_REPLYFS), tGlobalError.lowText);
+        // The poll's request went out through the exchange: its reply is
+        // lost. A listing or a read changes nothing at the server.
+        const std::string reason = message(1011, UAL_CLASS_PROTOCOL, UAL_PE_REPLYFS);
+        EXPECT_EQ(c.operation == Poll ? lostReply(reason) : reason, tGlobalError.lowText);
         EXPECT_EQ(1, fatalUALerror);
         EXPECT_EQ(-1, gDataBlock.socket);
         expectLatchedUntilDisconnect(sim);

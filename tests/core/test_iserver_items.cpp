@@ -191,6 +191,81 @@ TEST_F(ImiItems, DeleteWhoseReplyNeverCameFails)
     EXPECT_TRUE(log.empty());
 }
 
+// Every call whose caller asks what became of its command hands the outcome
+// back: done when the server answered without an error (also when only a
+// further reply that the answer announced was lost: the command was carried
+// out), refused, unknown when the command went out and no reply came, not
+// sent while the connection counts as lost.
+TEST_F(ImiItems, TheCallsHandBackTheOutcomeOfTheirCommand)
+{
+    const struct {
+        const char* name;
+        bool upload;  // a file goes to the host work file first
+        std::function<int(ImiOutcome*)> call;
+    } calls[] = {
+        {"delete", false, [](ImiOutcome* o) { return Imi_DeleteItem(21, 6, o); }},
+        {"mail", false, [](ImiOutcome* o) { return Imi_Mail(5, 9, 0, o); }},
+        {"password", false, [](ImiOutcome* o) { return Imi_PasswdChange("new", "old", o); }},
+        {"set settings", false, [](ImiOutcome* o) {
+             int days = 14, size = 60;
+             char cmd[IMI_PRINTCOMMANDSIZE] = "lp";
+             return Imi_GetSetUserConfig(1, &days, &size, cmd, o);
+         }},
+        {"store a server file", true, [](ImiOutcome* o) {
+             const char* path = std::getenv("TMPDIR");
+             const std::string file = std::string(path != nullptr ? path : "/tmp") + "/rules";
+             writeFile(file, "rules");
+             return Imi_PutFile(IMI_FILE_RULES, file.c_str(), 0, 0, o);
+         }},
+    };
+    enum Answer { Answered, Refused, Dropped, FurtherReplyLost, Latched };
+    const struct {
+        const char* name;
+        Answer answer;
+        int result;
+        ImiOutcome outcome;
+    } answers[] = {
+        {"answered", Answered, 0, IMI_OUTCOME_DONE},
+        {"refused", Refused, 1, IMI_OUTCOME_REFUSED},
+        {"dropped before the reply", Dropped, 1, IMI_OUTCOME_UNKNOWN},
+        {"a further reply announced and lost", FurtherReplyLost, 1, IMI_OUTCOME_DONE},
+        {"latched", Latched, 1, IMI_OUTCOME_NOTSENT},
+    };
+    for (const auto& call : calls) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(call.name) + ", " + a.name);
+            int result = -1;
+            ImiOutcome outcome = static_cast<ImiOutcome>(-1);
+            GlobalErrorRecord after{};
+            session(
+                [&](Server& s) {
+                    if (a.answer == Latched) return;
+                    if (call.upload) s.upload();
+                    switch (a.answer) {
+                    case Answered: s.answer(); break;
+                    case Refused: s.refuse(4711); break;
+                    case Dropped: s.expect(); s.drop(); break;
+                    case FurtherReplyLost: {
+                        const Fields f = s.expect();
+                        s.reply(f.empty() ? "" : f[0], {{3, "1"}});
+                        s.drop();
+                        break;
+                    }
+                    case Latched: break;
+                    }
+                },
+                [&] {
+                    if (a.answer == Latched) fatalUALerror = 1;
+                    result = call.call(&outcome);
+                    after = tGlobalError;
+                });
+            EXPECT_EQ(a.result, result);
+            EXPECT_EQ(a.outcome, outcome);
+            EXPECT_EQ(a.answer == Answered, after.lowNumber == 0) << after.lowText;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Folders and new messages: the chains of commands.
 

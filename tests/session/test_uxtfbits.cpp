@@ -5,6 +5,7 @@
 
 #include "rulefilefixture.h"
 
+#include "catalog.h"
 #include "errrec.h"
 #include "extf.h"
 #include "iserver.h"
@@ -281,6 +282,66 @@ TEST_F(RuleFileLocal, FileErrorReportNamesSourceAndCode)
     lStx_ReportFileError(&status);
     EXPECT_EQ(2701, tGlobalError.lowNumber);
     EXPECT_STREQ("Unexpected auto action file error no. 1-1004.", tGlobalError.lowText);
+}
+
+// ---------------------------------------------------------------------------
+// What a rule store that failed leaves on the server, and the message that
+// says it: the table, row by row.
+
+TEST(RuleStoreFailure, TheMessageSaysWhatTheServerHoldsForCertainAndWhatItMayHold)
+{
+    constexpr ImiOutcome D = IMI_OUTCOME_DONE, R = IMI_OUTCOME_REFUSED, S = IMI_OUTCOME_NOTSENT,
+                         U = IMI_OUTCOME_UNKNOWN;
+    constexpr int FWD = IMI_ACTION_FORWARD, REPLY = IMI_ACTION_REPLY;
+    struct Row {
+        const char* name;
+        UxtStoreFailure failure;  // action, stage failed, its outcome, put-backs
+        const char* held;         // parts then rule: o old, n new, e either
+        int message;
+    };
+    const Row rows[] = {
+        // The auto-reply: the text (stage 0), then the rule (stage 1).
+        {"text refused", {REPLY, 0, R, {S, S}}, "oo", 0},
+        {"text not sent", {REPLY, 0, S, {S, S}}, "oo", 0},
+        {"text's answer lost", {REPLY, 0, U, {S, S}}, "eo", 1277},
+        {"rule refused, text put back", {REPLY, 1, R, {D, S}}, "oo", 0},
+        {"rule not sent, text put back", {REPLY, 1, S, {D, S}}, "oo", 0},
+        {"rule refused, text's put-back refused", {REPLY, 1, R, {R, S}}, "no", 1274},
+        {"rule refused, text's put-back not sent", {REPLY, 1, R, {S, S}}, "no", 1274},
+        {"rule refused, text's put-back answer lost", {REPLY, 1, R, {U, S}}, "eo", 1277},
+        {"rule's answer lost, text not put back", {REPLY, 1, U, {S, S}}, "ne", 1275},
+        {"rule's answer lost, text put back", {REPLY, 1, U, {D, S}}, "oe", 1285},
+        {"rule's answer lost, text's put-back answer lost", {REPLY, 1, U, {U, S}}, "ee", 1285},
+        // The auto-forward: the list (0), the comments (1), the rule (2).
+        {"list refused", {FWD, 0, R, {S, S}}, "ooo", 0},
+        {"list's answer lost", {FWD, 0, U, {S, S}}, "eoo", 1276},
+        {"comments refused, list put back", {FWD, 1, R, {D, S}}, "ooo", 0},
+        {"comments refused, list's put-back refused", {FWD, 1, R, {R, S}}, "noo", 1271},
+        {"comments not sent, list's put-back not sent", {FWD, 1, S, {S, S}}, "noo", 1271},
+        {"comments refused, list's put-back answer lost", {FWD, 1, R, {U, S}}, "eoo", 1276},
+        {"comments' answer lost, list not put back", {FWD, 1, U, {S, S}}, "neo", 1281},
+        {"comments' answer lost, list put back", {FWD, 1, U, {D, S}}, "oeo", 1284},
+        {"rule refused, both put back", {FWD, 2, R, {D, D}}, "ooo", 0},
+        {"rule refused, neither put back", {FWD, 2, R, {R, S}}, "nno", 1272},
+        {"rule refused, list put back, comments' put-back refused", {FWD, 2, R, {D, R}}, "ono", 1282},
+        {"rule refused, list's put-back refused, comments put back", {FWD, 2, R, {R, D}}, "noo", 1271},
+        {"rule refused, list's put-back answer lost", {FWD, 2, R, {U, S}}, "eno", 1283},
+        {"rule refused, list put back, comments' put-back answer lost", {FWD, 2, R, {D, U}}, "oeo", 1284},
+        {"rule refused, list's put-back refused, comments' answer lost", {FWD, 2, R, {R, U}}, "neo", 1281},
+        {"rule's answer lost, nothing put back", {FWD, 2, U, {S, S}}, "nne", 1273},
+        {"rule's answer lost, both put back", {FWD, 2, U, {D, D}}, "ooe", 1285},
+        {"rule's answer lost, list's put-back answer lost", {FWD, 2, U, {U, S}}, "ene", 1285},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UxtHeld held[UXT_MAXPARTS + 1];
+        const int parts = Uxt_HeldAfterFailure(row.failure, held);
+        std::string shown;
+        for (int i = 0; i <= parts; ++i)
+            shown += held[i] == UxtHeld::Old ? 'o' : held[i] == UxtHeld::New ? 'n' : 'e';
+        EXPECT_EQ(row.held, shown);
+        EXPECT_EQ(row.message, Uxt_StoreFailureMessage(row.failure));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -617,6 +678,52 @@ TEST_F(RuleFileEmulated, AForwardStoreThatFailsPutsBackWhatItStored)
     }
 }
 
+// A forward store whose rule file is refused, and whose put-back of the list
+// is carried out with its answer lost: the connection is gone, so the
+// comments stay new. The box says what the server holds for certain (the new
+// comments, the old rule), what it may hold (either list) and that the
+// connection is lost; never that the list could not be put back.
+TEST_F(RuleFileEmulated, AForwardPutBackWhoseAnswerIsLostIsToldAsUnknown)
+{
+    const Bytes rules = file({header(), block(0, 500), forward(1), block(0, 501), reply()});
+    const Bytes oldList = file({distributionListRecords({"Brown\x1d" "Bob"})});
+    // After the logon: the fetch (6 commands), the old files kept (4), then
+    // 172 110, 172 111, 172 109 (refused), the report 180 and the put-back
+    // 172 110; each command has one reply message of its number.
+    Mailbox box({{"109-0", rules}, {"110-500", oldList}, {"111-500", "Old comments."}});
+    EmulatorOptions options;
+    options.mailbox = box.dir();
+    options.faults = {"command-error=172:4010:3", "close-mid-block=" + std::to_string(kLogonCommands + 15)};
+    Emulator sim(options);
+    ASSERT_TRUE(sim.ok());
+    ASSERT_TRUE(logon());
+    int v[6];
+    ForwardPaths p;
+    ASSERT_EQ(0, Uxt_GetAutoForwardSettings(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], p.comments, p.recipients,
+                                            p.rules))
+        << tGlobalError.lowText;
+    writeFile(p.recipients, file({distributionListRecords({})}));
+    writeFile(p.comments, "New comments.");
+    Err_Clear();
+    EXPECT_EQ(1, Uxt_SetAutoForwardSettings(0, 1, 1, 1, 0, 0, p.comments, p.recipients, p.rules));
+    const std::string text = tGlobalError.lowText;
+    EXPECT_EQ(1283, tGlobalError.lowNumber) << text;
+    EXPECT_EQ(0u, text.find(Cat_Text(CAT_SET_ERRORS, 1283))) << text;
+    EXPECT_NE(std::string::npos, text.find(Cat_Text(CAT_SET_ERRORS, 1286))) << text;
+    std::vector<std::string> uploads;
+    for (const std::string& cmd : commandsAfterLogon(sim))
+        if (cmd.rfind("172", 0) == 0) uploads.push_back(cmd);
+    EXPECT_EQ((std::vector<std::string>{"172 110 500", "172 111 500", "172 109 0", "172 110 500"}), uploads);
+    for (const char* f : {p.comments, p.recipients, p.rules}) std::remove(f);
+    Imi_Disconnect();
+    Err_Clear();
+    ASSERT_TRUE(logon());
+    EXPECT_EQ(hex(rules), hex(serverFile(env_.tmpDir(), 109, 0)));
+    EXPECT_EQ(hex(oldList), hex(serverFile(env_.tmpDir(), 110, 500)));
+    EXPECT_EQ("New comments.", serverFile(env_.tmpDir(), 111, 500));
+    Imi_Disconnect();
+}
+
 // A refused rule file leaves the reply text as it was; when the old files
 // cannot be put back, or the rule's answer is lost, the reason says exactly
 // what the server holds.
@@ -626,20 +733,32 @@ TEST_F(RuleFileEmulated, AReplyStoreThatFailsPutsBackTheTextOrSaysWhatWasStored)
     // Commands after the logon: the fetch 171 109, 173, 171 112, 173; the
     // text kept 171 112, 173; 172 112 (7), 172 109 (8), then 172 112 to put
     // the text back (9).
+    // A refusal of the unexpected kind fetches the server's report (180)
+    // before the put-back: then the put-back is 172 112 (10). Each command
+    // here has one reply message, of the same number.
     struct Case {
         const char* name;
         std::vector<std::string> faults;
         Bytes textAfter;
         int lowNumber;  // 0: the store's own reason
+        bool connectionLost;  // the box says that the connection is lost
     };
     const std::string at = [] { return std::to_string(kLogonCommands + 8); }();
+    const std::string putBack = std::to_string(kLogonCommands + 10);
     const Case cases[] = {
-        {"the rule file refused: the text is put back", {"server-error=" + at + ":4711"}, "Back on Monday.\n", 0},
+        {"the rule file refused: the text is put back", {"server-error=" + at + ":4711"}, "Back on Monday.\n", 0, false},
         {"the rule file refused and the text cannot be put back",
          {"server-error=" + at + ":4711", "close-after-command=" + std::to_string(kLogonCommands + 9)},
-         "Away all week.\n", 1274},
-        {"the rule file's answer lost", {"close-mid-block=" + at}, "Away all week.\n", 1275},
-        {"the text's answer lost", {"close-mid-block=" + std::to_string(kLogonCommands + 7)}, "Away all week.\n", 1277},
+         "Away all week.\n", 1274, true},
+        {"the rule file refused and the text's put-back refused",
+         {"command-error=172:4711:2", "server-error=" + putBack + ":4711"}, "Away all week.\n", 1274, false},
+        // The put-back was carried out and its answer cut: the server holds
+        // the old text, which the box may not deny.
+        {"the rule file refused and the put-back's answer lost",
+         {"command-error=172:4010:2", "close-mid-block=" + putBack}, "Back on Monday.\n", 1277, true},
+        {"the rule file's answer lost", {"close-mid-block=" + at}, "Away all week.\n", 1275, true},
+        {"the text's answer lost", {"close-mid-block=" + std::to_string(kLogonCommands + 7)}, "Away all week.\n", 1277,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -656,12 +775,19 @@ TEST_F(RuleFileEmulated, AReplyStoreThatFailsPutsBackTheTextOrSaysWhatWasStored)
         writeFile(p.text, "Away all week.\n");
         Err_Clear();
         EXPECT_EQ(1, Uxt_SetAutoReplySettings(0, 1, 0, 0, p.text, p.rules));
+        const std::string text = tGlobalError.lowText;
         if (c.lowNumber != 0) {
-            EXPECT_EQ(c.lowNumber, tGlobalError.lowNumber) << tGlobalError.lowText;
+            EXPECT_EQ(c.lowNumber, tGlobalError.lowNumber) << text;
+            EXPECT_EQ(0u, text.find(Cat_Text(CAT_SET_ERRORS, c.lowNumber))) << text;
+            if (c.textAfter == "Back on Monday.\n") {
+                EXPECT_EQ(std::string::npos, text.find("could not be put back"))
+                    << "the old text is back, which the box may not deny: " << text;
+            }
         } else {
             EXPECT_NE(0, tGlobalError.lowNumber);
-            EXPECT_TRUE(tGlobalError.lowNumber < 1271 || tGlobalError.lowNumber > 1277) << tGlobalError.lowText;
+            EXPECT_TRUE(tGlobalError.lowNumber < 1271 || tGlobalError.lowNumber > 1286) << text;
         }
+        EXPECT_EQ(c.connectionLost, text.find(Cat_Text(CAT_SET_ERRORS, 1286)) != std::string::npos) << text;
         EXPECT_EQ(2u, env_.tmpFiles().size()) << ::testing::PrintToString(env_.tmpFiles());
         std::remove(p.text);
         std::remove(p.rules);

@@ -565,6 +565,63 @@ TEST_F(ViewLogic, OneFailedDeletionLeavesTheOthersAndShowsOneBox)
     EXPECT_EQ(0, GlobalInCallbackLoop);
 }
 
+// A delete whose reply is lost, whatever the reason (cut off, malformed, a
+// bad or huge block, a NUL in it, no reply at all), may have been carried
+// out: the box says so, and the window keeps the entry it knew, as the
+// client cannot know whether it is gone.
+TEST_F(ViewLogic, ADeleteWhoseReplyIsLostMayHaveBeenCarriedOutAndTheEntryStays)
+{
+    // A first run counts the commands and replies before the delete.
+    std::size_t commandsBefore = 0, repliesBefore = 0;
+    {
+        Mailbox box(kSeven);
+        Emulator sim({.mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openIntray();
+        commandsBefore = sim.events("command").size();
+        repliesBefore = sim.events("reply").size();
+        TearDown();
+        SetUp();
+    }
+    const std::string reply = std::to_string(repliesBefore + 1);
+    const std::string command = std::to_string(commandsBefore + 1);
+    const struct {
+        std::string fault;
+        bool carriedOut;  // the server deleted the item
+    } cases[] = {
+        {"malformed-reply=" + reply, true},   {"bad-block=" + reply, true},
+        {"huge-block=" + reply, true},        {"nul-in-reply=" + reply + ":4", true},
+        {"close-mid-block=" + reply, true},   {"close-after-command=" + command, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        {
+            Mailbox box(kSeven);
+            Emulator sim({.faults = {c.fault}, .mailbox = box.dir()});
+            ASSERT_TRUE(sim.ok());
+            openIntray();
+            ASSERT_EQ(commandsBefore, sim.events("command").size());
+            const int positions[] = {5};
+            Sin_UserCommand(SIN_CMD_DELETE, positions, 1);
+            ASSERT_EQ(1u, commands(sim, "165").size());
+            EXPECT_EQ(1u, sim.events("fault").size());
+            std::size_t deleteReplies = 0;
+            for (const auto& r : sim.events("reply"))
+                if (r.size() > 1 && r[1] == "165") ++deleteReplies;
+            EXPECT_EQ(c.carriedOut ? 1u : 0u, deleteReplies) << "the server carried the delete out";
+            EXPECT_EQ((std::vector<std::string>{"M1", "M2", "M3", "M4", "M5", "M6", "M7"}), titles());
+            EXPECT_EQ(expectedLines(), fakeview::gIntray.lines);
+            ASSERT_EQ(1u, boxes().size());
+            EXPECT_EQ(1753, boxes()[0].user);
+            EXPECT_NE(std::string::npos, boxes()[0].text.find("it may have been carried out at the server"))
+                << boxes()[0].text;
+            EXPECT_EQ(0, GlobalInCallbackLoop);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Dropped commands, closing and showing again.
 
