@@ -195,17 +195,21 @@ const std::map<int, LowRow>& lowClasses()
 {
     static const std::map<int, LowRow> table = [] {
         std::map<int, LowRow> t;
-        for (int n : {0,    1003, 1004, 1005, 1006, 1007, 1008, 1009, 1011, 1012, 1013, 1014, 1015, 1016,
+        for (int n : {0,    1003, 1004, 1005, 1006, 1007, 1008, 1009, 1012, 1013, 1014, 1015, 1016,
                       1017, 1018, 1024, 1025, 1026, 1027, 1028, 1029, 1031, 1042, 1043, 1044})
             t[n] = {Low::Reason, BoxClass::Unclassified};
-        t[1038] = {Low::LostReply, BoxClass::Unclassified};
+        // A reply that never came (1038) or came and could not be read
+        // (1011, a protocol error): the request went out, and the box says
+        // that it may have been carried out.
+        for (int n : {1011, 1038}) t[n] = {Low::LostReply, BoxClass::Unclassified};
         for (int n : {1102, 2101, 2103, 2105, 2108, 2111, 2112}) t[n] = {Low::Reason, BoxClass::Unclassified};
         for (int n : {2118, 2120, 2208}) t[n] = {Low::Decides, BoxClass::NotDone};
         for (int n : {2227, 2251}) t[n] = {Low::Decides, BoxClass::MadeLeftInOutTray};
         for (int n : {2228, 2252}) t[n] = {Low::Decides, BoxClass::MadeLeftInWasteBasket};
         for (int n : {2229, 2230, 2253, 2254}) t[n] = {Low::Decides, BoxClass::Unknown};
-        for (int n : {1271, 1272, 1274}) t[n] = {Low::Decides, BoxClass::PartlyStored};
-        for (int n : {1273, 1275, 1276, 1277}) t[n] = {Low::Decides, BoxClass::Unknown};
+        for (int n : {1271, 1272, 1274, 1282}) t[n] = {Low::Decides, BoxClass::PartlyStored};
+        for (int n : {1273, 1275, 1276, 1277, 1281, 1283, 1284, 1285}) t[n] = {Low::Decides, BoxClass::Unknown};
+        t[1286] = {Low::Reason, BoxClass::Unclassified};
         return t;
     }();
     return table;
