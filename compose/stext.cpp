@@ -256,7 +256,7 @@ int lStx_SavedText(WindowRecord* win, bool limited, std::string* saved)
 // at all: the text goes into a new file beside it (beside the file a link
 // names), which takes the old file's mode and is renamed over it only once
 // it is complete, so that a failure leaves the old file as it was.
-int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
+int lStx_Save(const std::string& wrapped, const char* path, bool temporary, const IsyFileId* asked = nullptr)
 {
     UTR_FUNC("lStx_Save");
     if (temporary) {
@@ -274,7 +274,7 @@ int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
         return 0;
     }
     IsyReplace replace;
-    bool done = Isy_BeginReplace(path, S_IRUSR | S_IWUSR, &replace) == 0;
+    bool done = Isy_BeginReplace(path, S_IRUSR | S_IWUSR, &replace, asked) == 0;
     if (done) {
         std::FILE* file = fdopen(replace.fd, "w");
         if (file == nullptr) {
@@ -290,10 +290,12 @@ int lStx_Save(const std::string& wrapped, const char* path, bool temporary)
         replace.fd = -1;
         if (!done) Isy_AbandonReplace(&replace);
     }
-    if (done && Isy_CommitReplace(&replace) != 0) done = false;
-    if (!done) {
+    const int committed = done ? Isy_CommitReplace(&replace) : 1;
+    if (committed != 0) {
         Utr_Msgf("text not saved to %s: %d %s", path, tGlobalError.lowNumber, tGlobalError.lowText);
-        Err_SetLowLevel(ERR_CREATETEMP);
+        // A file that may be damaged is told in the replacement's own
+        // words, which name the copy of its old content.
+        if (committed != ISY_REPLACE_DAMAGED) Err_SetLowLevel(ERR_CREATETEMP);
         return 1;
     }
     return 0;
@@ -370,7 +372,8 @@ int lStx_SaveToFile(WindowRecord* win)
     if (chosen == nullptr) return 0;
     char path[ISY_PATHMAX];
     if (!lStx_TakeChosenPath(chosen, path)) return 1;
-    const int check = Isy_CheckPath(path, 1);
+    IsyFileId checked;
+    const int check = Isy_CheckPath(path, 1, &checked);
     if (check == 0) return 1;
     if (check == 2) {
         char question[ISY_PATHMAX + 200];
@@ -383,7 +386,7 @@ int lStx_SaveToFile(WindowRecord* win)
     // item cannot.
     std::string saved;
     (void)lStx_SavedText(win, false, &saved);
-    if (lStx_Save(saved, path, false) == 0) return 0;
+    if (lStx_Save(saved, path, false, &checked) == 0) return 0;
     // The empty file the check has just made goes again; a file that was
     // there stays as it was.
     if (check == 1) (void)unlink(path);

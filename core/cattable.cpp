@@ -10,7 +10,7 @@
 // 701-704 In Tray headings, 901-902 message window, 1801-1805 control panel,
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
 // texts): 1003-1046 mail-server interface, 1102-1110 system services,
-// 1201-1264 configuration files, 1701-1759 In Tray, 1901-1970 message
+// 1201-1264 configuration files, 1701-1760 In Tray, 1901-1970 message
 // window, 2201-2254 object layer, 2850-2854 control panel.
 #include "catalog.h"
 
@@ -338,6 +338,10 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1108, "Unexpected file error."},
     {10, 1109, "Unexpected error on file %s."},
     {10, 1110, "%s is a directory.\nSpecify a file within the directory."},
+    {10, 1111, "The file may be damaged: it could not be written,\nand its old content could not be put back.\nThe old content is kept in\n%s.\nThe file is\n%s."},
+    {10, 1112, "The link %s belongs to another user\nin a folder that every user may change.\nIt is not followed: choose another name."},
+    {10, 1113, "The file %s belongs to %s\nin a folder that every user may change.\nIt is not written: choose another name."},
+    {10, 1114, "The file %s changed while the question was open:\nit is not the file the question was about.\nNothing was saved: try again."},
 
     // --- set 10: configuration files ---
     {10, 1201, "Unable to open amlintypes file for reading.\nContact your system administrator."},
@@ -487,6 +491,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1757, "Unable to prepare a reply to the message."},
     {10, 1758, "Warning: New messages could not be listed in the In Tray.\nThe messages listed before stay; the new ones are\nlisted at the next check for new mail."},
     {10, 1759, "You must select an item before using this command."},
+    {10, 1760, "Warning: New messages could not be listed in the In Tray.\nThe messages listed before stay; the new ones are\nlisted when the Amberlin Client is restarted."},
 
     // --- set 10: start-up, login and end of the session ---
     {10, 1801, "Login failed."},

@@ -4,6 +4,7 @@
 #include <X11/Intrinsic.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -418,6 +419,12 @@ int lIla_ExecLinkedApp(WindowRecord* record, const char* path, int type, int lis
         return 1;
     }
     if (pid == 0) {
+        // The program ignores SIGXFSZ for its own writes; the linked
+        // application gets the default action back, as from a shell.
+        struct sigaction deflt {};
+        deflt.sa_handler = SIG_DFL;
+        sigemptyset(&deflt.sa_mask);
+        (void)sigaction(SIGXFSZ, &deflt, nullptr);
         Utr_Msgf("In child - starting Linked app with :");
         Utr_Msgf("%s", command.c_str());
         std::fflush(nullptr);

@@ -103,7 +103,9 @@ const ServerErrorEntry* findServerError(long error)
 }
 
 // Network step -> message and whether the connection counts as lost; the
-// table of lImi_ReportFailure for class 3.
+// table of lImi_ReportFailure for class 3. A connection that the server had
+// ended before a command went out (UAL_STEP_ENDED) is told as lost, like every
+// command after the loss: nothing was sent.
 struct NetworkStepEntry {
     int step;
     int message;
@@ -113,6 +115,7 @@ struct NetworkStepEntry {
 constexpr NetworkStepEntry kNetworkSteps[] = {
     {1, 1032, true}, {2, 1033, true}, {3, 1034, false}, {4, 1035, true},  {5, 1036, true},
     {6, 1037, true}, {7, 1038, true}, {8, 1039, true},  {9, 1040, true},  {10, 1041, true},
+    {UAL_STEP_ENDED, 1043, true},
 };
 
 // The file system error of a full disk.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <pwd.h>
 #include <csignal>
 #include <sys/stat.h>
@@ -329,10 +330,23 @@ time_t Isy_GetModifyDate(const char* path)
     return info.st_mtime;
 }
 
-int Isy_CheckPath(const char* path, int forWriting)
+namespace {
+int lIsy_FindForWriting(const char* path, std::string& target, bool& exists, struct stat& info);
+}  // namespace
+
+int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen)
 {
     UTR_FUNC("Isy_CheckPath");
     if (path == nullptr) path = "";
+    if (seen != nullptr) *seen = IsyFileId{};
+    if (forWriting) {
+        // Nothing another user planted in a shared folder decides where the
+        // text goes: refused before any question.
+        std::string target;
+        bool exists = false;
+        struct stat found;
+        if (path[0] != '\0' && lIsy_FindForWriting(path, target, exists, found) == 2) return 0;
+    }
     struct stat info;
     if (stat(path, &info) != 0) {
         if (!forWriting) {
@@ -348,6 +362,8 @@ int Isy_CheckPath(const char* path, int forWriting)
         }
         bool done = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
         int failure = errno;
+        struct stat made;
+        if (seen != nullptr && fstat(fd, &made) == 0) *seen = IsyFileId{true, made.st_dev, made.st_ino};
         if (close(fd) != 0 && done) {
             done = false;
             failure = errno;
@@ -374,6 +390,7 @@ int Isy_CheckPath(const char* path, int forWriting)
         Err_SetLowLevel(1110, path);
         return 0;
     }
+    if (seen != nullptr) *seen = IsyFileId{true, info.st_dev, info.st_ino};
     return 2;
 }
 
@@ -420,6 +437,15 @@ long lIsy_SystemWrite(int fd, const void* bytes, unsigned long count, long offse
 
 IsyWriteCall gWriteCall = lIsy_SystemWrite;
 
+int lIsy_SystemReserve(int fd, long length)
+{
+    return posix_fallocate(fd, 0, static_cast<off_t>(length));
+}
+
+IsyReserveCall gReserveCall = lIsy_SystemReserve;
+
+IsyCloseCall gCloseCall = close;
+
 // Closes *fd when open, keeping errno.
 void lIsy_Close(int* fd)
 {
@@ -465,11 +491,10 @@ int lIsy_NewTmpFile(std::string& name)
     return fd;
 }
 
-// Copies the whole of from into to (from offset 0 each), which then holds
-// exactly that. False on failure, the reason in errno.
-bool lIsy_CopyWhole(int from, int to)
+// Copies the bytes of from over those of to, both from offset 0; to keeps
+// whatever lies past them. False on failure, the reason in errno.
+bool lIsy_CopyBytes(int from, int to)
 {
-    if (ftruncate(to, 0) != 0) return false;
     char chunk[65536];
     long offset = 0;
     for (;;) {
@@ -490,6 +515,198 @@ bool lIsy_CopyWhole(int from, int to)
             offset += put;
         }
     }
+}
+
+// Copies the whole of from into to (from offset 0 each), which then holds
+// exactly that. False on failure, the reason in errno.
+bool lIsy_CopyWhole(int from, int to)
+{
+    return ftruncate(to, 0) == 0 && lIsy_CopyBytes(from, to);
+}
+
+// What became of a file overwritten by lIsy_Overwrite.
+enum class IsyOverwrite { done, untouched, failed };
+
+// Writes the whole of from (length bytes) over to. The room for it is
+// reserved first, so that no byte of to is given up before the new bytes
+// have their place: until the end, to keeps every old byte not yet
+// overwritten, and it is cut to length last. A file system that cannot
+// reserve room has to cut to first. untouched: the room could not be had
+// and to is as it was (the reason in errno).
+IsyOverwrite lIsy_Overwrite(int from, int to, long length)
+{
+    const int reserved = length > 0 ? gReserveCall(to, length) : 0;
+    if (reserved != 0) {
+        if (reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
+            errno = reserved;
+            return IsyOverwrite::untouched;
+        }
+        if (ftruncate(to, 0) != 0) return IsyOverwrite::untouched;
+    }
+    if (!lIsy_CopyBytes(from, to) || ftruncate(to, static_cast<off_t>(length)) != 0) return IsyOverwrite::failed;
+    return IsyOverwrite::done;
+}
+
+// Syncs the folder of path, so that a name made in it outlives a crash.
+void lIsy_SyncFolderOf(const std::string& path)
+{
+    const std::string folder = lIsy_FolderOf(path.c_str());
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
+// A new private file (mode 0600) to hold the old content of target while
+// it is rewritten in place: named after it, in the user's home folder,
+// where it outlives a reboot and the user finds it (among the temporary
+// files when the home folder takes no file); its name in name. -1 when it
+// could not be made (reported, naming it).
+int lIsy_NewAsideFile(const char* target, std::string& name)
+{
+    constexpr const char* kSuffix = ".old-XXXXXX";
+    const std::size_t suffixLen = std::strlen(kSuffix);
+    const char* slash = std::strrchr(target, '/');
+    std::string base = slash != nullptr ? slash + 1 : target;
+    if (base.size() > NAME_MAX - suffixLen) base.resize(NAME_MAX - suffixLen);
+    std::string home;
+    if (const char* dir = lIsy_Env("HOME"); dir != nullptr && dir[0] == '/') {
+        home = dir;
+        while (home.size() > 1 && home.back() == '/') home.pop_back();
+        if (home == "/") home.clear();
+    }
+    if (!home.empty() || lIsy_Env("HOME") != nullptr) {
+        name = home + "/" + base + kSuffix;
+        if (name.size() < ISY_PATHMAX) {
+            const int fd = mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0) return fd;
+            Utr_Msgf("no copy of %s in the home folder: %s", target, std::strerror(errno));
+        }
+    }
+    name = lIsy_TmpFolder() + "/" + base + kSuffix;
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        lIsy_ReplaceFailed(name.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// The kernel's rules for shared folders (fs.protected_symlinks and
+// fs.protected_regular), kept here for the names this program resolves
+// itself: in a sticky folder that others may write, a link or a file that
+// belongs neither to this user nor to the folder's owner is not followed
+// or written.
+bool lIsy_Foreign(const struct stat& entry, const struct stat& folder)
+{
+    const bool shared = S_ISDIR(folder.st_mode) && (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && entry.st_uid != geteuid() && entry.st_uid != folder.st_uid;
+}
+
+// Resolves path as the system would, following every link on the way, but
+// no link that lIsy_Foreign refuses. 0 with the name reached in out (an
+// absolute path whose last name may not exist); 1 with the reason in
+// errno; 2 when a link was refused, its name in refused.
+int lIsy_Resolve(const char* path, std::string& out, std::string& refused)
+{
+    std::string done;  // resolved so far, "" for the root
+    if (path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) return 1;
+        done = std::strcmp(cwd, "/") == 0 ? "" : cwd;
+    }
+    std::vector<std::string> rest;  // the names still to walk, the next last
+    const auto push = [&rest](const std::string& text) {
+        std::size_t end = text.size();
+        while (end > 0) {
+            const std::size_t slash = text.rfind('/', end - 1);
+            const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+            if (end > start) rest.emplace_back(text, start, end - start);
+            if (slash == std::string::npos) break;
+            end = slash;
+        }
+    };
+    push(path);
+    int links = 0;
+    while (!rest.empty()) {
+        const std::string name = rest.back();
+        rest.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            done.erase(done.empty() ? 0 : done.rfind('/'));
+            continue;
+        }
+        const std::string next = done + "/" + name;
+        struct stat info;
+        if (lstat(next.c_str(), &info) != 0) {
+            if (errno != ENOENT || !rest.empty()) return 1;
+            done = next;  // a new file
+            break;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            struct stat folder;
+            if (++links > 40) {
+                errno = ELOOP;
+                return 1;
+            }
+            if (lstat(done.empty() ? "/" : done.c_str(), &folder) != 0) return 1;
+            if (lIsy_Foreign(info, folder)) {
+                refused = next;
+                return 2;
+            }
+            char target[PATH_MAX];
+            const ssize_t got = readlink(next.c_str(), target, sizeof target - 1);
+            if (got < 0) return 1;
+            target[got] = '\0';
+            if (target[0] == '/') done.clear();
+            push(target);
+            continue;
+        }
+        done = next;
+    }
+    out = done.empty() ? "/" : done;
+    return 0;
+}
+
+// The name of a user, or the number when it has none.
+std::string lIsy_UserName(uid_t uid)
+{
+    const struct passwd* entry = getpwuid(uid);
+    if (entry != nullptr && entry->pw_name != nullptr && entry->pw_name[0] != '\0') return entry->pw_name;
+    return std::to_string(uid);
+}
+
+// Finds the file that path names for a save: target is the file a link
+// leads to, or path itself when its last name is no link; exists and info
+// tell what is there. 0 found (or no file there); 1 failed, the reason in
+// errno; 2 refused by the shared-folder rules (reported, naming the link
+// or the file and its owner).
+int lIsy_FindForWriting(const char* path, std::string& target, bool& exists, struct stat& info)
+{
+    exists = false;
+    std::string resolved;
+    std::string refused;
+    const int found = lIsy_Resolve(path, resolved, refused);
+    if (found == 2) {
+        Err_SetLowLevel(1112, refused.c_str());
+        return 2;
+    }
+    if (found != 0) return 1;
+    if (lstat(path, &info) != 0) {
+        if (errno != ENOENT) return 1;
+        target = path;
+        return 0;
+    }
+    target = S_ISLNK(info.st_mode) ? resolved : std::string(path);
+    if (stat(target.c_str(), &info) != 0) return 1;
+    exists = true;
+    struct stat folder;
+    if (S_ISREG(info.st_mode) && lstat(lIsy_FolderOf(resolved.c_str()).c_str(), &folder) == 0 &&
+        lIsy_Foreign(info, folder)) {
+        Err_SetLowLevel(1113, target.c_str(), lIsy_UserName(info.st_uid).c_str());
+        return 2;
+    }
+    return 0;
 }
 
 // True when fd and path are the same file (path not followed).
@@ -565,23 +782,50 @@ int lIsy_BeginInPlace(IsyReplace* replace, const struct stat* old)
     return 0;
 }
 
+// The signals that end the program at a user's or the system's request
+// (an interrupt, a kill, a logout): they wait while a file is rewritten in
+// place and are delivered once it is whole again.
+sigset_t lIsy_EndingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
 // Writes the new content into the target in place. The old content is
-// copied aside first; any failure puts it back.
+// copied aside first, into a file named after the target in the user's
+// home folder, and the new content is given its room before any old byte
+// is given up; any failure puts the old content back. 0 done; 1 failed and
+// the target is as it was; ISY_REPLACE_DAMAGED when the old content could
+// not be put back: the message names the copy that keeps it.
 int lIsy_CommitInPlace(IsyReplace* replace)
 {
     const int target = replace->targetFd;
+    struct stat old;
+    struct stat content;
+    if (fstat(target, &old) != 0 || fstat(replace->content, &content) != 0) {
+        return lIsy_ReplaceFailed(replace->target);
+    }
     std::string asideName;
     int aside = -1;
     if (!replace->created) {
-        aside = lIsy_NewTmpFile(asideName);
+        aside = lIsy_NewAsideFile(replace->target, asideName);
         if (aside < 0) return 1;  // reported: the target is untouched
         if (!lIsy_CopyWhole(target, aside) || fsync(aside) != 0) {
             lIsy_ReplaceFailed(asideName.c_str(), aside);
             (void)unlink(asideName.c_str());
             return 1;
         }
+        lIsy_SyncFolderOf(asideName);
     }
-    bool written = lIsy_CopyWhole(replace->content, target) && fsync(target) == 0;
+    const sigset_t ending = lIsy_EndingSignals();
+    sigset_t previous;
+    (void)sigprocmask(SIG_BLOCK, &ending, &previous);
+    const IsyOverwrite outcome = lIsy_Overwrite(replace->content, target, static_cast<long>(content.st_size));
+    bool written = outcome == IsyOverwrite::done && fsync(target) == 0;
     int reason = written ? 0 : errno;
     if (written && (replace->created || replace->mode != replace->beginMode)) {
         // A file this replacement made, or a mode the caller changed.
@@ -592,31 +836,40 @@ int lIsy_CommitInPlace(IsyReplace* replace)
     }
     if (written) {
         replace->targetFd = -1;
-        if (close(target) != 0) {
+        if (gCloseCall(target) != 0) {
             written = false;
             reason = errno;
             // The descriptor is gone: the old content goes back through a
-            // new one.
-            replace->targetFd = open(replace->target, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            // new one, to the same file only.
+            int fd = open(replace->target, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat again;
+            if (fd >= 0 && (fstat(fd, &again) != 0 || again.st_dev != old.st_dev || again.st_ino != old.st_ino)) {
+                close(fd);
+                fd = -1;
+            }
+            replace->targetFd = fd;
         }
     }
-    if (written) {
-        replace->created = false;
-        if (aside >= 0) {
-            close(aside);
-            (void)unlink(asideName.c_str());
-        }
-        return 0;
+    bool whole = written || outcome == IsyOverwrite::untouched;
+    if (!whole && aside >= 0) {
+        whole = replace->targetFd >= 0 &&
+                lIsy_Overwrite(aside, replace->targetFd, static_cast<long>(old.st_size)) == IsyOverwrite::done &&
+                fsync(replace->targetFd) == 0;
     }
     if (aside >= 0) {
-        const bool restored = replace->targetFd >= 0 && lIsy_CopyWhole(aside, replace->targetFd) &&
-                              fsync(replace->targetFd) == 0;
         close(aside);
-        if (restored) {
+        if (whole) {
             (void)unlink(asideName.c_str());
         } else {
             Utr_Msgf("the old content of %s is kept in %s", replace->target, asideName.c_str());
         }
+    }
+    if (written) replace->created = false;
+    (void)sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (written) return 0;
+    if (!whole && !replace->created) {
+        Err_SetLowLevel(1111, asideName.c_str(), replace->target);
+        return ISY_REPLACE_DAMAGED;
     }
     errno = reason;
     return lIsy_ReplaceFailed(replace->target);
@@ -650,7 +903,17 @@ void Isy_SetReplaceWriteCall(IsyWriteCall call)
     gWriteCall = call != nullptr ? call : lIsy_SystemWrite;
 }
 
-int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
+void Isy_SetReplaceReserveCall(IsyReserveCall call)
+{
+    gReserveCall = call != nullptr ? call : lIsy_SystemReserve;
+}
+
+void Isy_SetReplaceCloseCall(IsyCloseCall call)
+{
+    gCloseCall = call != nullptr ? call : close;
+}
+
+int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace, const IsyFileId* asked)
 {
     UTR_FUNC("Isy_BeginReplace");
     *replace = IsyReplace{};
@@ -663,34 +926,31 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace)
         errno = ENOENT;
         return lIsy_ReplaceFailed("");
     }
-    struct stat info;
+    struct stat info {};
     bool exists = false;
-    if (lstat(path, &info) == 0) {
-        // A link is written through to the file it names.
-        char resolved[PATH_MAX];
-        if (S_ISLNK(info.st_mode) && realpath(path, resolved) == nullptr) return lIsy_ReplaceFailed(path);
-        const char* target = S_ISLNK(info.st_mode) ? resolved : path;
-        if (std::strlen(target) >= sizeof replace->target) {
-            errno = ENAMETOOLONG;
-            return lIsy_ReplaceFailed(path);
-        }
-        std::snprintf(replace->target, sizeof replace->target, "%s", target);
-        if (stat(replace->target, &info) != 0) return lIsy_ReplaceFailed(path);
-        if (!S_ISREG(info.st_mode)) {
-            errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-            return lIsy_ReplaceFailed(path);
-        }
+    std::string target;
+    const int found = lIsy_FindForWriting(path, target, exists, info);
+    if (found == 2) return 1;  // reported
+    if (found != 0) return lIsy_ReplaceFailed(path);
+    if (target.size() >= sizeof replace->target) {
+        errno = ENAMETOOLONG;
+        return lIsy_ReplaceFailed(path);
+    }
+    std::snprintf(replace->target, sizeof replace->target, "%s", target.c_str());
+    if (exists && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return lIsy_ReplaceFailed(path);
+    }
+    // What the user was asked about is what is written: the same file, or
+    // still no file.
+    if (asked != nullptr &&
+        (asked->exists != exists || (exists && (asked->dev != info.st_dev || asked->ino != info.st_ino)))) {
+        Err_SetLowLevel(1114, path);
+        return 1;
+    }
+    if (exists) {
         replace->mode = info.st_mode & 07777;
         replace->beginMode = replace->mode;
-        exists = true;
-    } else if (errno == ENOENT) {
-        if (std::strlen(path) >= sizeof replace->target) {
-            errno = ENAMETOOLONG;
-            return lIsy_ReplaceFailed(path);
-        }
-        std::snprintf(replace->target, sizeof replace->target, "%s", path);
-    } else {
-        return lIsy_ReplaceFailed(path);
     }
 
     // Other names of the file keep seeing it only if it is written in place.

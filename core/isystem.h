@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <sys/types.h>
 #include <vector>
 
 // Every path buffer handed to these functions holds at least this many bytes;
@@ -48,7 +49,18 @@ const char* Isy_CreateTmpFile();
 int Isy_DeleteFile(const char* path);
 void Isy_MakeReadOnly(const char* path);
 time_t Isy_GetModifyDate(const char* path);
-int Isy_CheckPath(const char* path, int forWriting);
+// Which file a name led to when it was checked: a save after a question
+// about it writes that file or none.
+struct IsyFileId {
+    bool exists = false;  // false: no file there
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+// Checks a chosen file: 0 refused (reported), 1 a new file made empty for
+// writing, 2 an existing file. For writing, a link or a file of another
+// user in a shared folder (sticky, writable by others) is refused as the
+// replacement refuses it. seen, when given, receives the file checked.
+int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen = nullptr);
 void Isy_ReportFileError(const char* path);
 
 // Replacing a file whole or not at all, keeping what it is: its owner,
@@ -65,14 +77,32 @@ void Isy_ReportFileError(const char* path);
 // links, a folder it may not write, a name with no room for a temporary name
 // beside it), the new content goes first to a file of its own and
 // Isy_CommitReplace writes it into the old file in place: the old content is
-// copied aside first, and put back on any failure. A new file takes newMode.
-// Isy_AbandonReplace removes the new content. Every failure leaves the old
-// file as it was, removes what the replacement made and names in its
-// message what failed (the file, or the folder it could not create in).
+// first copied aside into a file named after it in the user's home folder
+// (<name>.old-XXXXXX; among the temporary files when the home folder takes
+// none), the new length is reserved before any old byte is given up (where
+// the file system can reserve), the file is cut to length last, SIGINT,
+// SIGTERM and SIGHUP wait until the file is whole again, and the old content
+// is put back on any failure; the copy is removed once the file is whole.
+// A new file takes newMode. Isy_AbandonReplace removes the new content.
+// Every failure leaves the old file as it was, removes what the replacement
+// made and names in its message what failed (the file, or the folder it
+// could not create in) -- except when the old content could not be put back
+// either: then Isy_CommitReplace gives ISY_REPLACE_DAMAGED, keeps the copy
+// and its message (1111) says that the file may be damaged and names the
+// copy; callers show that message as it is.
+//
+// The kernel's rules for shared folders hold for every name resolved here:
+// a link in a sticky folder that others may write is followed only when it
+// belongs to this user or to the folder's owner (refused with 1112, the
+// link named), and an existing file there is written only when it belongs
+// to one of them (refused with 1113, the file and its owner named). When
+// asked is given (what Isy_CheckPath saw before a question), the name must
+// still lead to that file, or to none when there was none (1114).
 // The setuid and setgid bits never pass to a file of another owner.
 // 0 done; 1 failed, the reason in the low-level slot (Isy_ReportFileError).
 // A write past the file-size limit fails like a full disk: the replacement
 // ignores SIGXFSZ (Isy_IgnoreFileSizeSignal).
+constexpr int ISY_REPLACE_DAMAGED = 2;
 struct IsyReplace {
     char target[ISY_PATHMAX];  // the file replaced, links followed
     char temp[ISY_PATHMAX];    // the new file beside the target; "" when written in place
@@ -86,12 +116,13 @@ struct IsyReplace {
     unsigned beginMode = 0;           // the old file's mode when the replacement began
     char staged[ISY_PATHMAX] = "";    // Isy_ReplaceFileName's file; "" when none
 };
-int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace);
+int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace, const IsyFileId* asked = nullptr);
 // For a writer that takes a file name (a transfer): the name of a new file,
 // in a folder of its own that only this user may use, whose content becomes
 // the new content at the commit (replace->fd is then not written). NULL when
 // it could not be made (reported).
 const char* Isy_ReplaceFileName(IsyReplace* replace);
+// 0 done; 1 failed, the old file as it was; ISY_REPLACE_DAMAGED (above).
 int Isy_CommitReplace(IsyReplace* replace);
 void Isy_AbandonReplace(IsyReplace* replace);
 // SIGXFSZ ignored: a write past RLIMIT_FSIZE then fails with EFBIG.
@@ -99,6 +130,14 @@ void Isy_IgnoreFileSizeSignal();
 // Test seam: the call that writes a copy's bytes (pwrite); NULL restores it.
 using IsyWriteCall = long (*)(int fd, const void* bytes, unsigned long count, long offset);
 void Isy_SetReplaceWriteCall(IsyWriteCall call);
+// Test seam: the call that reserves a file's first length bytes before it
+// is written in place (posix_fallocate: 0 or an errno value); NULL restores
+// it.
+using IsyReserveCall = int (*)(int fd, long length);
+void Isy_SetReplaceReserveCall(IsyReserveCall call);
+// Test seam: the call that closes a file written in place; NULL restores it.
+using IsyCloseCall = int (*)(int fd);
+void Isy_SetReplaceCloseCall(IsyCloseCall call);
 const char* Isy_TextDate(time_t when, const char* format);
 time_t Isy_ParseDate(const char* date, const char* time);
 time_t Isy_GetDate();

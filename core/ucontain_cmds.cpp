@@ -181,9 +181,9 @@ UccBasketRemoval lUcc_RemoveFromWasteBasket(const UccDeletedMessage& deleted)
         }
         if (matches != 1) {
             Utr_Msgf("%d messages of the Waste Basket have the deleted message's title and date", matches);
-        } else if (Imi_DeleteItem(basket->ListRef, match->Attr.ItemRef) == 0) {
+        } else if (ImiOutcome outcome{}; Imi_DeleteItem(basket->ListRef, match->Attr.ItemRef, &outcome) == 0) {
             removal = UCC_BASKET_REMOVED;
-        } else if (Imi_LastOutcome() == IMI_OUTCOME_UNKNOWN) {
+        } else if (outcome == IMI_OUTCOME_UNKNOWN) {
             removal = UCC_BASKET_MAYBEREMOVED;
         }
         // Closing it closes a half-open Filing Cabinet opened for it too.
@@ -224,14 +224,15 @@ UccUnshownLeft lUcc_DropUnshownMessage(unsigned long itemRef)
     if (entry != nullptr) {
         deleted.Title = entry->Attr.Title != nullptr ? entry->Attr.Title : "";
         deleted.Created = entry->Attr.Created;
-        if (Imi_DeleteItem(tray->ListRef, itemRef) == 0) {
+        ImiOutcome outcome = IMI_OUTCOME_NOTSENT;
+        if (Imi_DeleteItem(tray->ListRef, itemRef, &outcome) == 0) {
             left = UCC_UNSHOWN_GONE;
             if (tray == gptOutTrayWin) {
                 const int position = Uwl_FindChildChildNo(tray, entry);
                 Uwl_DeleteAChild(tray, entry);
                 if (position > 0) lUcc_UpdateAWindow(tray, nullptr, position, UCC_UPDATE_DELETED);
             }
-        } else if (Imi_LastOutcome() == IMI_OUTCOME_UNKNOWN) {
+        } else if (outcome == IMI_OUTCOME_UNKNOWN) {
             // The server may have moved it into the Waste Basket; nothing
             // more is asked of it on a connection that is gone.
             left = UCC_UNSHOWN_MAYBEDELETED;

@@ -59,10 +59,12 @@ only_demo_names() {
 # $demo or a folder above it: every folder above it, both as its name reads
 # and as the links in that name lead, must be a folder owned by root or by
 # the user that neither the group nor others can write, unless it is sticky
-# (as /tmp is). Otherwise stops at once with one line. Returns 1 when a
-# folder above is absent (nothing to stop, and nothing can be made there).
+# (as /tmp is); every link on the way (and on the way its text names) must
+# itself belong to root or the user, since its owner can point it elsewhere.
+# Otherwise stops at once with one line. Returns 1 when a folder above is
+# absent (nothing to stop, and nothing can be made there).
 check_folders_above() {
-  local parent=${demo%/*} real dir type owner mode why="" uid paths
+  local parent=${demo%/*} real dir type owner mode why="" uid paths i target
   [[ -n $parent ]] || parent=/
   real=$(cd -P -- "$parent" 2>/dev/null && pwd -P) || {
     [[ ${1:-} == create ]] || return 1
@@ -71,9 +73,16 @@ check_folders_above() {
   uid=$(id -u)
   paths=("$parent")
   [[ $real == "$parent" ]] || paths+=("$real")
-  for dir in "${paths[@]}"; do
+  for ((i = 0; i < ${#paths[@]}; i++)); do
+    dir=${paths[i]}
     while :; do
-      if ! IFS=/ read -r type owner mode < <(stat -L -c '%F/%u/%a' -- "$dir" 2>/dev/null); then
+      if [[ -L $dir ]] && ! owner=$(stat -c %u -- "$dir" 2>/dev/null); then
+        why="cannot be examined"
+      elif [[ -L $dir && $owner != 0 && $owner != "$uid" ]]; then
+        why="is a link of user $(stat -c %U -- "$dir" 2>/dev/null || echo "$owner"), not of root or $(id -un)"
+      elif [[ -L $dir ]] && (( ${#paths[@]} < 40 )) && ! target=$(readlink -- "$dir"); then
+        why="cannot be examined"
+      elif ! IFS=/ read -r type owner mode < <(stat -L -c '%F/%u/%a' -- "$dir" 2>/dev/null); then
         why="cannot be examined"
       elif [[ $type != directory ]]; then
         why="is a $type, not a folder"
@@ -84,6 +93,11 @@ check_folders_above() {
       fi
       [[ -z $why ]] ||
         die "refusing $demo: it lies in $dir, which $why: others could put another folder in its place (set AMBERLIN_DEMO_DIR to a folder path of your own)"
+      # The links on the way the link's text names are looked at as well.
+      if [[ -L $dir ]] && (( ${#paths[@]} < 40 )); then
+        [[ $target == /* ]] || target=${dir%/*}/$target
+        paths+=("$target")
+      fi
       [[ $dir == / ]] && break
       dir=${dir%/*}
       [[ -n $dir ]] || dir=/

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -116,10 +117,15 @@ int ual_raw_write(UalStatus* status, int transport, UalSettings* settings, int s
                   const char* buffer, int count, int* done);
 
 // The system calls beneath the socket layer; replaceable so that interrupted
-// calls and partial transfers can be produced on purpose.
+// calls and partial transfers can be produced on purpose. Before each
+// receive and send the layer waits with poll for the socket to be ready, at
+// most the limit of inactivity (ual_setreplytimeout); a set without a poll
+// (calls that answer at once, or block on their own) is used without that
+// wait, and without the check for a connection the server has ended.
 struct UalSocketCalls {
     ssize_t (*recv)(int socket, void* buffer, size_t count, int flags);
     ssize_t (*send)(int socket, const void* buffer, size_t count, int flags);
+    int (*poll)(pollfd* fds, nfds_t count, int timeoutMs) = nullptr;
 };
 // nullptr restores the system's calls.
 void ual_raw_setcalls(const UalSocketCalls* calls);
@@ -128,6 +134,20 @@ void ual_raw_setcalls(const UalSocketCalls* calls);
 // through the calls above). nullptr restores the system's call.
 typedef int (*UalConnectCall)(int socket, const sockaddr* address, socklen_t length);
 void ual_raw_setconnect(UalConnectCall call);
+
+// The limit of inactivity: the connect, and every wait for the server's next
+// bytes (or for room to send), ends after this many milliseconds without
+// progress, as a network failure with the code ETIMEDOUT; the library then
+// closes the connection. A transfer that keeps moving never meets it: the
+// limit starts again with every read or write that moved bytes.
+constexpr int UAL_REPLYTIMEOUT_DEFAULT = 120000;
+// Sets the limit (milliseconds; 0 or less restores the default) and returns
+// the one set before. Tests shorten it; the program keeps the default.
+int ual_setreplytimeout(int milliseconds);
+
+// 1 when the server has ended the connection on socket (its end of stream,
+// or a reset, is waiting to be read), else 0. Nothing is read.
+int ual_raw_ended(int socket);
 
 // Session.
 int ual_initialise(UalStatus* status);

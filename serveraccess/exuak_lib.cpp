@@ -128,11 +128,19 @@ int runOperation(DataBlock* db, Step step)
     }
 }
 
+// A server that stopped answering is given up: its late bytes must never be
+// read as the answer to a later command.
+void dropOnTimeout(UalStatus* status, DataBlock* db)
+{
+    if (status->errclass == UAL_CLASS_NETWORK && status->code == ETIMEDOUT) dropConnection(status, db);
+}
+
 // One step of sending the message buffer: the state to stay in, the state
 // to go on with, or -1.
 int sendStep(UalStatus* status, DataBlock* db, int here, int next)
 {
     const int r = SendLogicalBlock(status, db, UAL_TRANSPORT_TCP);
+    if (r < 0) dropOnTimeout(status, db);
     return r < 0 ? -1 : r > 0 ? here : next;
 }
 
@@ -142,6 +150,7 @@ int receiveStep(UalStatus* status, DataBlock* db, int here, int next)
 {
     const int r = RecvLogicalBlock(status, db, UAL_TRANSPORT_TCP);
     if (r < 0 && status->errclass == UAL_CLASS_PROTOCOL) dropConnection(status, db);
+    if (r < 0) dropOnTimeout(status, db);
     return r < 0 ? -1 : r > 0 ? here : next;
 }
 
@@ -168,6 +177,17 @@ int writeStep(UalStatus* status, DataBlock* db)
     db->ioCount -= done;
     db->ioDone += done;
     return 0;
+}
+
+// Before a command or transfer goes out: a connection that the server has
+// already ended takes nothing more (what was sent would be lost unseen, and
+// its outcome reported as unknown). It is closed, and the failure says so.
+bool endedBeforeSending(UalStatus* status, DataBlock* db)
+{
+    if (!ual_raw_ended(db->socket)) return false;
+    fail(status, UAL_CLASS_NETWORK, ECONNRESET, UAL_STEP_ENDED);
+    dropConnection(status, db);
+    return true;
 }
 
 void startIo(DataBlock* db, char* where, int count)
@@ -577,6 +597,7 @@ int ual_sendcommand(UalStatus* status, const char* command)
                 fail(status, UAL_CLASS_PROTOCOL, UAL_PE_REPLYPENDING);
                 return -1;
             }
+            if (endedBeforeSending(status, db)) return -1;
             const int end = findCommandEnd(command);
             if (end < 0) {
                 fail(status, UAL_CLASS_PROTOCOL, -end);
@@ -989,6 +1010,7 @@ int ual_sendfile(UalStatus* status, const char* localPath, const char* hostFile,
                 fail(status, UAL_CLASS_FILE, ENAMETOOLONG);
                 return -1;
             }
+            if (endedBeforeSending(status, db)) return -1;
             db->transferFile = std::fopen(localPath, "rbe");
             if (!db->transferFile) {
                 fail(status, UAL_CLASS_FILE, errno);
@@ -1104,6 +1126,7 @@ int ual_recvfile(UalStatus* status, const char* localPath, const char* hostFile,
                 fail(status, UAL_CLASS_FILE, ENAMETOOLONG);
                 return -1;
             }
+            if (endedBeforeSending(status, db)) return -1;
             const int fd = ::open(localPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd < 0 || !(db->transferFile = ::fdopen(fd, "wb"))) {
                 fail(status, UAL_CLASS_FILE, errno);

@@ -29,6 +29,9 @@ constexpr int UAL_STEP_CONNECT = 6;
 constexpr int UAL_STEP_RECEIVE = 7;
 constexpr int UAL_STEP_SEND = 8;
 constexpr int UAL_STEP_CLOSE = 9;
+// The server had ended the connection before a command or transfer was
+// sent: nothing was sent.
+constexpr int UAL_STEP_ENDED = 20;
 
 // Protocol codes (code of a class 4 failure).
 constexpr int UAL_PE_TRANSPORTTYPE = 1;  // transport type neither 1 nor 7

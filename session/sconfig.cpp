@@ -696,8 +696,11 @@ int Sco_WriteConfiguration()
     }
     // The name cannot be taken over (a folder of that name, no right to
     // change the folder): the same message as a file that cannot be opened.
-    if (Isy_CommitReplace(&replace) != 0) {
-        Err_SetLowLevel(ERR_SAVEOPENWRITE);
+    const int committed = Isy_CommitReplace(&replace);
+    if (committed != 0) {
+        // A file that may be damaged is told in the replacement's words,
+        // which name the copy of its old content.
+        if (committed != ISY_REPLACE_DAMAGED) Err_SetLowLevel(ERR_SAVEOPENWRITE);
         return 1;
     }
     return 0;

@@ -21,6 +21,8 @@ const NumericFault kNumeric[] = {
     {"close-mid-block", Kind::Count, &Faults::close_mid_block},
     {"close-before-ack", Kind::Count, &Faults::close_before_ack},
     {"close-after-command", Kind::Count, &Faults::close_after_command},
+    {"close-after-reply", Kind::Count, &Faults::close_after_reply},
+    {"stall", Kind::Count, &Faults::stall},
     {"delay-ack", Kind::Millis, &Faults::delay_ack_ms},
     {"two-replies", Kind::Count, &Faults::two_replies},
     {"oversized-reply", Kind::Count, &Faults::oversized_reply},

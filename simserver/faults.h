@@ -55,6 +55,8 @@ struct Faults {
   long close_mid_block = 0;                   // close-mid-block=N (reply message N)
   long close_before_ack = 0;                  // close-before-ack=N (command N, several blocks)
   long close_after_command = 0;               // close-after-command=N
+  long close_after_reply = 0;                 // close-after-reply=N
+  long stall = 0;                             // stall=N
   long delay_ack_ms = 0;                      // delay-ack=MS
   long two_replies = 0;                       // two-replies=N (command N)
   long oversized_reply = 0;                   // oversized-reply=N (reply message N)

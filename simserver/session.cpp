@@ -159,6 +159,22 @@ bool Session::handle_command(Link& link, const std::string& message) {
     link.fault("close-after-command");
     return false;
   }
+  if (state_.commands == faults_.stall) {
+    // A server that hangs: the command is taken and never answered, and the
+    // connection stays open until the client gives up on it.
+    link.fault("stall");
+    socket_.drain();
+    return false;
+  }
+  if (!answer_command(link, command)) return false;
+  if (state_.commands == faults_.close_after_reply) {
+    link.fault("close-after-reply");
+    return false;
+  }
+  return true;
+}
+
+bool Session::answer_command(Link& link, const Command& command) {
   if (state_.commands == faults_.server_error.command) return send_replies(link, server_error_replies(link, command));
   const long of_code = ++state_.commands_by_code[command.code];
   if (command.code == faults_.command_error.code && of_code == faults_.command_error.nth) {

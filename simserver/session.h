@@ -38,6 +38,7 @@ class Session {
   void serve(Link& link);
   bool handle_message(Link& link, const std::string& message);
   bool handle_command(Link& link, const std::string& message);
+  bool answer_command(Link& link, const Command& command);
   bool handle_transfer(Link& link, const std::string& message);
   std::vector<Reply> server_error_replies(Link& link, const Command& command);
   bool abort_before_first_ack(Link& link, const std::string& first_block);

@@ -287,7 +287,8 @@ int Scr_ExportDialog(WindowRecord* container, int position)
     const std::string path = chosen;
     XtFree(chosen);
 
-    const int check = Isy_CheckPath(path.c_str(), 1);
+    IsyFileId checked;
+    const int check = Isy_CheckPath(path.c_str(), 1, &checked);
     if (check == 0) return 1;
     if (check == 2) {
         char question[ISY_PATHMAX + 100];
@@ -307,7 +308,7 @@ int Scr_ExportDialog(WindowRecord* container, int position)
     // file the check has just made goes again after a failure.
     IsyReplace replace;
     int result = 0;
-    if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace) != 0) {
+    if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace, &checked) != 0) {
         result = 1;
     } else {
         const bool closed = close(replace.fd) == 0;

@@ -32,11 +32,33 @@ constexpr int ERR_REPLY = 1757;
 constexpr int ERR_SELECT = 1759;
 
 constexpr int WARN_NOTLISTED = 1758;
+constexpr int WARN_NOTLISTED_LOST = 1760;
+// The mail-server interface's text of the lost connection.
+constexpr int ERR_CONNECTIONLOST = 1043;
 
 constexpr int TXT_TITLE = 701;
 
-// New mail that the server counted is not listed yet (its listing failed).
+// New mail that the server counted is not listed yet (its listing failed),
+// and the warning that told the user so (0: none yet).
 bool gNewMailOwed = false;
+int gOwedNotice = 0;
+
+// Whether the shown window has warned that it holds more than it shows
+// (1750), and whether the refill under way is the poll's repair of a failed
+// listing. The warning belongs to the user's opening and sorting of the
+// window: a repair in the background repeats it only when the window never
+// showed it.
+bool gTooManyShown = false;
+bool gBackgroundRefill = false;
+
+// Marks the refills of one background repair.
+class BackgroundRefill {
+public:
+    BackgroundRefill() { gBackgroundRefill = true; }
+    ~BackgroundRefill() { gBackgroundRefill = false; }
+    BackgroundRefill(const BackgroundRefill&) = delete;
+    BackgroundRefill& operator=(const BackgroundRefill&) = delete;
+};
 
 const char* lSin_Line(const ChildRecord* child)
 {
@@ -179,6 +201,8 @@ int Sin_ShowIntrayWindow(WindowRecord* win)
     }
     win->State = UWL_STATE_SHOWN;
     gNewMailOwed = false;
+    gOwedNotice = 0;
+    gTooManyShown = false;
     lSin_SetSortMenu();
 
     (void)Imi_UpdateIntrayList(win->ListRef);
@@ -252,9 +276,12 @@ int Sin_ShowNewMessages(int count)
     // poll until it is listed: the server counts it no more (the update of
     // the In Tray list before that listing reset its count).
     if (count > 0 || (count == 0 && gNewMailOwed)) {
+        // Whatever this refills is done in the background.
+        const BackgroundRefill background;
         if (count > 0) (void)Imi_UpdateIntrayList(gptIntrayWin->ListRef);
         if (Ucc_UpdateWinNewItems(gptIntrayWin) == 0) {
             gNewMailOwed = false;
+            gOwedNotice = 0;
             return 0;
         }
         // The messages listed before stay. The new ones are listed at once
@@ -263,13 +290,20 @@ int Sin_ShowNewMessages(int count)
         if (Ucc_RelistContainer(gptIntrayWin) == 0) {
             Err_Clear();
             gNewMailOwed = false;
+            gOwedNotice = 0;
             return 0;
         }
         Utr_Msgf("In Tray not listed anew: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
-        // Said once; the next polls try again.
-        if (!gNewMailOwed) {
-            gNewMailOwed = true;
-            Err_SetUserLevel(WARN_NOTLISTED);
+        // Said once for each reason; the next polls try again, which can
+        // work only while the connection does: once it is lost, the user is
+        // told to restart.
+        gNewMailOwed = true;
+        const int notice = fatalUALerror != 0 ? WARN_NOTLISTED_LOST : WARN_NOTLISTED;
+        if (gOwedNotice != notice) {
+            gOwedNotice = notice;
+            Err_SetUserLevel(notice);
+            // The reason is the lost connection, whichever step met it.
+            if (notice == WARN_NOTLISTED_LOST) Err_SetLowLevel(ERR_CONNECTIONLOST);
             Ser_DisplayWarning();
         }
         Err_Clear();
@@ -335,7 +369,8 @@ int lSin_RefreshWindow()
         ++lines;
     }
     if (result == 0) result = Win_AddChildrenToIntray(0, lines, batch);
-    if (result == 0 && child != nullptr) {
+    if (result == 0 && child != nullptr && !(gBackgroundRefill && gTooManyShown)) {
+        gTooManyShown = true;
         Err_SetUserLevel(WARN_TOOMANY, SIN_MAXLINES);
         lSin_ClearLowLevel();
         Ser_DisplayWarning();

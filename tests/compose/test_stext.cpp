@@ -1065,6 +1065,95 @@ TEST_F(TextLogic, SaveToFileKeepsTheOwnerGroupAndLinksOfTheFile)
     EXPECT_TRUE(commands("164").empty());
 }
 
+namespace {
+
+// Every write into the file with this inode fails as on a full disk.
+ino_t gFullFile = 0;
+long writeFailingOnFullFile(int fd, const void* bytes, unsigned long count, long offset)
+{
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_ino == gFullFile) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<long>(pwrite(fd, bytes, count, offset));
+}
+
+}  // namespace
+
+// When a file written in place could neither be written nor get its old
+// content back, Save To File shows the replacement's own message (the file
+// may be damaged; where its old content is kept), not a generic one.
+TEST_F(TextLogic, SaveToFileSaysWhereTheOldContentIsWhenTheFileMayBeDamaged)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).text = linesOf(12000, 60);
+    const std::string old = "the old content\n";
+    const std::string folder = dir_ + "/damaged";
+    const std::string home = dir_ + "/home";
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+    const std::string file = folder + "/saved.txt";
+    writeFile(file, old);
+    ASSERT_EQ(0, link(file.c_str(), (folder + "/second").c_str()));  // written in place
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome != nullptr ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    struct stat info {};
+    ASSERT_EQ(0, stat(file.c_str(), &info));
+    gFullFile = info.st_ino;
+    Isy_SetReplaceWriteCall(writeFailingOnFullFile);
+    const SaveOutcome out = saveToFileInChild(win, file, 0);
+    Isy_SetReplaceWriteCall(nullptr);
+    gFullFile = 0;
+    if (oldHome != nullptr) {
+        setenv("HOME", savedHome.c_str(), 1);
+    } else {
+        unsetenv("HOME");
+    }
+    ASSERT_NE(-1, out.result) << "the child did not report";
+    EXPECT_NE(0, out.result);
+    EXPECT_EQ(1, out.boxes);
+    EXPECT_EQ(2155, out.user);
+    EXPECT_EQ(1111, out.low) << "the replacement's message was replaced";
+    const std::vector<std::string> kept = entriesOf(home);
+    ASSERT_EQ(1u, kept.size());
+    EXPECT_EQ(0u, kept[0].rfind("saved.txt.old-", 0)) << kept[0];
+    EXPECT_EQ(old, readFile(home + "/" + kept[0]));
+}
+
+// What the Overwrite question asked about is what Save To File writes: a
+// link put in place of the chosen file while the question is up is refused,
+// and neither file is written.
+TEST_F(TextLogic, SaveToFileWritesOnlyTheFileTheQuestionAskedAbout)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    shown(win).text = "the text\n";
+    static std::string chosen;
+    static std::string victim;
+    chosen = dir_ + "/chosen.txt";
+    victim = dir_ + "/victim.txt";
+    writeFile(chosen, "keep me\n");
+    writeFile(victim, "not yours\n");
+    const SdgEscapeQuestionHook oldHook =
+        Sdg_SetEscapeQuestionHook([](const char*, const char*, const char*, const char*, int) {
+            // Swapped while the question is up; then "Yes".
+            std::filesystem::remove(chosen);
+            std::filesystem::create_symlink(victim, chosen);
+            return 2;
+        });
+    gChosen.push_back(chosen);
+    gBoxes.clear();
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    Sdg_SetEscapeQuestionHook(oldHook);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2155, gBoxes[0].user);
+    EXPECT_EQ("not yours\n", readFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(chosen));
+}
+
 TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)
 {
     WindowRecord* win = openText("Notes");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalog.h"
@@ -700,6 +702,16 @@ TEST_F(ImiServerErrors, TransportFailuresGiveTheirMessages)
 // ---------------------------------------------------------------------------
 // The connection-lost latch.
 
+// The new-message count (110) through the exchange; its result.
+int exchangeCount()
+{
+    char buffer[UAL_MSGSIZE];
+    std::strcpy(buffer, packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}).c_str());
+    char* fields[UAL_MAXFIELDS];
+    UalStatus st{};
+    return lImi_SendAndCheck(&st, buffer, fields);
+}
+
 // After the failure that set it, every operation fails at once with 1043 and
 // sends nothing; Imi_Disconnect clears it and a new login works.
 void expectLatchedUntilDisconnect(const Emulator& sim)
@@ -710,11 +722,7 @@ void expectLatchedUntilDisconnect(const Emulator& sim)
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(message(1043), tGlobalError.lowText);
     lImi_WarnAboutShutdown();
-    char buffer[UAL_MSGSIZE];
-    std::strcpy(buffer, packed({{0 | UAL_INT, 110}, {1 | UAL_INT, gUARef}, {2 | UAL_INT, 0}}).c_str());
-    char* fields[UAL_MAXFIELDS];
-    UalStatus st{};
-    EXPECT_EQ(1, lImi_SendAndCheck(&st, buffer, fields));
+    EXPECT_EQ(1, exchangeCount());
     EXPECT_EQ(1043, tGlobalError.lowNumber);
     EXPECT_EQ(1, fatalUALerror);
     EXPECT_EQ(0, Imi_Disconnect());
@@ -825,6 +833,117 @@ TEST_F(ImiLatch, ClearedByAFailedLogin)
     EXPECT_EQ(commands, sim.events("command").size());
     login();
     EXPECT_EQ(2u, sim.events("logon-ok").size());
+}
+
+// Waits, with a deadline, until the emulator's log holds `count` events of
+// the kind `name`.
+bool waitForEvents(const Emulator& sim, const char* name, size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sim.events(name).size() < count) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Shortens the limit of inactivity on the waits for the server for a scope.
+class ShortReplyLimit {
+public:
+    explicit ShortReplyLimit(int ms) : saved_(ual_setreplytimeout(ms)) {}
+    ~ShortReplyLimit() { ual_setreplytimeout(saved_); }
+    ShortReplyLimit(const ShortReplyLimit&) = delete;
+    ShortReplyLimit& operator=(const ShortReplyLimit&) = delete;
+
+private:
+    int saved_;
+};
+
+// A server that takes a command and never answers it: after the limit the
+// connection is given up as one lost in the middle of the reply (the same
+// message, the note that the request may have been carried out, the latch),
+// and the server sees the connection closed.
+TEST_F(ImiLatch, AServerThatStopsAnsweringIsALostReplyAfterTheLimit)
+{
+    const ShortReplyLimit limit(400);
+    const struct {
+        const char* fault;
+        bool givenUp;  // the client ended the wait and closed the connection
+    } cases[] = {
+        {"close-after-command=3", false},
+        {"stall=3", true},
+    };
+    std::vector<GlobalErrorRecord> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Emulator sim({.faults = {c.fault}});
+        ASSERT_TRUE(sim.ok());
+        login();
+        lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
+        EXPECT_EQ(-1, Imi_NewMessageCount());
+        EXPECT_EQ(1038, tGlobalError.lowNumber);
+        EXPECT_NE(std::string::npos, std::string(tGlobalError.lowText).find(message(1048))) << tGlobalError.lowText;
+        EXPECT_EQ(IMI_OUTCOME_UNKNOWN, Imi_LastOutcome());
+        EXPECT_EQ(1, fatalUALerror);
+        if (c.givenUp) {
+            EXPECT_EQ(-1, gDataBlock.socket) << "the connection is closed";
+        }
+        seen.push_back(tGlobalError);
+        EXPECT_TRUE(waitForEvents(sim, "disconnect", 1)) << "the server saw the connection end";
+        expectLatchedUntilDisconnect(sim);
+    }
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_STREQ(seen[0].lowText, seen[1].lowText) << "told as the connection lost in the reply";
+}
+
+// The server ended the connection between two commands: the next command is
+// not sent, and the user is told that the connection is lost (restart), not
+// that the command may have been carried out.
+TEST_F(ImiLatch, ACommandAfterTheServerEndedTheConnectionIsNotSentAndToldAsLost)
+{
+    Emulator sim({.faults = {"close-after-reply=3"}});
+    ASSERT_TRUE(sim.ok());
+    login();
+    lImi_SetOutcome(IMI_OUTCOME_NOTSENT);
+    EXPECT_GE(Imi_NewMessageCount(), 0) << "command 3 is answered";
+    ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
+    const size_t commands = sim.events("command").size();
+
+    EXPECT_EQ(1, exchangeCount());
+    EXPECT_EQ(1043, tGlobalError.lowNumber);
+    EXPECT_EQ(message(1043), tGlobalError.lowText) << "no word of a request that may have been carried out";
+    EXPECT_EQ(IMI_OUTCOME_NOTSENT, Imi_LastOutcome());
+    EXPECT_EQ(0, Imi_LastReplyLost());
+    EXPECT_EQ(1, fatalUALerror);
+    EXPECT_EQ(-1, gDataBlock.socket);
+    EXPECT_EQ(commands, sim.events("command").size()) << "nothing reached the server";
+    expectLatchedUntilDisconnect(sim);
+}
+
+// The same for a transfer: a download or upload after the server ended the
+// connection is not started, and is told as the lost connection.
+TEST_F(ImiLatch, ATransferAfterTheServerEndedTheConnectionIsToldAsLost)
+{
+    for (const bool upload : {false, true}) {
+        SCOPED_TRACE(upload ? "upload" : "download");
+        Emulator sim({.faults = {"close-after-reply=3"}});
+        ASSERT_TRUE(sim.ok());
+        login();
+        EXPECT_GE(Imi_NewMessageCount(), 0);
+        ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
+        coretest::TempDir dir;
+        const std::string local = dir / "file";
+        ASSERT_TRUE(coretest::writeFile(dir / "file", "text\n"));
+        UalStatus st{};
+        const int r = upload ? ual_sendfile(&st, local.c_str(), "wk", 4) : ual_recvfile(&st, local.c_str(), "wk", 4);
+        EXPECT_EQ(-1, r);
+        lImi_ReportFailure(&st);
+        EXPECT_EQ(1043, tGlobalError.lowNumber);
+        EXPECT_EQ(1, fatalUALerror);
+        EXPECT_TRUE(sim.events("put").empty());
+        EXPECT_TRUE(sim.events("get").empty());
+        Imi_Disconnect();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -17,8 +17,11 @@
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <regex>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -895,7 +898,8 @@ string replaceWith(const string& path, const string& content, unsigned newMode =
         Isy_AbandonReplace(&replace);
         return "1 write";
     }
-    const string result = Isy_CommitReplace(&replace) == 0 ? "0" : "1 " + string(tGlobalError.lowText);
+    const int committed = Isy_CommitReplace(&replace);
+    const string result = committed == 0 ? "0" : std::to_string(committed) + " " + string(tGlobalError.lowText);
     Err_Clear();
     return result;
 }
@@ -1202,4 +1206,433 @@ TEST(ReplaceFile, AFailedWriteInPlacePutsTheOldContentBack)
         EXPECT_EQ((std::vector<string>{"saved.txt", "second", "tmp"}), namesIn(dir.path()));
         EXPECT_TRUE(namesIn(tmp).empty());
     }
+}
+
+namespace {
+
+// The write seam of the tests below: writes to gSeamFile (by inode) call
+// gOnWrite first with the count of such writes so far (from 1), which may
+// fail the write (false: ENOSPC); every other write goes through.
+ino_t gSeamFile = 0;
+int gSeamWrites = 0;
+std::function<bool(int)> gOnWrite;
+
+long seamWrite(int fd, const void* bytes, unsigned long count, long offset)
+{
+    struct stat info {};
+    if (gSeamFile != 0 && fstat(fd, &info) == 0 && info.st_ino == gSeamFile && gOnWrite && !gOnWrite(++gSeamWrites)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<long>(pwrite(fd, bytes, count, offset));
+}
+
+// Sets the seam on file for the scope.
+struct WriteSeam {
+    WriteSeam(const string& file, std::function<bool(int)> onWrite)
+    {
+        gSeamFile = statOf(file).st_ino;
+        gSeamWrites = 0;
+        gOnWrite = std::move(onWrite);
+        Isy_SetReplaceWriteCall(seamWrite);
+    }
+    ~WriteSeam()
+    {
+        Isy_SetReplaceWriteCall(nullptr);
+        Isy_SetReplaceReserveCall(nullptr);
+        gSeamFile = 0;
+        gOnWrite = nullptr;
+    }
+    WriteSeam(const WriteSeam&) = delete;
+    WriteSeam& operator=(const WriteSeam&) = delete;
+};
+
+int gReserveResult = 0;
+int gReserveCalls = 0;
+int fixedReserve(int /*fd*/, long /*length*/)
+{
+    ++gReserveCalls;
+    return gReserveResult;
+}
+
+// A folder with a file written in place (it has a second name), a home
+// folder and a folder of temporary files; HOME and TMPDIR set to them.
+struct InPlaceFixture {
+    TempDir dir;
+    EnvGuard env;
+    string file = dir / "saved.txt";
+    string home = dir / "home";
+    string tmp = dir / "tmp";
+    explicit InPlaceFixture(const string& old)
+    {
+        EXPECT_EQ(0, mkdir(home.c_str(), 0700));
+        EXPECT_EQ(0, mkdir(tmp.c_str(), 0700));
+        EXPECT_TRUE(coretest::writeFile(file, old));
+        EXPECT_EQ(0, link(file.c_str(), (dir / "second").c_str()));
+        env.set("HOME", home);
+        env.set("TMPDIR", tmp);
+    }
+};
+
+const char* const kDamaged = "The file may be damaged: it could not be written,\nand its old content could not be put back.\n"
+                             "The old content is kept in\n";
+
+}  // namespace
+
+// When a write in place fails and the old content cannot be put back
+// either, the box says that the file may be damaged and names the copy of
+// its old content, kept in the user's home folder under the file's name;
+// a failure the put-back mends, or a reservation refused before anything
+// changed, leaves the file as it was and no copy.
+TEST(ReplaceFile, AnOldContentThatCannotGoBackIsNamedInTheBox)
+{
+    const string old = string(150000, 'o') + "\n";
+    const string fresh = string(200000, 'n') + "\n";
+    struct Case {
+        const char* name;
+        int reserve;           // the reservation's result; -1 the system's
+        int failFrom;          // the first write to the file that fails (0: none)
+        bool putBackFails;     // every later write fails as well
+        const char* expected;  // "2": damaged, the copy named; else the whole message
+    } cases[] = {
+        {"write and put-back fail", -1, 2, true, "2"},
+        {"write and put-back fail, no reservation", EOPNOTSUPP, 2, true, "2"},
+        {"the put-back mends it, no reservation", EOPNOTSUPP, 2, false, nullptr},
+        {"no room to reserve", ENOSPC, 0, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InPlaceFixture f(old);
+        WriteSeam seam(f.file, [&c](int n) {
+            if (c.failFrom == 0 || n < c.failFrom) return true;
+            return c.putBackFails || n == c.failFrom ? false : true;
+        });
+        gReserveCalls = 0;
+        gReserveResult = c.reserve;
+        if (c.reserve >= 0) Isy_SetReplaceReserveCall(fixedReserve);
+        const string seen = replaceWith(f.file, fresh);
+        const std::vector<string> kept = namesIn(f.home);
+        if (c.expected != nullptr) {
+            ASSERT_EQ(1u, kept.size()) << "no copy in the home folder";
+            const string copy = f.home + "/" + kept[0];
+            EXPECT_TRUE(std::regex_match(kept[0], std::regex(R"(saved\.txt\.old-[A-Za-z0-9]{6})"))) << kept[0];
+            EXPECT_EQ("2 " + string(kDamaged) + copy + ".\nThe file is\n" + f.file + ".", seen);
+            EXPECT_TRUE(old == readAll(copy)) << "the copy does not hold the old content";
+            EXPECT_EQ(0600u, statOf(copy).st_mode & 07777);
+        } else {
+            EXPECT_EQ("1 Out of disk space while writing file\n" + f.file + ".\nFree up some disk space and try again.",
+                      seen);
+            EXPECT_TRUE(old == readAll(f.file)) << "the old content is not whole";
+            EXPECT_TRUE(kept.empty()) << "a copy was left behind";
+        }
+        if (c.reserve == ENOSPC) {
+            EXPECT_EQ(1, gReserveCalls);
+            EXPECT_EQ(0, gSeamWrites) << "a byte was written before the room was had";
+        }
+        EXPECT_EQ(2u, statOf(f.file).st_nlink);
+        EXPECT_TRUE(namesIn(f.tmp).empty());
+    }
+}
+
+// A small file system that another process fills the moment the save
+// starts writing: the room of the new content was reserved before any old
+// byte was given up, so the save succeeds, or, when the new content never
+// fits, fails with the file as it was.
+TEST(ReplaceFile, AFileSystemFilledByAnotherProcessLosesNothing)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    const string old(900 * 1024, 'o');
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool fits;
+    } cases[] = {
+        {"a longer content", 1000 * 1024, true},
+        {"a shorter content", 300 * 1024, true},
+        {"a content larger than the file system", 3000 * 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const string mountPoint = dir / "fs";
+        const string home = dir / "home";
+        const string tmp = dir / "tmp";
+        ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
+        ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+        ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+        EnvGuard env;
+        env.set("HOME", home);
+        env.set("TMPDIR", tmp);
+        const string fresh(c.size, 'n');
+        const string seen = inChild([&] {
+            // A mount of this child's own, gone with it.
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m") != 0) {
+                return string("no file system: ") + std::strerror(errno);
+            }
+            const string file = mountPoint + "/saved.txt";
+            if (!coretest::writeFile(file, old) || link(file.c_str(), (mountPoint + "/second").c_str()) != 0) {
+                return string("no file");
+            }
+            const string filler = mountPoint + "/filler";
+            WriteSeam seam(file, [&filler](int n) {
+                if (n != 1) return true;
+                // Another process takes every free byte.
+                const pid_t pid = fork();
+                if (pid == 0) {
+                    const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+                    const string block(4096, 'f');
+                    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+                    }
+                    _exit(0);
+                }
+                int status = 0;
+                waitpid(pid, &status, 0);
+                return true;
+            });
+            const string result = replaceWith(file, fresh);
+            const string now = readAll(file);
+            return result + "|" + (now == fresh ? "new" : now == old ? "old" : std::to_string(now.size()) + " bytes") +
+                   "|" + std::to_string(namesIn(home).size());
+        });
+        if (c.fits) {
+            EXPECT_EQ("0|new|0", seen);
+        } else {
+            EXPECT_EQ("1 Out of disk space while writing file\n" + mountPoint +
+                          "/saved.txt.\nFree up some disk space and try again.|old|0",
+                      seen);
+        }
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP that come while a file is rewritten in place
+// wait until it is whole: the program then ends, its file written.
+TEST(ReplaceFile, AnEndingSignalWaitsUntilTheFileIsWhole)
+{
+    const string old = string(200000, 'o') + "\n";
+    const string fresh = string(300000, 'n') + "\n";
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        InPlaceFixture f(old);
+        const string seen = inChild([&] {
+            struct sigaction deflt {};
+            deflt.sa_handler = SIG_DFL;
+            sigaction(signal, &deflt, nullptr);
+            WriteSeam seam(f.file, [signal](int n) {
+                if (n == 1) kill(getpid(), signal);
+                return true;
+            });
+            return replaceWith(f.file, fresh);
+        });
+        EXPECT_EQ("killed by signal " + std::to_string(signal), seen);
+        EXPECT_TRUE(fresh == readAll(f.file)) << "the file is not whole";
+        EXPECT_TRUE(namesIn(f.home).empty()) << "the copy was not removed";
+        EXPECT_TRUE(namesIn(f.tmp).empty());
+    }
+}
+
+// A program killed outright in the middle of a rewrite in place leaves the
+// copy of the old content where the box would name it: in the home folder,
+// under the file's name.
+TEST(ReplaceFile, AKillInTheRewriteLeavesTheCopyInTheHomeFolder)
+{
+    const string old = string(200000, 'o') + "\n";
+    InPlaceFixture f(old);
+    const string seen = inChild([&] {
+        WriteSeam seam(f.file, [](int n) {
+            if (n == 2) kill(getpid(), SIGKILL);
+            return true;
+        });
+        return replaceWith(f.file, string(300000, 'n'));
+    });
+    EXPECT_EQ("killed by signal 9", seen);
+    const std::vector<string> kept = namesIn(f.home);
+    ASSERT_EQ(1u, kept.size()) << "no copy in the home folder";
+    EXPECT_TRUE(std::regex_match(kept[0], std::regex(R"(saved\.txt\.old-[A-Za-z0-9]{6})"))) << kept[0];
+    EXPECT_TRUE(old == readAll(f.home + "/" + kept[0])) << "the copy does not hold the old content";
+}
+
+// The kernel's rules for sticky folders that every user may write, kept by
+// the program for the names it resolves itself: a link there of neither the
+// user nor the folder's owner is not followed, such a file is not written;
+// both are refused at the check already, before any question.
+TEST(ReplaceFile, NothingAnotherUserPlantedInASharedFolderDecidesTheSave)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kUser = 12345;
+    constexpr uid_t kOther = 12346;
+    TempDir dir;
+    ASSERT_EQ(0, chmod(dir.path().c_str(), 0755));
+    const string shared = dir / "shared";
+    ASSERT_EQ(0, mkdir(shared.c_str(), 0755));
+    ASSERT_EQ(0, chmod(shared.c_str(), 01777));
+    const string home = dir / "home";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0755));
+    ASSERT_EQ(0, chown(home.c_str(), kUser, kUser));
+    const string profile = home + "/.profile";
+    enum class Planted { link, file };
+    struct Case {
+        const char* name;
+        Planted planted;
+        uid_t owner;
+        bool throughFolder;  // the link is a folder on the way
+        const char* refusal; // "link", "file" or nullptr (written)
+    } cases[] = {
+        {"another user's link", Planted::link, kOther, false, "link"},
+        {"another user's link to a folder", Planted::link, kOther, true, "link"},
+        {"the user's own link", Planted::link, kUser, false, nullptr},
+        {"a link of the folder's owner", Planted::link, 0, false, nullptr},
+        {"another user's file open to all", Planted::file, kOther, false, "file"},
+        {"the user's own file", Planted::file, kUser, false, nullptr},
+        {"a file of the folder's owner open to all", Planted::file, 0, false, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(coretest::writeFile(profile, "the profile\n"));
+        ASSERT_EQ(0, chown(profile.c_str(), kUser, kUser));
+        const string planted = shared + "/out" + std::to_string(++n);
+        string path = planted;
+        string target = profile;
+        if (c.planted == Planted::link) {
+            ASSERT_EQ(0, symlink((c.throughFolder ? home : profile).c_str(), planted.c_str()));
+            ASSERT_EQ(0, lchown(planted.c_str(), c.owner, c.owner));
+            if (c.throughFolder) path = planted + "/.profile";
+        } else {
+            ASSERT_TRUE(coretest::writeFile(planted, "the planted file\n"));
+            ASSERT_EQ(0, chown(planted.c_str(), c.owner, c.owner));
+            ASSERT_EQ(0, chmod(planted.c_str(), 0666));
+            target = planted;
+        }
+        const string before = readAll(target);
+        const string seen = coretest::runAsUser(kUser, [&] {
+                                Err_Clear();
+                                const int check = Isy_CheckPath(path.c_str(), 1);
+                                const string checked = std::to_string(check) + " " + tGlobalError.lowText;
+                                return checked + "|" + replaceWith(path, "the new text\n");
+                            }).value_or("child failed");
+        if (c.refusal == nullptr) {
+            EXPECT_EQ("2 |0", seen);
+            EXPECT_EQ("the new text\n", readAll(target));
+            continue;
+        }
+        const string refusal =
+            string(c.refusal) == "link"
+                ? "The link " + planted +
+                      " belongs to another user\nin a folder that every user may change.\nIt is not followed: choose "
+                      "another name."
+                : "The file " + planted + " belongs to " + std::to_string(kOther) +
+                      "\nin a folder that every user may change.\nIt is not written: choose another name.";
+        EXPECT_EQ("0 " + refusal + "|1 " + refusal, seen);
+        EXPECT_EQ(before, readAll(target)) << "the text went where another user decided";
+    }
+}
+
+// What the Overwrite question asked about is what is written: a name that
+// leads to another file after the question (or to a file where there was
+// none, or to none) is refused, and nothing is written anywhere.
+TEST(ReplaceFile, WhatTheQuestionAskedAboutIsWhatIsWritten)
+{
+    enum class Change { none, replacedByAFile, replacedByALink, removed, madeAfterNone };
+    struct Case {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"the same file", Change::none},
+        {"another file put in its place", Change::replacedByAFile},
+        {"a link put in its place", Change::replacedByALink},
+        {"the file removed", Change::removed},
+        {"a file made where there was none", Change::madeAfterNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const string file = dir / "saved.txt";
+        const string other = dir / "other.txt";
+        ASSERT_TRUE(coretest::writeFile(other, "another file\n"));
+        IsyFileId asked;
+        if (c.change == Change::madeAfterNone) {
+            asked = IsyFileId{};  // what a check of an absent name saw
+        } else {
+            ASSERT_TRUE(coretest::writeFile(file, "the old content\n"));
+            Err_Clear();
+            ASSERT_EQ(2, Isy_CheckPath(file.c_str(), 1, &asked));
+            EXPECT_TRUE(asked.exists);
+        }
+        switch (c.change) {
+        case Change::none: break;
+        case Change::replacedByAFile:
+            ASSERT_TRUE(coretest::writeFile(dir / "swap", "swapped in\n"));
+            ASSERT_EQ(0, rename((dir / "swap").c_str(), file.c_str()));
+            break;
+        case Change::replacedByALink:
+            ASSERT_EQ(0, unlink(file.c_str()));
+            ASSERT_EQ(0, symlink(other.c_str(), file.c_str()));
+            break;
+        case Change::removed: ASSERT_EQ(0, unlink(file.c_str())); break;
+        case Change::madeAfterNone: ASSERT_TRUE(coretest::writeFile(file, "made meanwhile\n")); break;
+        }
+        const string kept = c.change == Change::removed ? "" : readAll(file);
+        Err_Clear();
+        IsyReplace replace;
+        const int begun = Isy_BeginReplace(file.c_str(), 0600, &replace, &asked);
+        string seen = std::to_string(begun) + " " + tGlobalError.lowText;
+        if (begun == 0) {
+            const bool written = write(replace.fd, "new\n", 4) == 4;
+            close(replace.fd);
+            seen += written && Isy_CommitReplace(&replace) == 0 ? "committed" : "not committed";
+        }
+        if (c.change == Change::none) {
+            EXPECT_EQ("0 committed", seen);
+            EXPECT_EQ("new\n", readAll(file));
+            continue;
+        }
+        EXPECT_EQ("1 The file " + file +
+                      " changed while the question was open:\nit is not the file the question was about.\nNothing "
+                      "was saved: try again.",
+                  seen);
+        EXPECT_EQ("another file\n", readAll(other));
+        if (c.change != Change::removed) {
+            EXPECT_EQ(kept, readAll(file));
+        }
+        const std::vector<string> left =
+            c.change == Change::removed ? std::vector<string>{"other.txt"} : std::vector<string>{"other.txt", "saved.txt"};
+        EXPECT_EQ(left, namesIn(dir.path())) << "something was left beside the file";
+    }
+}
+
+namespace {
+
+// A close that closes, then has another file put in place of the one it
+// closed (as another program could), and reports a failure (EIO).
+string gSwapName;
+string gSwapIn;
+int closeAndSwap(int fd)
+{
+    close(fd);
+    rename(gSwapIn.c_str(), gSwapName.c_str());
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// After a failed close the old content goes back only into the same file:
+// a file put in place of it meanwhile is left alone, and the box names the
+// copy of the old content.
+TEST(ReplaceFile, AfterAFailedCloseNoOtherFileGetsTheOldContent)
+{
+    const string old = "the old content\n";
+    InPlaceFixture f(old);
+    gSwapName = f.file;
+    gSwapIn = f.dir / "swap";
+    ASSERT_TRUE(coretest::writeFile(gSwapIn, "another file\n"));
+    Isy_SetReplaceCloseCall(closeAndSwap);
+    const string seen = replaceWith(f.file, "the new content\n");
+    Isy_SetReplaceCloseCall(nullptr);
+    EXPECT_EQ("another file\n", readAll(f.file)) << "the old content went into another file";
+    const std::vector<string> kept = namesIn(f.home);
+    ASSERT_EQ(1u, kept.size()) << "no copy in the home folder";
+    EXPECT_EQ("2 " + string(kDamaged) + f.home + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
+    EXPECT_EQ(old, readAll(f.home + "/" + kept[0]));
 }

@@ -13,6 +13,7 @@
 
 #include "xtoolkit.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@
 #include "globals.h"
 #include "ilinked.h"
 #include "iserver.h"
+#include "isystem.h"
 #include "sessionlink.h"
 #include "ucontain.h"
 #include "uwinlist.h"
@@ -675,6 +677,30 @@ TEST_F(LinkedApps, DecliningTheQuestionDownloadsNothing)
     runUntil([] { return NumLinkedAppsRunning == 0; });
     EXPECT_FALSE(seen("first").empty());
     EXPECT_FALSE(exists(scripts_ + "/second.seen"));
+}
+
+// The program ignores SIGXFSZ for its own writes; a linked application it
+// starts gets the default action back, as a shell would give it, so that
+// its own writes past the file-size limit behave as the user expects.
+TEST_F(LinkedApps, AProgramStartsWithTheDefaultActionOfTheFileSizeSignal)
+{
+    Mailbox box(store());
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    struct sigaction before {};
+    sigaction(SIGXFSZ, nullptr, &before);
+    Isy_IgnoreFileSizeSignal();  // as at start-up
+    const std::string ignored = scripts_ + "/ignored";
+    configure(script("signals", "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > " + ignored));
+    start();
+    WindowRecord* doc = openDoc("Doc 2");
+    ASSERT_NE(nullptr, doc);
+    runUntil([] { return NumLinkedAppsRunning == 0; });
+    sigaction(SIGXFSZ, &before, nullptr);
+    const std::string mask = readFile(ignored);
+    ASSERT_FALSE(mask.empty()) << "the program did not run";
+    const unsigned long long bits = std::stoull(mask, nullptr, 16);
+    EXPECT_EQ(0ull, bits & (1ull << (SIGXFSZ - 1))) << "SIGXFSZ is ignored in the program: " << mask;
 }
 
 TEST_F(LinkedApps, TenProgramsAtMostAndAllEndingTogetherAreHandled)

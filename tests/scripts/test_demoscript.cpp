@@ -409,6 +409,22 @@ TEST(DemoFolder, RefusesAFolderInAPathOthersCanChange) {
                        EXPECT_EQ(0, chown((root + "/shared").c_str(), nobody->pw_uid, nobody->pw_gid));
                        return root + "/shared";
                      }});
+    // Links of another user's: they can point them elsewhere at any time,
+    // however trusted the folder they lead to now.
+    cases.push_back({"a parent that is another user's link to a folder of root's", [nobody](const std::string& root) {
+                       fs::rename(root + "/shared", root + "/above/shared");
+                       EXPECT_EQ(0, symlink((root + "/above/shared").c_str(), (root + "/shared").c_str()));
+                       EXPECT_EQ(0, lchown((root + "/shared").c_str(), nobody->pw_uid, nobody->pw_gid));
+                       return root + "/shared";
+                     }});
+    cases.push_back({"a link of root's whose text leads through another user's link",
+                     [nobody](const std::string& root) {
+                       fs::rename(root + "/shared", root + "/above/shared");
+                       EXPECT_EQ(0, symlink((root + "/above").c_str(), (root + "/via").c_str()));
+                       EXPECT_EQ(0, lchown((root + "/via").c_str(), nobody->pw_uid, nobody->pw_gid));
+                       EXPECT_EQ(0, symlink((root + "/via/shared").c_str(), (root + "/shared").c_str()));
+                       return root + "/via";
+                     }});
   }
   for (const char* arg : {"", "--stop"}) {
     for (const Case& c : cases) {

@@ -867,9 +867,9 @@ ssize_t watchingRecv(int s, void* b, size_t n, int f)
     return r;
 }
 
-// The library has no time-out: a server that stops in the middle of a reply
-// leaves the client waiting in recv, and only the end of the connection ends
-// the wait, as a receive failure.
+// A server that stops in the middle of a reply leaves the client waiting in
+// recv (these calls bring no poll, so no limit of inactivity applies), and
+// the end of the connection ends the wait, as a receive failure.
 TEST_F(Session, ServerStoppingInTheMiddleOfAReplyIsWaitedForUntilTheConnectionEnds)
 {
     const std::string last = fakepeer::reply({"131", "1", "0", "0", "0", "0", "0", "0", "0", "a"});

@@ -629,6 +629,48 @@ TEST_F(ConfigFiles, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(folderEntries(dir_), std::vector<std::string>{".amlinsave"});
 }
 
+namespace {
+
+// Every write into the file with this inode fails as on a full disk.
+ino_t gFullSaveFile = 0;
+long writeFailingOnFullSaveFile(int fd, const void* bytes, unsigned long count, long offset)
+{
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_ino == gFullSaveFile) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return static_cast<long>(pwrite(fd, bytes, count, offset));
+}
+
+}  // namespace
+
+// A save file written in place (it has a second name) that could neither
+// be written nor get its old content back: the message is the
+// replacement's own, naming the copy of the old content in the home folder.
+TEST_F(ConfigFiles, ASaveFileThatMayBeDamagedIsToldWithItsCopy)
+{
+    writeFile(savePath(), kOldSave);
+    ASSERT_EQ(0, link(savePath().c_str(), path("second").c_str()));
+    struct stat info {};
+    ASSERT_EQ(0, stat(savePath().c_str(), &info));
+    gFullSaveFile = info.st_ino;
+    Isy_SetReplaceWriteCall(writeFailingOnFullSaveFile);
+    Err_Clear();
+    const int result = Sco_WriteConfiguration();
+    Isy_SetReplaceWriteCall(nullptr);
+    gFullSaveFile = 0;
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(1111, tGlobalError.lowNumber) << tGlobalError.lowText;
+    std::string copy;
+    for (const std::string& name : folderEntries(dir_)) {
+        if (name.rfind(".amlinsave.old-", 0) == 0) copy = name;
+    }
+    ASSERT_FALSE(copy.empty()) << "no copy in the home folder";
+    EXPECT_EQ(kOldSave, readFile(path(copy)));
+    EXPECT_NE(std::string::npos, std::string(tGlobalError.lowText).find(path(copy))) << tGlobalError.lowText;
+}
+
 TEST_F(ConfigFiles, WriteIntoMissingFolderFails)
 {
     setenv("HOME", path("missing").c_str(), 1);

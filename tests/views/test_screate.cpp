@@ -473,6 +473,42 @@ TEST_F(ItemDialogsCreate, ExportToAnExistingFileAsksFirst)
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+// What the Overwrite question asked about is what is written: a file put
+// in place of the chosen one while the question is up (here a link to
+// another file) is refused, and neither file is written.
+TEST_F(ItemDialogsCreate, ExportWritesOnlyTheFileTheQuestionAskedAbout)
+{
+    Mailbox box(kStore);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* projects = openFolder({"Projects"});
+    ASSERT_NE(nullptr, projects);
+    static std::string out;
+    static std::string victim;
+    out = files_ + "/existing.txt";
+    victim = files_ + "/victim.txt";
+    writeFile(out, "keep me\n");
+    writeFile(victim, "not yours\n");
+    const SdgEscapeQuestionHook oldHook =
+        Sdg_SetEscapeQuestionHook([](const char*, const char*, const char*, const char*, int) {
+            // Swapped while the question is up; then "Yes".
+            std::filesystem::remove(out);
+            std::filesystem::create_symlink(victim, out);
+            return 2;
+        });
+    fakedialogs::gChosenPath = out;
+    const auto before = commands(sim, "170").size();
+    const int result = Scr_ExportDialog(projects, positionIn(projects, "Notes"));
+    Sdg_SetEscapeQuestionHook(oldHook);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(0, std::string(tGlobalError.lowText).rfind("The file " + out + " changed while the question was open", 0))
+        << tGlobalError.lowText;
+    EXPECT_EQ("not yours\n", readFile(victim));
+    EXPECT_TRUE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(before, commands(sim, "170").size()) << "the item was fetched for nothing";
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
 TEST_F(ItemDialogsCreate, ExportRefusesContainersAndUnusableFiles)
 {
     Mailbox box(kStore);

@@ -1,6 +1,8 @@
 // The In Tray window's logic against the recording fake of its view and the
 // emulator: how the list reaches the view, sorting, the selection rules,
 // deletion, dropped commands and closing.
+#include "catalog.h"
+#include "exuak.h"
 #include "scontrl.h"
 #include "viewsfixture.h"
 
@@ -742,6 +744,188 @@ TEST_F(ViewLogic, AnInTrayWithAnOpenMessageIsOnlyHidden)
     EXPECT_EQ(nullptr, Uwl_FindOpenWindow(gptFolderWin, 1));
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(0, GlobalInCallbackLoop);
+}
+
+
+// ---------------------------------------------------------------------------
+// The poll's repair of a failed listing of new mail: what it tells the user.
+
+class PollRepair : public ViewLogic {
+protected:
+    // Opens the In Tray of `store` against an emulator with `faults`,
+    // delivers `delivery` and runs the poll that lists it; the number of
+    // commands the emulator had then, and the number of the first command of
+    // that poll.
+    struct Run {
+        std::size_t commandsAfter = 0;
+        std::size_t listing = 0;   // the number of the poll's first listing (121)
+        std::size_t prepares = 0;  // lists made (120) before the poll
+    };
+    Run discover(const std::string& store, const std::vector<std::string>& faults, int count = 1)
+    {
+        Run run;
+        {
+            Mailbox box(store);
+            Emulator sim({.faults = faults, .mailbox = box.dir()});
+            EXPECT_TRUE(sim.ok());
+            openIntray();
+            EXPECT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\n"));
+            const std::size_t before = sim.events("command").size();
+            run.prepares = commands(sim, "120").size();
+            Sin_ShowNewMessages(count);
+            const auto all = sim.events("command");
+            run.commandsAfter = all.size();
+            for (std::size_t i = before; i < all.size() && run.listing == 0; ++i)
+                if (all[i][1] == "121") run.listing = i + 1;
+            EXPECT_NE(0u, run.listing);
+        }
+        TearDown();
+        SetUp();
+        return run;
+    }
+    // The number of the poll's listing of the new mail (its first 121).
+    std::size_t listingOf(const std::string& store) { return discover(store, {}).listing; }
+    // The poll's listing refused, and so is the new list of its repair.
+    std::vector<std::string> repairRefused(const std::string& store)
+    {
+        const Run run = discover(store, {});
+        return {"server-error=" + std::to_string(run.listing) + ":4002",
+                "command-error=120:4002:" + std::to_string(run.prepares + 1)};
+    }
+};
+
+// When the listing and its repair fail because the connection is gone, no
+// later check can list the new mail: the warning says that the connection
+// is lost and the client must be restarted; the In Tray keeps what it
+// listed, and later polls say nothing more. A server that stops answering
+// is the same (after the limit of inactivity): the poll returns.
+TEST_F(PollRepair, AListingLostWithTheConnectionSaysRestartNotNextCheck)
+{
+    const std::size_t listing = listingOf(kThree);
+    const int savedLimit = ual_setreplytimeout(400);
+    const struct {
+        const char* name;
+        std::string fault;
+    } cases[] = {
+        {"closed after the listing", "close-after-command=" + std::to_string(listing)},
+        {"no answer to the listing", "stall=" + std::to_string(listing)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mailbox box(kThree);
+        Emulator sim({.faults = {c.fault}, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openIntray();
+        const std::vector<std::string> before = titles();
+        const std::vector<std::string> lines = fakeview::gIntray.lines;
+        ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\n"));
+        EXPECT_EQ(0, Sin_ShowNewMessages(1));
+        ASSERT_EQ(1u, sim.events("fault").size());
+        const auto listed = sim.events("command");
+        ASSERT_EQ(listing, listed.size());
+        EXPECT_EQ("121", listed.back()[1]);
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_TRUE(boxes()[0].warning);
+        EXPECT_EQ(1760, boxes()[0].user);
+        EXPECT_EQ(1043, boxes()[0].low) << "the connection is lost: restart";
+        EXPECT_EQ(std::string(Cat_Text(CAT_SET_ERRORS, 1760)) + "\n" + Cat_Text(CAT_SET_ERRORS, 1043), boxes()[0].text);
+        EXPECT_EQ(std::string::npos, boxes()[0].text.find("next check"));
+        // The In Tray keeps what it listed, line k entry k.
+        ASSERT_NE(nullptr, gptIntrayWin);
+        EXPECT_EQ(before, titles());
+        EXPECT_EQ(lines, fakeview::gIntray.lines);
+        // Later polls fail without a word and send nothing.
+        boxes().clear();
+        EXPECT_EQ(0, Sin_ShowNewMessages(0));
+        EXPECT_EQ(0, Sin_ShowNewMessages(2));
+        EXPECT_TRUE(boxes().empty());
+        EXPECT_EQ(listing, sim.events("command").size());
+        TearDown();
+        SetUp();
+    }
+    ual_setreplytimeout(savedLimit);
+}
+
+// A repair that failed while the connection worked says that the next check
+// lists the new mail; when the connection is lost at a later check, the user
+// is told once more, now that it cannot.
+TEST_F(PollRepair, TheNextCheckWordingGivesWayWhenTheConnectionIsLostLater)
+{
+    const std::vector<std::string> refused = repairRefused(kThree);
+    const Run first = discover(kThree, refused);
+    std::vector<std::string> faults = refused;
+    faults.push_back("close-after-command=" + std::to_string(first.commandsAfter + 1));
+    Mailbox box(kThree);
+    Emulator sim({.faults = faults, .mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    openIntray();
+    const std::vector<std::string> before = titles();
+    ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\n"));
+    EXPECT_EQ(0, Sin_ShowNewMessages(1));
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_EQ(1758, boxes()[0].user);
+    EXPECT_EQ(0, fatalUALerror);
+
+    boxes().clear();
+    EXPECT_EQ(0, Sin_ShowNewMessages(0));
+    ASSERT_EQ(first.commandsAfter + 1, sim.events("command").size());
+    EXPECT_EQ("121", sim.events("command").back()[1]);
+    ASSERT_EQ(1u, boxes().size());
+    EXPECT_TRUE(boxes()[0].warning);
+    EXPECT_EQ(1760, boxes()[0].user);
+    EXPECT_EQ(1043, boxes()[0].low);
+    EXPECT_EQ(before, titles());
+}
+
+// The warning that the In Tray holds more than it shows belongs to the
+// user's opening of the window: a repair in the background shows it only
+// when the window never showed it.
+TEST_F(PollRepair, TheTooManyWarningComesFromARepairOnlyWhenNeverShown)
+{
+    const struct {
+        const char* name;
+        int messages;        // in the In Tray when it is opened
+        bool shownAtOpen;    // 1750 when opened
+        bool shownByRepair;  // 1750 by the poll's repair
+    } cases[] = {
+        {"shown when opened", 1001, true, false},
+        {"never shown before", 1000, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string store = manyMessages(c.messages);
+        const Run clean = discover(store, {});
+        const std::size_t listing = clean.listing;
+        Mailbox box(store);
+        Emulator sim({.faults = {"server-error=" + std::to_string(listing) + ":4002"}, .mailbox = box.dir()});
+        ASSERT_TRUE(sim.ok());
+        openIntray();
+        ASSERT_EQ(c.shownAtOpen ? 1u : 0u, boxes().size());
+        if (c.shownAtOpen) {
+            EXPECT_EQ(1750, boxes()[0].user);
+        }
+        boxes().clear();
+        ASSERT_TRUE(sim.deliver("demo", "message\tIn Tray\tBz\n"));
+        EXPECT_EQ(0, Sin_ShowNewMessages(1));
+        ASSERT_EQ(1u, sim.events("fault").size());
+        // Repaired: the whole In Tray in a new list, the new message in it.
+        EXPECT_EQ(c.messages + 1, Uwl_CountChildren(gptIntrayWin));
+        EXPECT_EQ(clean.prepares + 1, commands(sim, "120").size());
+        EXPECT_EQ(expectedLines(1000), fakeview::gIntray.lines);
+        ASSERT_EQ(c.shownByRepair ? 1u : 0u, boxes().size());
+        if (c.shownByRepair) {
+            EXPECT_EQ(1750, boxes()[0].user);
+        }
+
+        // The user's own refill (a sort) still warns.
+        boxes().clear();
+        const int none = 0;
+        Sin_UserCommand(SIN_CMD_SORTREVERSE, &none, 0);
+        ASSERT_EQ(1u, boxes().size());
+        EXPECT_EQ(1750, boxes()[0].user);
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

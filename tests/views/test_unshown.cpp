@@ -210,7 +210,9 @@ protected:
         ASSERT_GT(Imi_Login("amberlin", &stamp), 0) << tGlobalError.lowText;
         ASSERT_EQ(0, Ucc_OpenFirstObject(gUserFolderRef)) << tGlobalError.lowText;
         ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 1, UCC_MODE_READONLY)) << tGlobalError.lowText;
-        if (outTrayOpen) ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        if (outTrayOpen) {
+            ASSERT_EQ(0, Ucc_OpenChild(gptFolderWin, 2, UCC_MODE_EDIT)) << tGlobalError.lowText;
+        }
         boxes().clear();
     }
     static void reply()
@@ -313,8 +315,11 @@ TEST_F(UnshownReply, OnlyTheReplyItselfIsRemovedFromTheWasteBasket)
         EXPECT_EQ(left, boxes()[0].text.find("still in the Waste Basket") != std::string::npos) << boxes()[0].text;
         EXPECT_EQ(c.basket, basketTitles());
         // No other message is deleted for good.
-        for (const auto& e : sim.events("delete"))
-            if (e[1] != "Re: Hello") EXPECT_EQ("waste-basket", e.back()) << e[1] << " was deleted for good";
+        for (const auto& e : sim.events("delete")) {
+            if (e[1] != "Re: Hello") {
+                EXPECT_EQ("waste-basket", e.back()) << e[1] << " was deleted for good";
+            }
+        }
         boxes().clear();
         TearDown();
         SetUp();
