@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "exuak.h"
 #include "iserver.h"
 
 namespace sweep {
@@ -178,7 +179,7 @@ const std::map<int, BoxClass>& userClasses()
         t[2058] = BoxClass::MailedLeftInOutTray;
         for (int n : {2224, 2225}) t[n] = BoxClass::CancellationStands;
         for (int n : {2055, 2220, 2223, 3357}) t[n] = BoxClass::WindowBehind;
-        t[1758] = BoxClass::NotListed;
+        for (int n : {1758, 1760}) t[n] = BoxClass::NotListed;
         return t;
     }();
     return table;
@@ -627,6 +628,7 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         if (s.reply == 0) continue;
         if (wanted("close-mid-block"))
             faults.push_back({"close-mid-block", {"close-mid-block=" + std::to_string(s.reply)}, false, ""});
+        if (wanted("stall")) faults.push_back({"stall", {"stall=" + std::to_string(s.number)}, false, ""});
         if (wanted("malformed-reply")) {
             faults.push_back({"malformed-reply", {"malformed-reply=" + std::to_string(s.reply)}, false, ""});
             faults.push_back({"malformed-reply", {"bad-block=" + std::to_string(s.reply)}, false, ""});
@@ -690,6 +692,12 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         }
     }
 
+    // A server that never answers: the client's limit of inactivity is
+    // short for the sweep, so that each run ends soon.
+    struct ShortLimit {
+        int saved = ual_setreplytimeout(300);
+        ~ShortLimit() { ual_setreplytimeout(saved); }
+    } shortLimit;
     int runs = 0;
     // The stores where the repairs after a refusal may stop, by the
     // refusal's spec.

@@ -124,7 +124,8 @@ bool saysOutcomeUnknown(const Box& box);
 // block), "transfer" each file transfer closed, refused or sent with a bad
 // count, "repair-odd"/"repair-even" a command refused and then each command
 // sent to repair it refused, closed before or in the middle of its reply
-// (the first refused among the commands at odd or even places).
+// (the first refused among the commands at odd or even places), "stall"
+// accepted and never answered (the client's limit of inactivity shortened).
 using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
 // What a row's command does, for the outcomes of check (c) granted to a
 // shape: flags, 0 none.
@@ -139,7 +140,7 @@ struct FaultKind {
 inline constexpr FaultKind kFaultKinds[] = {
     {"command-error", "Refused"},      {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"},
     {"malformed-reply", "Unreadable"}, {"transfer", "TransferFaulted"},     {"repair-odd", "RepairFaultedA"},
-    {"repair-even", "RepairFaultedB"}};
+    {"repair-even", "RepairFaultedB"}, {"stall", "NeverAnswered"}};
 inline void PrintTo(const FaultKind& kind, std::ostream* os) { *os << kind.name; }
 
 }  // namespace sweep
