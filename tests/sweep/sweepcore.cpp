@@ -692,12 +692,6 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         }
     }
 
-    // A server that never answers: the client's limit of inactivity is
-    // short for the sweep, so that each run ends soon.
-    struct ShortLimit {
-        int saved = ual_setreplytimeout(300);
-        ~ShortLimit() { ual_setreplytimeout(saved); }
-    } shortLimit;
     int runs = 0;
     // The stores where the repairs after a refusal may stop, by the
     // refusal's spec.
@@ -709,6 +703,17 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         const std::string what = std::string(name) + " / " + specs + f.what;
         SCOPED_TRACE(what);
         ++runs;
+        // A server that never answers: the client's limit of inactivity is
+        // short for those runs alone (a second: every wait of the set-up
+        // meets it too, on a loaded machine), so that each ends soon.
+        struct ShortLimit {
+            int saved;
+            explicit ShortLimit(bool on) : saved(on ? ual_setreplytimeout(1000) : 0) {}
+            ~ShortLimit()
+            {
+                if (saved != 0) ual_setreplytimeout(saved);
+            }
+        } shortLimit(f.kind == "stall");
         const Outcome o = run(f.specs, true);
         if (!struck(o)) {
             // A transfer fault strikes only the transfers of its direction
