@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <iterator>
@@ -139,6 +140,8 @@ Outcome Sweep::run(const Row& row, const std::vector<std::string>& faults, bool 
     Snapshot shown;
     {
         viewstest::Mailbox box(kStore);
+        for (const auto& [file, content] : row.serverFiles)
+            std::ofstream(box.dir() + "/store/demo." + file, std::ios::binary) << content;
         Emulator emulator({.faults = faults, .mailbox = box.dir(), .host = ownHost(), .dumpStore = true});
         EXPECT_TRUE(emulator.ok());
         if (!emulator.ok()) return o;
@@ -153,6 +156,8 @@ Outcome Sweep::run(const Row& row, const std::vector<std::string>& faults, bool 
             for (const viewstest::Box& b : viewstest::boxes()) o.boxes.push_back({b.warning, b.user, b.low, b.text});
             EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
             o.localWhole = row.localWhole ? row.localWhole(*this) : false;
+            o.shownWhole = row.shown ? row.shown(*this) : true;
+            if (row.settings) o.local = row.settings();
         }
         emulator.stop();
         o.dump = emulator.storeDump();
@@ -161,7 +166,7 @@ Outcome Sweep::run(const Row& row, const std::vector<std::string>& faults, bool 
         // A window left behind may be told of by a warning too.
         const bool told = o.result != 0 || !o.boxes.empty();
         const bool unknown = std::any_of(o.boxes.begin(), o.boxes.end(),
-                                         [](const Box& b) { return saysOutcomeUnknown(b.text); });
+                                         [](const Box& b) { return saysOutcomeUnknown(b); });
         o.windowFaults = windowFaults(o.dump, shown, told, unknown, [](const WindowRecord* w) {
             const auto shownLines = viewstest::ListWindows::shownLines(w);
             const auto records = viewstest::ListWindows::registryLines(w);
@@ -180,7 +185,7 @@ void Sweep::sweepRow(const Row& row, const std::string& kind)
 {
     sweepCommand(
         row.name, static_cast<bool>(row.localWhole),
-        [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); }, kind);
+        [&](const std::vector<std::string>& faults, bool act) { return run(row, faults, act); }, kind, row.shape);
 }
 
 }  // namespace sweep

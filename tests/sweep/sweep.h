@@ -31,7 +31,36 @@ struct Row {
     // (reading, Copy To File, a window opened): whether it is whole. Null
     // for a command whose effect is the server's store.
     std::function<bool(Sweep&)> localWhole;
+    // For a command whose effect is the server's store and a window it
+    // opens: whether that window shows what the command made. Null: none.
+    std::function<bool(Sweep&)> shown;
+    // For a command that changes the client's own settings: those
+    // settings, as text. Null: none.
+    std::function<std::string()> settings;
+    // Files the server holds for the user from the start: by the name of
+    // the store's file ("file-112-501"), their content.
+    std::vector<std::pair<std::string, std::string>> serverFiles;
+    unsigned shape = 0;  // sweep::Shape
 };
+
+inline Row showing(Row row, std::function<bool(Sweep&)> shown)
+{
+    row.shown = std::move(shown);
+    return row;
+}
+// A rule row: the files the server holds, and the shape of a command that
+// stores a rule's parts.
+inline Row holding(Row row, std::vector<std::pair<std::string, std::string>> files)
+{
+    row.serverFiles = std::move(files);
+    row.shape = kStoresParts;
+    return row;
+}
+inline Row setting(Row row, std::function<std::string()> settings)
+{
+    row.settings = std::move(settings);
+    return row;
+}
 
 inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "exuak.h"
 #include "iserver.h"
 
 namespace sweep {
@@ -159,24 +160,76 @@ Snapshot takeSnapshot()
     return s;
 }
 
-// A box after a lost reply may say that the command failed only when it
-// also says that the outcome is not known, or what the server holds.
-bool unknownOutcome(const std::string& text)
+// What a box tells of the command, by its message numbers: the user-level
+// number says what the command came to, the low-level number why; a few
+// low-level numbers say more than the reason (what was made and left where,
+// or that the outcome is not known) and decide alone. Numbers in no row of
+// the tables make the box unclassified, which fails the run: a new message
+// is placed here before the sweep passes.
+const std::map<int, BoxClass>& userClasses()
 {
-    return text.find("may have been carried out") != std::string::npos ||
-           text.find("may have been mailed") != std::string::npos;
+    static const std::map<int, BoxClass> table = [] {
+        std::map<int, BoxClass> t;
+        for (int n : {0,    1254, 1255, 1256, 1257, 1258, 1453, 1454, 1456, 1457, 1467, 1550, 1551, 1553,
+                      1557, 1752, 1753, 1754, 1755, 1756, 1757, 1902, 1950, 1951, 1953, 1954, 1955, 1956,
+                      1959, 1965, 1966, 1967, 1968, 2052, 2053, 2059, 2151, 2152, 2155, 2158, 2850, 2851,
+                      2852, 2853, 3152, 3153, 3250, 3350, 3351, 3352, 3356, 3702})
+            t[n] = BoxClass::NotDone;
+        for (int n : {1268, 1269, 1270, 2061}) t[n] = BoxClass::Unknown;
+        t[2058] = BoxClass::MailedLeftInOutTray;
+        for (int n : {2224, 2225}) t[n] = BoxClass::CancellationStands;
+        for (int n : {2055, 2220, 2223, 3357}) t[n] = BoxClass::WindowBehind;
+        for (int n : {1758, 1760}) t[n] = BoxClass::NotListed;
+        return t;
+    }();
+    return table;
 }
-// A box that says the message was mailed and stayed in the Out Tray.
-bool saysMailedAndLeft(const std::string& text)
+
+// Low-level numbers: a reason (the user-level number decides), a lost reply
+// (a "not done" turns into "not known"), or a class of its own.
+enum class Low { Reason, LostReply, Decides };
+struct LowRow {
+    Low kind;
+    BoxClass decides;
+};
+const std::map<int, LowRow>& lowClasses()
 {
-    return text.find("mailed but could not be") != std::string::npos;
+    static const std::map<int, LowRow> table = [] {
+        std::map<int, LowRow> t;
+        for (int n : {0,    1003, 1004, 1005, 1006, 1007, 1008, 1009, 1012, 1013, 1014, 1015, 1016,
+                      1017, 1018, 1024, 1025, 1026, 1027, 1028, 1029, 1031, 1042, 1043, 1044})
+            t[n] = {Low::Reason, BoxClass::Unclassified};
+        // A reply that never came (1038) or came and could not be read
+        // (1011, a protocol error): the request went out, and the box says
+        // that it may have been carried out.
+        for (int n : {1011, 1038}) t[n] = {Low::LostReply, BoxClass::Unclassified};
+        for (int n : {1102, 2101, 2103, 2105, 2108, 2111, 2112}) t[n] = {Low::Reason, BoxClass::Unclassified};
+        for (int n : {2118, 2120, 2208}) t[n] = {Low::Decides, BoxClass::NotDone};
+        for (int n : {2227, 2251}) t[n] = {Low::Decides, BoxClass::MadeLeftInOutTray};
+        for (int n : {2228, 2252}) t[n] = {Low::Decides, BoxClass::MadeLeftInWasteBasket};
+        for (int n : {2229, 2230, 2253, 2254}) t[n] = {Low::Decides, BoxClass::Unknown};
+        for (int n : {1271, 1272, 1274, 1282}) t[n] = {Low::Decides, BoxClass::PartlyStored};
+        for (int n : {1273, 1275, 1276, 1277, 1281, 1283, 1284, 1285}) t[n] = {Low::Decides, BoxClass::Unknown};
+        t[1286] = {Low::Reason, BoxClass::Unclassified};
+        return t;
+    }();
+    return table;
 }
-bool saysWhatIsLeft(const std::string& text)
+
+BoxClass classify(const Box& box)
 {
-    // "... NOT changed." stays a statement that it was not done, whatever
-    // follows it.
-    if (text.find(" NOT ") != std::string::npos) return false;
-    return unknownOutcome(text) || text.find("was left in the Out Tray") != std::string::npos;
+    const auto low = lowClasses().find(box.low);
+    const auto user = userClasses().find(box.user);
+    if (low == lowClasses().end()) return BoxClass::Unclassified;
+    if (low->second.kind == Low::Decides) return low->second.decides;
+    if (user == userClasses().end()) return BoxClass::Unclassified;
+    if (low->second.kind == Low::LostReply && user->second == BoxClass::NotDone) return BoxClass::Unknown;
+    return user->second;
+}
+
+bool hasClass(const std::vector<Box>& boxes, BoxClass c)
+{
+    return std::any_of(boxes.begin(), boxes.end(), [c](const Box& b) { return classify(b) == c; });
 }
 
 // Whether a rule file (NUMBER:ACTION) holds what the client reads for one
@@ -231,11 +284,12 @@ std::string placed(const std::string& dump)
 // which the user is told. "" when no box says so.
 std::string withDeferralsCalledOff(const std::string& dump, const std::vector<Box>& boxes)
 {
-    const bool unknown =
-        std::any_of(boxes.begin(), boxes.end(), [](const Box& b) { return unknownOutcome(b.text); });
+    const bool unknown = hasClass(boxes, BoxClass::Unknown);
+    // The box names the message whose cancellation stands.
     auto told = [&](const std::string& title) {
         return unknown || std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) {
-                   return b.text.find("deferred message '" + title + "' has been cancelled") != std::string::npos;
+                   return classify(b) == BoxClass::CancellationStands &&
+                          b.text.find("'" + title + "'") != std::string::npos;
                });
     };
     std::istringstream in(dump);
@@ -351,6 +405,37 @@ bool draftWholeButPartlyUpdated(const std::string& before, const std::string& ef
     return it == e.entries.end() || it->second != b.entries.at(top);
 }
 
+// Some of a rule's files stored, the rest as before: every server file of
+// `after` is as `before` holds it or as `effect` holds it, and nothing but
+// files differs from `before`.
+bool partsPartlyStored(const std::string& before, const std::string& effect, const std::string& after)
+{
+    auto split = [](const std::string& dump, std::map<std::string, std::string>& files) {
+        std::multiset<std::string> rest;
+        std::istringstream in(dump);
+        std::string line;
+        while (std::getline(in, line)) {
+            const auto f = testsupport::splitLogLine(line);
+            if (f.size() >= 3 && f[0] == "file")
+                files[f[1] + "\t" + f[2]] = line;
+            else
+                rest.insert(line);
+        }
+        return rest;
+    };
+    std::map<std::string, std::string> b, e, a;
+    if (split(before, b) != split(after, a)) return false;
+    split(effect, e);
+    std::set<std::string> keys;
+    for (const auto* m : {&b, &e, &a})
+        for (const auto& kv : *m) keys.insert(kv.first);
+    for (const auto& k : keys) {
+        auto at = [&](const std::map<std::string, std::string>& m) { return m.count(k) != 0 ? m.at(k) : std::string(); };
+        if (at(a) != at(b) && at(a) != at(e)) return false;
+    }
+    return true;
+}
+
 // The line without its path: what an entry is, wherever it stands.
 std::string withoutPath(const std::string& line)
 {
@@ -455,7 +540,60 @@ std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& b
 {
     return checkWindows(dump, before, told, unknown, lines);
 }
-bool saysOutcomeUnknown(const std::string& text) { return unknownOutcome(text); }
+BoxClass classOf(const Box& box) { return classify(box); }
+bool saysOutcomeUnknown(const Box& box) { return classify(box) == BoxClass::Unknown; }
+
+namespace {
+
+// A fault of the sweep: its specs (one, or two for a repair faulted after
+// the first failure) and whether every reply that came was read (a
+// refusal), so that the outcome is known.
+struct Fault {
+    std::string kind;
+    std::vector<std::string> specs;
+    bool refusal;
+    std::string what;
+    // A repair's faults: those that close the connection before a repair
+    // step leave a store where the repair may stop; every run of the
+    // repair may leave one of them when a box tells of it.
+    bool repair = false;
+};
+
+// The server errors that a command is refused with: the plain refusal, the
+// server's report that it lost the connection (the client then holds the
+// connection for lost), and the codes that the client treats in a way of
+// their own for that command: an item open elsewhere (delete, 165) and a
+// name unknown (name check, 141). "No such file" (4202, on 171), "end of
+// list" (680, on a listing) and the long-check question (4522) are left
+// out: from a server that holds the file or the entries they would be a
+// server that contradicts itself.
+std::vector<long> refusalCodes(const std::string& code)
+{
+    std::vector<long> codes = {4003, 5003};
+    if (code == "165") codes.push_back(681);
+    if (code == "141") codes.push_back(650);
+    return codes;
+}
+
+std::string refused(const Sent& s, long error)
+{
+    return "command-error=" + s.code + ":" + std::to_string(error) + ":" + std::to_string(s.nth);
+}
+
+// Whether the log holds a file transfer from `from` on.
+bool transfers(const Outcome& o, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < std::min(to, o.log.size()); ++i)
+        if (!o.log[i].empty() && (o.log[i][0] == "put" || o.log[i][0] == "get")) return true;
+    return false;
+}
+
+bool struck(const Outcome& o)
+{
+    return std::any_of(o.log.begin(), o.log.end(), [](const auto& l) { return !l.empty() && l[0] == "fault"; });
+}
+
+}  // namespace
 
 void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind, unsigned shape)
 {
@@ -471,82 +609,236 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         EXPECT_TRUE(effect.localWhole) << "without faults the command's result is not whole";
     } else {
         EXPECT_NE(placed(before.dump), placed(effect.dump)) << "the command changed nothing at the server";
+        EXPECT_TRUE(effect.shownWhole) << "without faults the command's window does not show what it made";
     }
+    if (!effect.local.empty())
+        EXPECT_NE(before.local, effect.local) << "without faults the client's settings stay " << before.local;
     int elsewhere = 0;
     const std::vector<Sent> sent = commandsOf(effect, &elsewhere);
     ASSERT_FALSE(sent.empty()) << "the command sent nothing";
     ASSERT_FALSE(::testing::Test::HasFailure());
 
-    struct Fault {
-        std::string spec;
-        bool lost;  // the connection is lost
-    };
-    int runs = 0;
+    auto wanted = [&](const char* k) { return kind.empty() || kind == k; };
+    std::vector<Fault> faults;
     for (const Sent& s : sent) {
-        std::vector<Fault> fs = {
-            {"command-error=" + s.code + ":4003:" + std::to_string(s.nth), false},
-            {"close-after-command=" + std::to_string(s.number), true},
-        };
-        if (s.reply != 0) fs.push_back({"close-mid-block=" + std::to_string(s.reply), true});
-        for (const Fault& f : fs) {
-            if (!kind.empty() && f.spec.compare(0, kind.size(), kind) != 0) continue;
-            const std::string what = std::string(name) + " / " + s.text + " / " + f.spec;
-            SCOPED_TRACE(what);
-            ++runs;
-            const Outcome o = run({f.spec}, true);
-            const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump);
-            // A warning whose reason is the lost connection tells as much as
-            // an error box: nothing more reaches the server. The new-mail
-            // poll, which runs from a timer and not from a command, reports
-            // its failures so.
-            const bool errorBox = std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) {
-                return !b.warning || b.low == 1012 || b.low == 1042 || b.low == 1043;
-            });
-            const bool asBefore = placed(o.dump) == placed(before.dump);
-            // The outcomes granted to the row's shape (see sweepcore.h).
-            const bool mailedLeft =
-                !local && !whole && !asBefore && (shape & kMailsDraft) != 0 &&
-                mailedAndLeft(placed(before.dump), placed(effect.dump), placed(o.dump));
-            const bool draftPartly =
-                !local && !whole && !asBefore && !mailedLeft && (shape & kEditsDraft) != 0 &&
-                draftWholeButPartlyUpdated(placed(before.dump), placed(effect.dump), placed(o.dump));
-            std::vector<std::pair<char, std::string>> problems;
-            // (a) told the truth.
-            if (mailedLeft) {
-                // Mailed: told so, or that the outcome is unknown; never that
-                // it was not mailed.
-                if (!std::any_of(o.boxes.begin(), o.boxes.end(), [](const Box& b) {
-                        return saysMailedAndLeft(b.text) || unknownOutcome(b.text);
-                    }))
-                    problems.emplace_back('a', "mailed and left in the Out Tray, and the user was not told");
-                for (const auto& b : o.boxes)
-                    if (!b.warning && !unknownOutcome(b.text) && !saysMailedAndLeft(b.text))
-                        problems.emplace_back('a', "mailed, yet it said " + std::to_string(b.user) + "-" +
-                                                       std::to_string(b.low) + ": " + b.text);
-            } else if (!whole) {
-                if (o.result == 0 && !errorBox) problems.emplace_back('a', "not done, and the user was not told");
-            } else {
-                for (const auto& b : o.boxes) {
-                    if (b.warning || (f.lost && saysWhatIsLeft(b.text))) continue;
-                    problems.emplace_back('a', "done, yet it said " + std::to_string(b.user) + "-" +
-                                                   std::to_string(b.low) + ": " + b.text);
-                }
-            }
-            // (b) the windows show what the server holds.
-            for (const auto& w : o.windowFaults) problems.emplace_back('b', w);
-            // (c) nothing half made.
-            // A draft left whole but partly updated is sound once the user
-            // was told, which check (a) asks of every run not whole. A
-            // deferral called off before a failed delete stands when a box
-            // says so.
-            const std::string calledOff = withDeferralsCalledOff(placed(before.dump), o.boxes);
-            if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly &&
-                (calledOff.empty() || placed(o.dump) != calledOff))
-                problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
-                                           "the whole effect:" +
-                                               difference(placed(effect.dump), placed(o.dump)));
-            for (const auto& [check, text] : problems) ADD_FAILURE() << "(" << check << ") " << text;
+        if (wanted("command-error"))
+            for (long error : refusalCodes(s.code)) faults.push_back({"command-error", {refused(s, error)}, true, ""});
+        if (wanted("close-after-command"))
+            faults.push_back({"close-after-command", {"close-after-command=" + std::to_string(s.number)}, false, ""});
+        if (s.reply == 0) continue;
+        if (wanted("close-mid-block"))
+            faults.push_back({"close-mid-block", {"close-mid-block=" + std::to_string(s.reply)}, false, ""});
+        if (wanted("stall")) faults.push_back({"stall", {"stall=" + std::to_string(s.number)}, false, ""});
+        if (wanted("malformed-reply")) {
+            faults.push_back({"malformed-reply", {"malformed-reply=" + std::to_string(s.reply)}, false, ""});
+            faults.push_back({"malformed-reply", {"bad-block=" + std::to_string(s.reply)}, false, ""});
         }
+    }
+    // The transfers of the command: every transfer of the connection is
+    // faulted alike, so only a command whose set-up makes none.
+    const bool transferring = transfers(effect, effect.actStart, effect.log.size());
+    const bool setupTransfers = transfers(effect, 0, effect.actStart);
+    if (wanted("transfer") && transferring && !setupTransfers) {
+        faults.push_back({"transfer", {"transfer-close=1"}, false, ""});
+        faults.push_back({"transfer", {"transfer-refuse=4"}, true, ""});
+        faults.push_back({"transfer", {"transfer-bad-count=1"}, false, ""});
+    }
+    if (kind == "transfer" && !(transferring && !setupTransfers)) {
+        std::printf("[ sweep    ] %s transfer: %s\n", name,
+                    transferring ? "its set-up transfers files too" : "the command transfers no file");
+        GTEST_SKIP() << name << (transferring ? ": its set-up transfers files too" : ": no transfer");
+    }
+    // Two faults: the first refused, then each command that the client
+    // sends because of it (a put-back, a relisting, a second delete)
+    // refused, or its connection closed before or in the middle of its
+    // reply. The report on the refusal (180) is no repair.
+    // The repairs run as two tests, after the refusal of every other
+    // command each, so that ctest spreads them.
+    const bool repairs = kind.empty() || kind.rfind("repair", 0) == 0;
+    if (repairs) {
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            const Sent& s = sent[i];
+            if (kind == "repair-odd" ? i % 2 == 0 : kind == "repair-even" ? i % 2 != 0 : false) continue;
+            const std::string first = refused(s, 4003);
+            const Outcome o = run({first}, true);
+            int ignored = 0;
+            // What the command goes on to send after it without the
+            // refusal is no repair: the commands of the refused run beyond
+            // those (by code) are.
+            std::multiset<std::string> goesOn;
+            for (const Sent& e : sent)
+                if (e.number > s.number) goesOn.insert(e.code);
+            // The runs closed before each repair come first: their stores
+            // are where the repair may stop.
+            std::vector<Fault> closed, others;
+            for (const Sent& t : commandsOf(o, &ignored)) {
+                if (t.number <= s.number || t.code == "180") continue;
+                if (auto it = goesOn.find(t.code); it != goesOn.end()) {
+                    goesOn.erase(it);
+                    continue;
+                }
+                const std::string what = " then " + t.text;
+                closed.push_back({"repair", {first, "close-after-command=" + std::to_string(t.number)}, false, what, true});
+                others.push_back({"repair", {first, "server-error=" + std::to_string(t.number) + ":4003"}, true, what, true});
+                if (t.reply != 0)
+                    others.push_back({"repair", {first, "close-mid-block=" + std::to_string(t.reply)}, false, what, true});
+            }
+            faults.insert(faults.end(), closed.begin(), closed.end());
+            faults.insert(faults.end(), others.begin(), others.end());
+        }
+        if (!kind.empty() && faults.empty()) {
+            std::printf("[ sweep    ] %s repair: no command repairs after a refusal\n", name);
+            GTEST_SKIP() << name << ": no command repairs after a refusal";
+        }
+    }
+
+    int runs = 0;
+    // The stores where the repairs after a refusal may stop, by the
+    // refusal's spec.
+    std::map<std::string, std::set<std::string>> stops;
+    for (const Fault& f : faults) {
+        std::string specs;
+        for (const auto& sp : f.specs) specs += (specs.empty() ? "" : " ") + sp;
+        const bool lost = !f.refusal;
+        const std::string what = std::string(name) + " / " + specs + f.what;
+        SCOPED_TRACE(what);
+        ++runs;
+        // A server that never answers: the client's limit of inactivity is
+        // short for those runs alone (a second: every wait of the set-up
+        // meets it too, on a loaded machine), so that each ends soon.
+        struct ShortLimit {
+            int saved;
+            explicit ShortLimit(bool on) : saved(on ? ual_setreplytimeout(1000) : 0) {}
+            ~ShortLimit()
+            {
+                if (saved != 0) ual_setreplytimeout(saved);
+            }
+        } shortLimit(f.kind == "stall");
+        const Outcome o = run(f.specs, true);
+        if (!struck(o)) {
+            // A transfer fault strikes only the transfers of its direction
+            // (a bad count only a download's data).
+            if (f.kind != "transfer") ADD_FAILURE() << "the fault never struck";
+            --runs;
+            continue;
+        }
+        for (const auto& b : o.boxes)
+            std::printf("[ box      ] %s | %s | %d-%d %s\n", name, specs.c_str(), b.user, b.low, b.text.c_str());
+        if (f.repair && f.specs.back().rfind("close-after-command=", 0) == 0)
+            stops[f.specs.front()].insert(placed(o.dump));
+        // Whole: the command's local result, or the server's store and
+        // what the command shows (the window it opens).
+        const bool whole = local ? o.localWhole : placed(o.dump) == placed(effect.dump) && o.shownWhole;
+        const bool asBefore = placed(o.dump) == placed(before.dump);
+        // The outcomes granted to the row's shape (see sweepcore.h).
+        const bool mailedLeft =
+            !local && !whole && !asBefore && (shape & kMailsDraft) != 0 &&
+            mailedAndLeft(placed(before.dump), placed(effect.dump), placed(o.dump));
+        const bool draftPartly =
+            !local && !whole && !asBefore && !mailedLeft && (shape & kEditsDraft) != 0 &&
+            draftWholeButPartlyUpdated(placed(before.dump), placed(effect.dump), placed(o.dump));
+        const bool partsPartly = !local && !whole && !asBefore && (shape & kStoresParts) != 0 &&
+                                 partsPartlyStored(placed(before.dump), placed(effect.dump), placed(o.dump));
+        std::vector<std::pair<char, std::string>> problems;
+        // (a) told the truth, as the boxes' classes say it.
+        auto said = [](const Box& b) { return std::to_string(b.user) + "-" + std::to_string(b.low) + ": " + b.text; };
+        auto any = [&](std::initializer_list<BoxClass> cs) {
+            return std::any_of(o.boxes.begin(), o.boxes.end(), [&](const Box& b) {
+                return std::find(cs.begin(), cs.end(), classify(b)) != cs.end();
+            });
+        };
+        for (const auto& b : o.boxes) {
+            const BoxClass c = classify(b);
+            if (c == BoxClass::Unclassified) problems.emplace_back('a', "a box in no class of the table: " + said(b));
+            // Every reply read: the outcome is known.
+            if (f.refusal && c == BoxClass::Unknown)
+                problems.emplace_back('a', "every reply was read, yet it said the outcome is not known: " + said(b));
+            // Something was done at the server and its reply lost: never
+            // "not done".
+            if (lost && !local && !asBefore && c == BoxClass::NotDone)
+                problems.emplace_back('a', "the server's store changed and a reply was lost, yet it said not done: " +
+                                               said(b));
+            // Mailed and left: so only when the store shows it (or shows
+            // the whole effect after a lost reply); some parts left stored:
+            // never when the store is whole.
+            if (c == BoxClass::MailedLeftInOutTray && !mailedLeft && !(lost && whole))
+                problems.emplace_back('a', "the message was not mailed and left, yet it said " + said(b));
+            if (c == BoxClass::PartlyStored && whole)
+                problems.emplace_back('a', "the whole effect is stored, yet it said " + said(b));
+            // Nothing changed at the server: nothing was made or left.
+            if (!local && asBefore &&
+                (c == BoxClass::MailedLeftInOutTray || c == BoxClass::MadeLeftInOutTray ||
+                 c == BoxClass::MadeLeftInWasteBasket || c == BoxClass::CancellationStands ||
+                 c == BoxClass::PartlyStored))
+                problems.emplace_back('a', "the server's store is as before, yet it said " + said(b));
+        }
+        if (mailedLeft) {
+            // Mailed: told so, or that the outcome is unknown; never that
+            // it was not mailed.
+            if (!any({BoxClass::MailedLeftInOutTray, BoxClass::Unknown}))
+                problems.emplace_back('a', "mailed and left in the Out Tray, and the user was not told");
+            for (const auto& b : o.boxes)
+                if (classify(b) == BoxClass::NotDone) problems.emplace_back('a', "mailed, yet it said " + said(b));
+        } else if (partsPartly) {
+            if (!any({BoxClass::PartlyStored, BoxClass::Unknown}))
+                problems.emplace_back('a', "parts of the rule were left stored, and no box says so");
+        } else if (!whole) {
+            // A warning whose reason is the lost connection tells as much
+            // as an error box: nothing more reaches the server.
+            const bool told =
+                o.result != 0 ||
+                any({BoxClass::NotDone, BoxClass::Unknown, BoxClass::MailedLeftInOutTray, BoxClass::MadeLeftInOutTray,
+                     BoxClass::MadeLeftInWasteBasket, BoxClass::CancellationStands, BoxClass::PartlyStored, BoxClass::NotListed}) ||
+                std::any_of(o.boxes.begin(), o.boxes.end(),
+                            [](const Box& b) { return b.low == 1012 || b.low == 1042 || b.low == 1043; });
+            if (!told) problems.emplace_back('a', "not done, and the user was not told");
+        } else {
+            for (const auto& b : o.boxes) {
+                const BoxClass c = classify(b);
+                if (c == BoxClass::WindowBehind || c == BoxClass::Unclassified) continue;
+                if (lost && (c == BoxClass::Unknown || c == BoxClass::MailedLeftInOutTray ||
+                             c == BoxClass::MadeLeftInOutTray))
+                    continue;
+                problems.emplace_back('a', "done, yet it said " + said(b));
+            }
+        }
+        // The client's own settings: as before the command when the server
+        // holds the store as before, as after the run without faults when
+        // it holds the whole effect; either when a box says that the
+        // outcome is not known.
+        if (o.local != before.local || o.local != effect.local) {
+            const bool unknown = hasClass(o.boxes, BoxClass::Unknown);
+            const bool storeBefore = asBefore, storeEffect = placed(o.dump) == placed(effect.dump);
+            if (o.local != before.local && o.local != effect.local)
+                problems.emplace_back('a', "the client's settings are neither as before nor as the command sets them: " +
+                                               o.local);
+            else if (!unknown && storeBefore && !storeEffect && o.local != before.local)
+                problems.emplace_back('a', "the server holds the settings as before, the client holds " + o.local +
+                                               " (before: " + before.local + ")");
+            else if (!unknown && storeEffect && !storeBefore && o.local != effect.local)
+                problems.emplace_back('a', "the server holds the new settings, the client holds " + o.local +
+                                               " (set: " + effect.local + ")");
+        }
+        // (b) the windows show what the server holds.
+        for (const auto& w : o.windowFaults) problems.emplace_back('b', w);
+        // (c) nothing half made.
+        // A draft left whole but partly updated is sound once the user
+        // was told, which check (a) asks of every run not whole. A
+        // deferral called off before a failed delete stands when a box
+        // says so.
+        const std::string calledOff = withDeferralsCalledOff(placed(before.dump), o.boxes);
+        // A repair that failed leaves what it found, when a box says what
+        // was left where or that the outcome is not known.
+        const bool leftUnrepaired =
+            f.repair && stops[f.specs.front()].count(placed(o.dump)) != 0 &&
+            any({BoxClass::Unknown, BoxClass::PartlyStored, BoxClass::MadeLeftInOutTray,
+                 BoxClass::MadeLeftInWasteBasket, BoxClass::MailedLeftInOutTray, BoxClass::CancellationStands});
+        if (!asBefore && placed(o.dump) != placed(effect.dump) && !mailedLeft && !draftPartly && !partsPartly &&
+            !leftUnrepaired && (calledOff.empty() || placed(o.dump) != calledOff))
+            problems.emplace_back('c', "the server's store is neither as before nor the whole effect; against "
+                                       "the whole effect:" +
+                                           difference(placed(effect.dump), placed(o.dump)));
+        for (const auto& [check, text] : problems) ADD_FAILURE() << "(" << check << ") " << text;
     }
     std::printf("[ sweep    ] %s %s: %zu server commands, %d faulted runs, %d on later connections\n", name,
                 kind.empty() ? "all" : kind.c_str(), sent.size(), runs, elsewhere);

@@ -28,6 +28,11 @@
 //        nothing else changed), the changes lie within the draft the command
 //        edits, and the user was told (the window keeps what was typed, and
 //        the command can be given again);
+//      - a command that stores a rule's parts one by one and then the rule
+//        (kStoresParts): when a step fails and a part cannot be put back,
+//        each of the user's server files is as before or as the command
+//        stores it, nothing else changed, and a box says that parts were
+//        left stored or that the outcome is not known;
 //      - a command that mails the draft and then removes it from the Out
 //        Tray (kMailsDraft): two steps by nature. Mailed, with the draft
 //        left in the Out Tray as it was when mailed, is sound when a box
@@ -62,6 +67,11 @@ struct Outcome {
     int result = 0;
     std::vector<Box> boxes;
     bool localWhole = false;  // the command's local result is whole
+    // For a command whose effect is the server's store: what it shows
+    // besides (the window it opens) is whole.
+    bool shownWhole = true;
+    // The client's own settings that the command changes ("" none).
+    std::string local;
     std::vector<std::vector<std::string>> log;
     std::size_t actStart = 0;               // index in log of the first line of the command
     std::vector<std::string> windowFaults;  // check (b)
@@ -85,19 +95,41 @@ using LineCheck = std::function<std::string(const WindowRecord*)>;
 std::vector<std::string> windowFaults(const std::string& dump, const Snapshot& before, bool told, bool unknown,
                                       const LineCheck& lines);
 
-bool saysOutcomeUnknown(const std::string& text);
+// What a box tells of the command (by its message numbers, see
+// sweepcore.cpp).
+enum class BoxClass {
+    Unclassified,
+    NotDone,              // the command was not carried out
+    Unknown,              // its outcome is not known (a reply lost)
+    MailedLeftInOutTray,  // mailed, and the draft stays in the Out Tray
+    MadeLeftInOutTray,    // a new message made and left held in the Out Tray
+    MadeLeftInWasteBasket,  // a new message made, deleted, and still in the Waste Basket
+    CancellationStands,   // a deferral called off, the message kept
+    PartlyStored,         // some parts stored and not put back
+    WindowBehind,         // done; a window could not be brought up to date
+    NotListed,            // new mail could not be listed (the poll)
+};
+BoxClass classOf(const Box& box);
+bool saysOutcomeUnknown(const Box& box);
 
 // Sweeps one command: run(faults, act) makes one run against a fresh
 // mailbox (act false: the set-up alone, for the store before the command).
 // `local`: the command's effect is its local result (Outcome::localWhole),
 // not the server's store.
-// `kind` ("command-error", "close-after-command", "close-mid-block"; ""
-// all) limits the faulted runs to that kind, so that a command's kinds run
-// as tests of their own, side by side.
+// `kind` (the spec of a FaultKind; "" all) limits the faulted runs to that
+// kind, so that a command's kinds run as tests of their own, side by side:
+// "command-error" refused (with each server error of refusalCodes),
+// "close-after-command" closed before the reply, "close-mid-block" cut in
+// the middle of the reply, "malformed-reply" unreadable (malformed, or a bad
+// block), "transfer" each file transfer closed, refused or sent with a bad
+// count, "repair-odd"/"repair-even" a command refused and then each command
+// sent to repair it refused, closed before or in the middle of its reply
+// (the first refused among the commands at odd or even places), "stall"
+// accepted and never answered (the client's limit of inactivity shortened).
 using RunFn = std::function<Outcome(const std::vector<std::string>& faults, bool act)>;
 // What a row's command does, for the outcomes of check (c) granted to a
 // shape: flags, 0 none.
-enum Shape : unsigned { kEditsDraft = 1, kMailsDraft = 2 };
+enum Shape : unsigned { kEditsDraft = 1, kMailsDraft = 2, kStoresParts = 4 };
 void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind = "", unsigned shape = 0);
 
 // The kinds of fault, as the tests of a row are named after them.
@@ -106,7 +138,9 @@ struct FaultKind {
     const char* name;  // "Refused", "ClosedAfter", "ClosedMidReply"
 };
 inline constexpr FaultKind kFaultKinds[] = {
-    {"command-error", "Refused"}, {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"}};
+    {"command-error", "Refused"},      {"close-after-command", "ClosedAfter"}, {"close-mid-block", "ClosedMidReply"},
+    {"malformed-reply", "Unreadable"}, {"transfer", "TransferFaulted"},     {"repair-odd", "RepairFaultedA"},
+    {"repair-even", "RepairFaultedB"}, {"stall", "NeverAnswered"}};
 inline void PrintTo(const FaultKind& kind, std::ostream* os) { *os << kind.name; }
 
 }  // namespace sweep

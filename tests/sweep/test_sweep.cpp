@@ -18,6 +18,7 @@
 
 #include "fakedialogs.h"
 #include "fakeview.h"
+#include "rulefilefixture.h"
 #include "sattrib.h"
 #include "sconfigauto.h"
 #include "sconfigmail.h"
@@ -84,6 +85,24 @@ bool sendWindowOpen()
     for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
         if (w->Handle == SPH_SENDWINDOW && w->State == UWL_STATE_SHOWN) return true;
     return false;
+}
+
+// A send window shown with a message whose title holds `title`.
+bool sendWindowShowing(const std::string& title)
+{
+    for (const WindowRecord* w = Uwl_GetFirstWindow(); w != nullptr; w = w->Next)
+        if (w->Handle == SPH_SENDWINDOW && w->State == UWL_STATE_SHOWN && w->Attr.Title != nullptr &&
+            std::string(w->Attr.Title).find(title) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The client's own settings that Configure Mail changes.
+std::string mailSettings()
+{
+    return "width " + std::to_string(tGlobalConfig.TextWidth) + " add-self " +
+           std::to_string(tGlobalConfig.AddSelfToDLs) + " waste-days " + std::to_string(gWBClearDays) +
+           " list-size " + std::to_string(gDLReadSize) + " print '" + gszPrintCmd + "'";
 }
 
 int gReadHandle = 0;
@@ -170,8 +189,11 @@ const Row kRows[] = {
          return 0;
      },
      [](Sweep&) { return Sweep::messageText(gReadHandle).find("last line") != std::string::npos; }},
-    {"Reply", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_REPLY, "Hello"); }},
-    {"Forward", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_FORWARD, "Hello"); }},
+    // Whole: made at the server, and shown in the send window.
+    sweep::showing({"Reply", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_REPLY, "Hello"); }},
+                   [](Sweep&) { return sendWindowShowing("Hello"); }),
+    sweep::showing({"Forward", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_FORWARD, "Hello"); }},
+                   [](Sweep&) { return sendWindowShowing("Hello"); }),
     {"PrintInTray", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_PRINT, "Hello"); }},
     {"DeleteInTray", openAll, [](Sweep&) { return intrayCommand(SIN_CMD_DELETE, "Second"); }},
     {"CloseAndDelete",
@@ -263,36 +285,48 @@ const Row kRows[] = {
          Sco_ConfigPasswdOK("amberlin", "newpass1", "newpass1");
          return 0;
      }},
-    {"ConfigurePreferences", configure,
-     [](Sweep&) {
-         Sco_ConfigPrefsOK(1, "12", "3", "40");
-         return 0;
-     }},
-    {"ConfigurePrinter", configure,
-     [](Sweep&) {
-         Sco_ConfigPrintOK("lp -d sweep");
-         return 0;
-     }},
-    {"ConfigureAutoReply",
-     [](Sweep& t) {
-         configure(t);
-         Sco_UserConfigButton(SCO_OPT_AUTOREPLY);
-     },
-     [](Sweep&) {
-         Sco_UserOKAutoReply(1, 1, 1, 1);
-         return 0;
-     }},
-    {"ConfigureAutoForward",
-     [](Sweep& t) {
-         configure(t);
-         Sco_UserConfigButton(SCO_OPT_AUTOFORWARD);
-     },
-     [](Sweep&) {
-         // Off, with every option changed: stored without a check of the
-         // (empty) recipient list.
-         Sco_UserOKAutoForward(0, 0, 0, 0, 1, 1);
-         return 0;
-     }},
+    sweep::setting({"ConfigurePreferences", configure,
+                    [](Sweep&) {
+                        Sco_ConfigPrefsOK(1, "12", "3", "40");
+                        return 0;
+                    }},
+                   mailSettings),
+    sweep::setting({"ConfigurePrinter", configure,
+                    [](Sweep&) {
+                        Sco_ConfigPrintOK("lp -d sweep");
+                        return 0;
+                    }},
+                   mailSettings),
+    // The rule rows: the server holds an old text, list and comments, and
+    // the user has typed new ones, so that a put-back that never happens
+    // leaves the store other than before.
+    sweep::holding({"ConfigureAutoReply",
+                    [](Sweep& t) {
+                        configure(t);
+                        Sco_UserConfigButton(SCO_OPT_AUTOREPLY);
+                    },
+                    [](Sweep&) {
+                        std::ofstream(gszAAFileNames[SCO_SPECIAL_REPLYTEXT], std::ios::binary) << "Back on Monday.\n";
+                        Sco_UserOKAutoReply(1, 1, 1, 1);
+                        return 0;
+                    }},
+                   {{"file-112-501", "Out until Friday.\n"}}),
+    sweep::holding({"ConfigureAutoForward",
+                    [](Sweep& t) {
+                        configure(t);
+                        Sco_UserConfigButton(SCO_OPT_AUTOFORWARD);
+                    },
+                    [](Sweep&) {
+                        std::ofstream(gszAAFileNames[SCO_SPECIAL_FWDLIST], std::ios::binary)
+                            << rulefile::file({rulefile::distributionListRecords({"Zed"})});
+                        std::ofstream(gszAAFileNames[SCO_SPECIAL_FWDCOMMENTS], std::ios::binary) << "Please see to it.\n";
+                        // Off, with every option changed: stored without a
+                        // check of the recipient list.
+                        Sco_UserOKAutoForward(0, 0, 0, 0, 1, 1);
+                        return 0;
+                    }},
+                   {{"file-110-500", rulefile::file({rulefile::distributionListRecords({"Mike"})})},
+                    {"file-111-500", "Old comments.\n"}}),
     {"PollNewMail",
      [](Sweep& t) {
          openAll(t);
@@ -304,7 +338,13 @@ const Row kRows[] = {
      [](Sweep&) { return Sweep::position(gptIntrayWin, "News") != 0; }},
     // Exit: the session ends in a child process (the program exits); its
     // boxes come back through a file. Its effect is the save file written
-    // (logging off leaves the server's store as it was).
+    // (logging off leaves the server's store as it was). The save file is
+    // written before any server command and the windows end with the
+    // child, so "whole" and check (b) cannot fail here, and check (c) holds
+    // by nature; what can fail is the child's exit status (the program
+    // ends, status 0, whatever the server does) and every box it showed,
+    // judged by its class: the command is whole, so a box that says a
+    // thing was not done, or a refused command told as not known, fails.
     {"Exit", openAll, [](Sweep& t) { return endSession(t); },
      [](Sweep& t) { return !readFile(t.filesDir + "/.amlinsave").empty(); }},
 };

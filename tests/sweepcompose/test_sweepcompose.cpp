@@ -45,7 +45,16 @@ struct Row {
     // For a command whose effect is what the user sees (a window opened):
     // whether it is whole. Null when its effect is the server's store.
     std::function<bool(ComposeSweep&)> localWhole;
+    // For a command whose effect is the server's store and a window it
+    // opens: whether that window shows what the command made. Null: none.
+    std::function<bool(ComposeSweep&)> shown;
 };
+
+Row showing(Row row, std::function<bool(ComposeSweep&)> shown)
+{
+    row.shown = std::move(shown);
+    return row;
+}
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
@@ -87,8 +96,15 @@ public:
         if (act) o.result = row.act(*this);
         for (const auto& b : gBoxes)
             o.boxes.push_back({b.title.rfind("Warning", 0) == 0, b.user, b.low, b.title + ": " + b.text});
+        // A command of the core that failed without a box of its own leaves
+        // its reason in the error record, which the view that called it
+        // shows: that is the box the user meets.
+        if (o.result != 0 && gBoxes.empty() && (tGlobalError.userNumber != 0 || tGlobalError.lowNumber != 0))
+            o.boxes.push_back({false, tGlobalError.userNumber, tGlobalError.lowNumber,
+                               std::string(tGlobalError.userText) + "\n" + tGlobalError.lowText});
         EXPECT_EQ(0, GlobalInCallbackLoop) << "the command left its busy guard set";
         o.localWhole = row.localWhole ? row.localWhole(*this) : false;
+        o.shownWhole = row.shown ? row.shown(*this) : true;
         sim_->stop();
         o.dump = sim_->storeDump();
         o.log = sim_->log();
@@ -96,7 +112,7 @@ public:
         // A window left behind may be told of by a warning too.
         const bool told = o.result != 0 || !o.boxes.empty();
         const bool unknown = std::any_of(o.boxes.begin(), o.boxes.end(),
-                                         [](const sweep::Box& b) { return sweep::saysOutcomeUnknown(b.text); });
+                                         [](const sweep::Box& b) { return sweep::saysOutcomeUnknown(b); });
         // The containers are stand-ins that show no lines: their records
         // are checked against the server.
         o.windowFaults = sweep::windowFaults(o.dump, shown, told, unknown, nullptr);
@@ -202,10 +218,16 @@ const Row kRows[] = {
          ASSERT_EQ(1, Ssd_UserOKSettings(2, 2, 4, 1, 2, dateNextYear().c_str(), "08:15"));
      },
      [](ComposeSweep&) { return Ssd_UserCommand(SSD_CMD_MAIL); }, sweep::kEditsDraft | sweep::kMailsDraft},
-    {"ReplyQuoted", [](ComposeSweep&) { gReply = sendtest::ReplyScript{1, 1, 1, 0}; },
-     [](ComposeSweep& t) {
-         return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
-     }},
+    // Whole: made at the server, and shown in the send window with the
+    // message quoted.
+    showing({"ReplyQuoted", [](ComposeSweep&) { gReply = sendtest::ReplyScript{1, 1, 1, 0}; },
+             [](ComposeSweep& t) {
+                 return Ucc_MailMessage(UCC_MAIL_REPLY, t.inTray(), ComposeSweep::position(t.inTray(), "Plans"));
+             }},
+            [](ComposeSweep&) {
+                return Ssd_GetSendWin() != nullptr && fakewsend::gSend.subject.find("Plans") != std::string::npos &&
+                       fakewsend::gSend.text.find("> ") != std::string::npos;
+            }),
     // Reopened from the Out Tray by the send window's logic: whole when the
     // window shows the message as it was held.
     {"ReopenHeldSendWindow", holdOne,
