@@ -132,7 +132,13 @@ int Imi_CreateFolder(const char* name, int containerList)
                   {5 | UAL_INT, containerList},
                   {6 | UAL_ULONG, 0ul}}) != 0)
         return 1;
-    return lImi_ReleaseMade(folderList);
+    // The folder is made and placed: a release that fails, even with the
+    // connection, does not unmake it. A lost connection stays latched, and
+    // the caller's next command (the listing of the container) says so.
+    if (lImi_ReleaseMade(folderList) != 0)
+        Utr_Msgf("folder made, its list %d not released: %d %s", folderList, tGlobalError.lowNumber,
+                 tGlobalError.lowText);
+    return 0;
 }
 
 long lImi_AddTextAndDLToSendMessage(int newList, int blankList, const char* textFile)

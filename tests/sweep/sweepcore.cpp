@@ -611,8 +611,9 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         EXPECT_NE(placed(before.dump), placed(effect.dump)) << "the command changed nothing at the server";
         EXPECT_TRUE(effect.shownWhole) << "without faults the command's window does not show what it made";
     }
-    if (!effect.local.empty())
+    if (!effect.local.empty()) {
         EXPECT_NE(before.local, effect.local) << "without faults the client's settings stay " << before.local;
+    }
     int elsewhere = 0;
     const std::vector<Sent> sent = commandsOf(effect, &elsewhere);
     ASSERT_FALSE(sent.empty()) << "the command sent nothing";
