@@ -140,7 +140,7 @@ int Imi_ModifyItem(int list, unsigned long item, const char* title, unsigned lon
 int Imi_ReplaceDLItem(int list, unsigned long item);
 // Submits the composed message; flag set sends 4 in field 5.
 int Imi_Mail(int list, unsigned long item, int flag, ImiOutcome* outcome = nullptr);
-int Imi_CancelDeferred(const char* deferralRef);
+int Imi_CancelDeferred(const char* deferralRef, ImiOutcome* outcome = nullptr);
 int Imi_CopyItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
 int Imi_MoveItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem);
 // Deletes the item. 1 also when the reply never came (transport failure,

@@ -261,10 +261,10 @@ int Imi_Mail(int list, unsigned long item, int flag, ImiOutcome* outcome)
                   outcome);
 }
 
-int Imi_CancelDeferred(const char* deferralRef)
+int Imi_CancelDeferred(const char* deferralRef, ImiOutcome* outcome)
 {
     UTR_FUNC("Imi_CancelDeferred");
-    return single({IMI_HEAD(157), {4 | UAL_TEXT, deferralRef != nullptr ? deferralRef : ""}});
+    return single({IMI_HEAD(157), {4 | UAL_TEXT, deferralRef != nullptr ? deferralRef : ""}}, outcome);
 }
 
 int Imi_CopyItem(int sourceList, unsigned long sourceItem, int destList, unsigned long destItem)

@@ -122,7 +122,7 @@ void Ucc_ClearWindowModules() { lUcc_Modules().clear(); }
 
 void Ucc_SetPendingDeleteCheck(UccPendingDeleteCheck check)
 {
-    gPendingDeleteCheck = check != nullptr ? check : Ucc_CheckPendingDelete;
+    gPendingDeleteCheck = check != nullptr ? check : static_cast<UccPendingDeleteCheck>(Ucc_CheckPendingDelete);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // to show; only the two warnings of an update (2250, 2220) are shown here.
 #pragma once
 
+#include "iserver.h"
 #include "uwinlist.h"
 
 // Open modes of Ucc_OpenChild, passed on to the Show functions.
@@ -141,8 +142,9 @@ void Ucc_SetOpenPrintHook(ObjectType type, UccOpenPrintHook hook);
 // Deletes the entry at the position at the server and from the container's
 // window; when the Waste Basket is open elsewhere it is listed again so that
 // the item shows there. 1 when the entry is missing (no message), open
-// (2204) or the server refused (its message).
-int Ucc_DeleteChild(WindowRecord* container, int position);
+// (2204) or the server refused (its message); *outcome (when given) tells
+// what became of the delete command (unknown: its reply was lost).
+int Ucc_DeleteChild(WindowRecord* container, int position, ImiOutcome* outcome = nullptr);
 // Kinds of Ucc_MailMessage.
 constexpr int UCC_MAIL_NEW = 1;
 constexpr int UCC_MAIL_REPLY = 2;
@@ -197,12 +199,15 @@ int Ucc_CopyMove(WindowRecord* source, WindowRecord* destination, const int* pos
 // line redrawn in place, so that it shows what the entry now is also when
 // the delete or move that follows fails.
 int Ucc_CheckPendingDelete(int position);
+// The same; *cancelOutcome tells what became of the cancellation command
+// (not sent when none was needed or the user declined).
+int Ucc_CheckPendingDelete(int position, ImiOutcome* cancelOutcome);
 // After a deferred delivery was called off for a delete (moving 0) or a
 // move (moving 1) that then failed: tells the user, in a warning of its
 // own, that the cancellation stands (2224 or 2225, with the first 29
 // characters of the title). tGlobalError, the failure's reason, is kept
 // for the caller to show.
-void Ucc_TellDeferralCancelled(const char* title, int moving);
+void Ucc_TellDeferralCancelled(const char* title, int moving, int deleteUnknown = 0);
 
 // A dragged line held as the entry it shows, so that the drop finds the
 // entry again wherever its line has gone meanwhile (an In Tray poll adds

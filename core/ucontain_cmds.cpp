@@ -234,8 +234,15 @@ UccUnshownLeft lUcc_DropUnshownMessage(unsigned long itemRef)
             }
         } else if (outcome == IMI_OUTCOME_UNKNOWN) {
             // The server may have moved it into the Waste Basket; nothing
-            // more is asked of it on a connection that is gone.
+            // more is asked of it on a connection that is gone. The user
+            // never saw the message: its line goes, and the box says where
+            // it may still be.
             left = UCC_UNSHOWN_MAYBEDELETED;
+            if (tray == gptOutTrayWin) {
+                const int position = Uwl_FindChildChildNo(tray, entry);
+                Uwl_DeleteAChild(tray, entry);
+                if (position > 0) lUcc_UpdateAWindow(tray, nullptr, position, UCC_UPDATE_DELETED);
+            }
         }
     }
     if (tray != nullptr && tray != gptOutTrayWin) Ucc_CloseObject(tray, 0);
@@ -346,16 +353,17 @@ int Ucc_PrintItems(WindowRecord* container, const int* positions, int count)
     return 0;
 }
 
-int Ucc_DeleteChild(WindowRecord* container, int position)
+int Ucc_DeleteChild(WindowRecord* container, int position, ImiOutcome* outcome)
 {
     UTR_FUNC("Ucc_DeleteChild");
+    if (outcome != nullptr) *outcome = IMI_OUTCOME_NOTSENT;
     ChildRecord* entry = Uwl_FindChildByNo(container, position);
     if (entry == nullptr) return 1;
     if (Uwl_FindOpenWindow(container, entry->Attr.ItemRef) != nullptr) {
         Err_SetLowLevel(ERR_DELETEOPEN);
         return 1;
     }
-    if (Imi_DeleteItem(container->ListRef, entry->Attr.ItemRef) != 0) return 1;
+    if (Imi_DeleteItem(container->ListRef, entry->Attr.ItemRef, outcome) != 0) return 1;
     Uwl_DeleteAChild(container, entry);
     lUcc_UpdateAWindow(container, nullptr, position, UCC_UPDATE_DELETED);
     lUcc_RelistWasteBasket(container);

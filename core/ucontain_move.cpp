@@ -25,6 +25,7 @@ constexpr int ERR_NODROP = 2218;
 constexpr int ERR_PENDINGTARGET = 2222;
 constexpr int ERR_NOUPDATE = 2220;
 constexpr int WARN_CANCELLEDNOTDELETED = 2224;
+constexpr int WARN_CANCELLEDDELETEUNKNOWN = 2231;
 constexpr int WARN_CANCELLEDNOTMOVED = 2225;
 
 constexpr int MSG_CANCELDEFERRED = 1201;
@@ -82,13 +83,16 @@ bool lUcc_IntoComposedMessage(const WindowRecord* destination, bool hasTarget)
 
 }  // namespace
 
-void Ucc_TellDeferralCancelled(const char* title, int moving)
+void Ucc_TellDeferralCancelled(const char* title, int moving, int deleteUnknown)
 {
     UTR_FUNC("Ucc_TellDeferralCancelled");
     const GlobalErrorRecord failure = tGlobalError;
     char cut[30];
     lUcc_CutTitle(cut, sizeof cut, title, 29);
-    Err_SetUserLevel(moving != 0 ? WARN_CANCELLEDNOTMOVED : WARN_CANCELLEDNOTDELETED, cut);
+    Err_SetUserLevel(moving != 0          ? WARN_CANCELLEDNOTMOVED
+                     : deleteUnknown != 0 ? WARN_CANCELLEDDELETEUNKNOWN
+                                          : WARN_CANCELLEDNOTDELETED,
+                     cut);
     tGlobalError.lowNumber = 0;
     tGlobalError.lowText[0] = '\0';
     Csv_DisplayWarning();
@@ -145,9 +149,12 @@ int Ucc_DragItemLine(WindowRecord* source, const UccDragItem& item)
     return offset + position;
 }
 
-int Ucc_CheckPendingDelete(int position)
+int Ucc_CheckPendingDelete(int position) { return Ucc_CheckPendingDelete(position, nullptr); }
+
+int Ucc_CheckPendingDelete(int position, ImiOutcome* cancelOutcome)
 {
     UTR_FUNC("Ucc_CheckPendingDelete");
+    if (cancelOutcome != nullptr) *cancelOutcome = IMI_OUTCOME_NOTSENT;
     ChildRecord* entry = Uwl_FindChildByNo(gptPendingWin, position);
     if (entry == nullptr) return 1;
     const std::uint32_t deferred = entry->Attr.Deferred;
@@ -163,7 +170,7 @@ int Ucc_CheckPendingDelete(int position)
     Cat_Format(no, sizeof no, CAT_SET_UI, MSG_NO);
     if (Csv_StandardDialog(question, yes, no, "") != 1) return 0;
 
-    if (Imi_CancelDeferred(entry->Attr.DeferralRef) != 0) return -1;
+    if (Imi_CancelDeferred(entry->Attr.DeferralRef, cancelOutcome) != 0) return -1;
     // The delivery is called off: the entry is no longer deferred, so that a
     // later command on it does not ask again for a cancellation the server
     // would refuse, and its line says so at once, also when the delete or

@@ -32,6 +32,7 @@ constexpr int ERR_NOHANDLE = 3103;
 constexpr int ERR_REFILL = 3104;
 constexpr int ERR_OPEN = 3152;
 constexpr int ERR_DELETE = 3153;
+constexpr int ERR_DELETECANCELUNKNOWN = 3155;
 constexpr int ERR_CLOSE = 3154;
 constexpr int ERR_ONLYONE = 3157;
 constexpr int ERR_SELECT = 3158;
@@ -158,13 +159,14 @@ int lSot_Delete(const int* positions, int count)
         // fails too (after a lost reply the deferral may be off all the same).
         GlobalErrorRecord cancelFailure{};
         bool cancelFailed = false;
+        ImiOutcome cancelOutcome = IMI_OUTCOME_NOTSENT;
         if (t.pending) {
             const ChildRecord* before = Uwl_FindChildByNo(t.container, t.position);
             const bool deferred = before != nullptr && before->Attr.Deferred != 0;
             const std::uint32_t item = before != nullptr ? before->Attr.ItemRef : 0;
             // 0: the user kept the deferred message; -1: its cancellation
             // failed, and the entry is deleted all the same.
-            const int answer = Ucc_CheckPendingDelete(t.position);
+            const int answer = Ucc_CheckPendingDelete(t.position, &cancelOutcome);
             if (answer == 0) return 0;
             if (answer == -1) {
                 Utr_Msgf("deferred message not cancelled: %d %s", tGlobalError.lowNumber, tGlobalError.lowText);
@@ -178,8 +180,17 @@ int lSot_Delete(const int* positions, int count)
                 title = after->Attr.Title != nullptr ? after->Attr.Title : "";
             }
         }
-        if (Ucc_DeleteChild(t.container, t.position) != 0) {
-            if (cancelled) Ucc_TellDeferralCancelled(title.c_str(), 0);
+        ImiOutcome deleteOutcome = IMI_OUTCOME_NOTSENT;
+        if (Ucc_DeleteChild(t.container, t.position, &deleteOutcome) != 0) {
+            if (cancelled) Ucc_TellDeferralCancelled(title.c_str(), 0, deleteOutcome == IMI_OUTCOME_UNKNOWN);
+            if (cancelFailed && cancelOutcome == IMI_OUTCOME_UNKNOWN) {
+                // The cancellation's answer was lost (so the connection is):
+                // its reason leads, the delete's follows.
+                const std::string both = std::string(cancelFailure.lowText) + "\n\n" + tGlobalError.lowText;
+                tGlobalError.lowNumber = cancelFailure.lowNumber;
+                std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", both.c_str());
+                return ERR_DELETECANCELUNKNOWN;
+            }
             if (cancelFailed && cancelFailure.lowText[0] != '\0') {
                 const std::string both = std::string(tGlobalError.lowText) + "\n\n" + cancelFailure.lowText;
                 std::snprintf(tGlobalError.lowText, sizeof tGlobalError.lowText, "%s", both.c_str());

@@ -175,7 +175,7 @@ const std::map<int, BoxClass>& userClasses()
                       1959, 1965, 1966, 1967, 1968, 2052, 2053, 2059, 2151, 2152, 2155, 2158, 2850, 2851,
                       2852, 2853, 3152, 3153, 3250, 3350, 3351, 3352, 3356, 3702})
             t[n] = BoxClass::NotDone;
-        for (int n : {1268, 1269, 1270, 2061}) t[n] = BoxClass::Unknown;
+        for (int n : {1268, 1269, 1270, 2061, 2231, 3155}) t[n] = BoxClass::Unknown;
         t[2058] = BoxClass::MailedLeftInOutTray;
         for (int n : {2224, 2225}) t[n] = BoxClass::CancellationStands;
         for (int n : {2055, 2220, 2223, 3357}) t[n] = BoxClass::WindowBehind;
