@@ -116,7 +116,7 @@ bool saysOutcomeUnknown(const Box& box);
 // mailbox (act false: the set-up alone, for the store before the command).
 // `local`: the command's effect is its local result (Outcome::localWhole),
 // not the server's store.
-// `kind` (the spec of a FaultKind; "" all) limits the faulted runs to that
+// `kind` (a fault kind, as below; "" all) limits the faulted runs to that
 // kind, so that a command's kinds run as tests of their own, side by side:
 // "command-error" refused (with each server error of refusalCodes),
 // "close-after-command" closed before the reply, "close-mid-block" cut in
