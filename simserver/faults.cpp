@@ -32,6 +32,7 @@ const NumericFault kNumeric[] = {
     {"transfer-refuse", Kind::Status16, &Faults::transfer_refuse},
     {"transfer-close", Kind::Count, &Faults::transfer_close},
     {"transfer-bad-count", Kind::Count, &Faults::transfer_bad_count},
+    {"transfer-only", Kind::Count, &Faults::transfer_only},
 };
 
 bool in_range(Kind kind, long v) {

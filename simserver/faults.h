@@ -66,6 +66,7 @@ struct Faults {
   long transfer_refuse = 0;                   // transfer-refuse=STATUS
   long transfer_close = 0;                    // transfer-close=K
   long transfer_bad_count = 0;                // transfer-bad-count=K
+  long transfer_only = 0;                     // transfer-only=T: the transfer faults strike transfer T alone
   std::optional<unsigned> transfer_end_status;  // transfer-end-status=S
   ServerErrorFault server_error;              // server-error=N:CODE[:Q5[:Q6]]
   CommandErrorFault command_error;            // command-error=CMD:CODE[:K]

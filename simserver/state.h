@@ -34,6 +34,7 @@ struct SessionState {
   long commands = 0;            // commands received so far on this connection
   std::map<long, long> commands_by_code;  // the same, per command code
   long reply_messages = 0;      // reply messages sent so far on this connection
+  long transfers = 0;           // transfers (uploads and downloads) begun so far on this connection
 };
 
 }  // namespace sim

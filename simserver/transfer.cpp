@@ -145,9 +145,16 @@ void log_malformed(TransferContext& ctx, const std::string& what) {
   ctx.link.log().event({"malformed-transfer", what});
 }
 
+// Whether the transfer faults strike the transfer under way: every one, or
+// with transfer-only=T the T-th of the connection alone.
+bool transfer_struck(const TransferContext& ctx) {
+  const long only = ctx.link.faults().transfer_only;
+  return only == 0 || only == ctx.state.transfers;
+}
+
 // The refusal fault, or 4 before logon; 0 lets the request through.
 unsigned forced_status(TransferContext& ctx) {
-  if (ctx.link.faults().transfer_refuse != 0) {
+  if (ctx.link.faults().transfer_refuse != 0 && transfer_struck(ctx)) {
     ctx.link.fault("transfer-refuse");
     return static_cast<unsigned>(ctx.link.faults().transfer_refuse);
   }
@@ -205,7 +212,7 @@ bool upload(TransferContext& ctx, const TransferMessage& put) {
     if (!receive_transfer(ctx, m)) return false;
     if (m.type == kEnd) return finish_upload(ctx, put, m, data);
     if (!expect_type(ctx, m, kClientData, "an upload")) return false;
-    if (count == ctx.link.faults().transfer_close) {
+    if (count == ctx.link.faults().transfer_close && transfer_struck(ctx)) {
       ctx.link.fault("transfer-close");
       return false;
     }
@@ -232,7 +239,7 @@ bool second_get_matches(TransferContext& ctx, const TransferMessage& first) {
 
 std::string data_message(TransferContext& ctx, const std::string& chunk, long number) {
   unsigned count = static_cast<unsigned>(chunk.size());
-  if (number == ctx.link.faults().transfer_bad_count) {
+  if (number == ctx.link.faults().transfer_bad_count && transfer_struck(ctx)) {
     ctx.link.fault("transfer-bad-count");
     count = count < kMaxTransferData ? count + 1 : count - 1;
   }
@@ -255,7 +262,7 @@ bool send_content(TransferContext& ctx, const std::string& content, Answered& an
     sent += chunk.size();
     TransferMessage answer;
     if (!receive_transfer(ctx, answer) || !expect_type(ctx, answer, kAnswer, "a download")) return false;
-    if (number == ctx.link.faults().transfer_close) {
+    if (number == ctx.link.faults().transfer_close && transfer_struck(ctx)) {
       ctx.link.fault("transfer-close");
       return false;
     }
@@ -307,6 +314,7 @@ bool download(TransferContext& ctx, const TransferMessage& get) {
 }  // namespace
 
 bool run_transfer(TransferContext& ctx, const TransferMessage& first) {
+  if (first.type == kPut || first.type == kGet) ++ctx.state.transfers;
   if (first.type == kPut) return upload(ctx, first);
   if (first.type == kGet) return download(ctx, first);
   ctx.link.protocol_error("transfer message of type " + std::to_string(first.type) + " outside a transfer");

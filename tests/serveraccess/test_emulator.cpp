@@ -376,6 +376,33 @@ TEST(AgainstEmulator, TransferFaults)
     std::system((std::string("rm -rf ") + dir).c_str());
 }
 
+// transfer-only=T: the transfer faults strike the T-th transfer of the
+// connection alone; the transfers before it go through.
+TEST(AgainstEmulator, TransferFaultsStrikeOnlyTheTransferNamed)
+{
+    char dir[] = "/tmp/amlemuXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string local = std::string(dir) + "/f";
+    std::ofstream(local, std::ios::binary) << std::string(9000, 'z');
+    for (const char* fault : {"transfer-refuse=4", "transfer-close=1", "transfer-bad-count=1"}) {
+        SCOPED_TRACE(fault);
+        Emulator sim({.faults = {fault, "transfer-only=3"}});
+        ASSERT_TRUE(sim.ok());
+        Client client;
+        ASSERT_EQ(0, client.connect());
+        ASSERT_EQ(0, client.login("demo", "amberlin"));
+        // Transfers 1 and 2 (an upload, a download) go through.
+        ASSERT_EQ(0, ual_sendfile(&client.st, local.c_str(), client.workFile.c_str(), 4));
+        ASSERT_EQ(0, ual_recvfile(&client.st, (local + ".1").c_str(), client.workFile.c_str(), 4));
+        EXPECT_EQ(std::string(9000, 'z'), readFile(local + ".1"));
+        EXPECT_TRUE(sim.events("fault").empty());
+        // Transfer 3 is struck.
+        EXPECT_EQ(-1, ual_recvfile(&client.st, (local + ".2").c_str(), client.workFile.c_str(), 4));
+        EXPECT_EQ(1u, sim.events("fault").size());
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+}
+
 TEST(AgainstEmulator, FileSizeLimitFailsTheDownload)
 {
     Emulator sim;

@@ -635,8 +635,10 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
             faults.push_back({"malformed-reply", {"bad-block=" + std::to_string(s.reply)}, false, ""});
         }
     }
-    // The transfers of the command: every transfer of the connection is
-    // faulted alike, so only a command whose set-up makes none.
+    // The transfers of the command: without a transfer in the set-up,
+    // every transfer of the connection is faulted alike; after set-up
+    // transfers, each of the command's transfers in turn (transfer-only,
+    // counted on the command's connection).
     const bool transferring = transfers(effect, effect.actStart, effect.log.size());
     const bool setupTransfers = transfers(effect, 0, effect.actStart);
     if (wanted("transfer") && transferring && !setupTransfers) {
@@ -644,10 +646,25 @@ void sweepCommand(const char* name, bool local, const RunFn& run, const std::str
         faults.push_back({"transfer", {"transfer-refuse=4"}, true, ""});
         faults.push_back({"transfer", {"transfer-bad-count=1"}, false, ""});
     }
-    if (kind == "transfer" && !(transferring && !setupTransfers)) {
-        std::printf("[ sweep    ] %s transfer: %s\n", name,
-                    transferring ? "its set-up transfers files too" : "the command transfers no file");
-        GTEST_SKIP() << name << (transferring ? ": its set-up transfers files too" : ": no transfer");
+    if (wanted("transfer") && transferring && setupTransfers) {
+        long onConnection = 0;
+        for (std::size_t i = 0; i < effect.log.size(); ++i) {
+            const auto& l = effect.log[i];
+            if (l.empty()) continue;
+            if (l[0] == "connect") onConnection = 0;
+            if (l[0] != "put" && l[0] != "get") continue;
+            ++onConnection;
+            if (i < effect.actStart) continue;
+            const std::string only = "transfer-only=" + std::to_string(onConnection);
+            const std::string what = " (transfer " + std::to_string(onConnection) + ": " + l[0] + ")";
+            faults.push_back({"transfer", {"transfer-close=1", only}, false, what});
+            faults.push_back({"transfer", {"transfer-refuse=4", only}, true, what});
+            faults.push_back({"transfer", {"transfer-bad-count=1", only}, false, what});
+        }
+    }
+    if (kind == "transfer" && !transferring) {
+        std::printf("[ sweep    ] %s transfer: the command transfers no file\n", name);
+        GTEST_SKIP() << name << ": no transfer";
     }
     // Two faults: the first refused, then each command that the client
     // sends because of it (a put-back, a relisting, a second delete)
