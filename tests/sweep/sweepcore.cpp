@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "deadline.h"
 #include "exuak.h"
 #include "iserver.h"
 
@@ -595,8 +596,15 @@ bool struck(const Outcome& o)
 
 }  // namespace
 
-void sweepCommand(const char* name, bool local, const RunFn& run, const std::string& kind, unsigned shape)
+void sweepCommand(const char* name, bool local, const RunFn& runOnce, const std::string& kind, unsigned shape)
 {
+    // Each run has the deadline of a test of its own: a run that hangs still
+    // fails, and a row with many faulted runs is not cut short by their sum
+    // on a slow machine.
+    const RunFn run = [&runOnce](const std::vector<std::string>& specs, bool act) {
+        testsupport::setDeadline(testsupport::defaultDeadline());
+        return runOnce(specs, act);
+    };
     const Outcome before = run({}, false);
     ASSERT_FALSE(::testing::Test::HasFailure());
     const Outcome effect = run({}, true);
