@@ -9,7 +9,7 @@
 // services, 201-253 configuration keywords and texts, 301-302 About box,
 // 701-704 In Tray headings, 901-902 message window, 1801-1805 control panel,
 // 1902-1904 error box titles, 3001 question box title. Set 10 (error
-// texts): 1003-1048 mail-server interface, 1102-1114 system services,
+// texts): 1003-1048 mail-server interface, 1102-1115 system services,
 // 1201-1264 configuration files, 1701-1760 In Tray, 1901-1970 message
 // window, 2201-2254 object layer, 2850-2854 control panel.
 #include "catalog.h"
@@ -343,6 +343,7 @@ const CatalogueEntry gCatalogueTable[] = {
     {10, 1112, "The link %s belongs to another user\nin a folder that every user may change.\nIt is not followed: choose another name."},
     {10, 1113, "The file %s belongs to %s\nin a folder that every user may change.\nIt is not written: choose another name."},
     {10, 1114, "The file %s changed while the question was open:\nit is not the file the question was about.\nNothing was saved: try again."},
+    {10, 1115, "The name %s leads through too many links\n(or through a loop of links).\nChoose another name."},
 
     // --- set 10: configuration files ---
     {10, 1201, "Unable to open amlintypes file for reading.\nContact your system administrator."},

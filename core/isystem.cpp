@@ -1,6 +1,7 @@
 // The client's contacts with the operating system.
 #include "isystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cwchar>
@@ -14,6 +15,7 @@
 #include <vector>
 #include <pwd.h>
 #include <csignal>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -332,6 +334,60 @@ time_t Isy_GetModifyDate(const char* path)
 
 namespace {
 int lIsy_FindForWriting(const char* path, std::string& target, bool& exists, struct stat& info);
+int lIsy_OpenFolderOf(const char* path);
+const char* lIsy_BaseOf(const char* path);
+bool lIsy_RemoveIn(int folder, const char* name, dev_t dev, ino_t ino);
+void lIsy_LetGo(IsyFileId* made);
+
+// Makes the file that a check for writing found missing: empty and
+// private, created exclusively in its folder, so that a dangling link is
+// never followed to create a file somewhere else. 1 made, 0 refused
+// (reported). seen, when given, keeps the folder and what was made.
+int lIsy_MakeChecked(const char* path, IsyFileId* seen)
+{
+    const char* name = lIsy_BaseOf(path);
+    if (name[0] == '\0' || std::strlen(name) >= sizeof seen->name) {
+        errno = path[0] == '\0' ? ENOENT : name[0] == '\0' ? EISDIR : ENAMETOOLONG;
+        Isy_ReportFileError(path);
+        return 0;
+    }
+    const int folder = lIsy_OpenFolderOf(path);
+    if (folder < 0) {
+        Isy_ReportFileError(path);
+        return 0;
+    }
+    const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        const int failure = errno;
+        close(folder);
+        errno = failure;
+        Isy_ReportFileError(path);
+        return 0;
+    }
+    struct stat made;
+    const bool known = fstat(fd, &made) == 0;
+    bool done = known && fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && done) {
+        done = false;
+        failure = errno;
+    }
+    if (!done) {
+        if (known) (void)lIsy_RemoveIn(folder, name, made.st_dev, made.st_ino);
+        close(folder);
+        errno = failure;
+        Isy_ReportFileError(path);
+        return 0;
+    }
+    if (seen == nullptr) {
+        close(folder);
+        return 1;
+    }
+    *seen = IsyFileId{true, made.st_dev, made.st_ino};
+    seen->folder = folder;
+    std::snprintf(seen->name, sizeof seen->name, "%s", name);
+    return 1;
+}
 }  // namespace
 
 int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen)
@@ -339,13 +395,18 @@ int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen)
     UTR_FUNC("Isy_CheckPath");
     if (path == nullptr) path = "";
     if (seen != nullptr) *seen = IsyFileId{};
-    if (forWriting) {
+    if (forWriting && path[0] != '\0') {
         // Nothing another user planted in a shared folder decides where the
         // text goes: refused before any question.
         std::string target;
         bool exists = false;
         struct stat found;
-        if (path[0] != '\0' && lIsy_FindForWriting(path, target, exists, found) == 2) return 0;
+        const int resolved = lIsy_FindForWriting(path, target, exists, found);
+        if (resolved == 2) return 0;
+        if (resolved == 1 && errno == ELOOP) {
+            Isy_ReportFileError(path);
+            return 0;
+        }
     }
     struct stat info;
     if (stat(path, &info) != 0) {
@@ -353,28 +414,7 @@ int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen)
             Isy_ReportFileError(path);
             return 0;
         }
-        // Created exclusively, so that a dangling link is never followed to
-        // create a file somewhere else.
-        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            Isy_ReportFileError(path);
-            return 0;
-        }
-        bool done = fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-        int failure = errno;
-        struct stat made;
-        if (seen != nullptr && fstat(fd, &made) == 0) *seen = IsyFileId{true, made.st_dev, made.st_ino};
-        if (close(fd) != 0 && done) {
-            done = false;
-            failure = errno;
-        }
-        if (!done) {
-            unlink(path);
-            errno = failure;
-            Isy_ReportFileError(path);
-            return 0;
-        }
-        return 1;
+        return lIsy_MakeChecked(path, seen);
     }
     // The system decides whether this user may open the file as asked.
     if (faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) != 0) {
@@ -394,6 +434,18 @@ int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen)
     return 2;
 }
 
+void Isy_EndCheck(IsyFileId* seen, int remove)
+{
+    UTR_FUNC("Isy_EndCheck");
+    if (seen == nullptr || seen->folder < 0) return;
+    const int failure = errno;
+    if (remove && !lIsy_RemoveIn(seen->folder, seen->name, seen->dev, seen->ino)) {
+        Utr_Msgf("file %s not removed: its name no longer leads to the file made", seen->name);
+    }
+    lIsy_LetGo(seen);
+    errno = failure;
+}
+
 void Isy_ReportFileError(const char* path)
 {
     int failure = errno;  // before anything else can change it
@@ -407,6 +459,7 @@ void Isy_ReportFileError(const char* path)
     case ENAMETOOLONG: number = 1106; break;
     case EISDIR: number = 1104; break;
     case ENOSPC: number = 1105; break;
+    case ELOOP: number = 1115; break;
     default: number = 1109; break;
     }
     if (path == nullptr) {
@@ -524,72 +577,245 @@ bool lIsy_CopyWhole(int from, int to)
     return ftruncate(to, 0) == 0 && lIsy_CopyBytes(from, to);
 }
 
-// What became of a file overwritten by lIsy_Overwrite.
-enum class IsyOverwrite { done, untouched, failed };
-
 // Writes the whole of from (length bytes) over to. The room for it is
 // reserved first, so that no byte of to is given up before the new bytes
 // have their place: until the end, to keeps every old byte not yet
 // overwritten, and it is cut to length last. A file system that cannot
-// reserve room has to cut to first. untouched: the room could not be had
-// and to is as it was (the reason in errno).
-IsyOverwrite lIsy_Overwrite(int from, int to, long length)
+// reserve room has to cut to first. False on failure, the reason in errno:
+// to may then have changed in any way (a reservation that fails may have
+// grown it already).
+bool lIsy_Overwrite(int from, int to, long length)
 {
     const int reserved = length > 0 ? gReserveCall(to, length) : 0;
     if (reserved != 0) {
         if (reserved != EOPNOTSUPP && reserved != ENOSYS && reserved != EINVAL) {
             errno = reserved;
-            return IsyOverwrite::untouched;
+            return false;
         }
-        if (ftruncate(to, 0) != 0) return IsyOverwrite::untouched;
+        if (ftruncate(to, 0) != 0) return false;
     }
-    if (!lIsy_CopyBytes(from, to) || ftruncate(to, static_cast<off_t>(length)) != 0) return IsyOverwrite::failed;
-    return IsyOverwrite::done;
+    return lIsy_CopyBytes(from, to) && ftruncate(to, static_cast<off_t>(length)) == 0;
 }
 
-// Syncs the folder of path, so that a name made in it outlives a crash.
-void lIsy_SyncFolderOf(const std::string& path)
+// Reads count bytes of fd at offset into bytes. False when fewer are there.
+bool lIsy_ReadAt(int fd, char* bytes, long count, long offset)
 {
-    const std::string folder = lIsy_FolderOf(path.c_str());
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
-    close(fd);
+    for (long done = 0; done < count;) {
+        const ssize_t got = pread(fd, bytes + done, static_cast<std::size_t>(count - done), static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
 }
 
-// A new private file (mode 0600) to hold the old content of target while
-// it is rewritten in place: named after it, in the user's home folder,
-// where it outlives a reboot and the user finds it (among the temporary
-// files when the home folder takes no file); its name in name. -1 when it
-// could not be made (reported, naming it).
-int lIsy_NewAsideFile(const char* target, std::string& name)
+// Whether fd holds exactly the length bytes that copy holds.
+bool lIsy_HoldsCopy(int fd, int copy, long length)
 {
-    constexpr const char* kSuffix = ".old-XXXXXX";
-    const std::size_t suffixLen = std::strlen(kSuffix);
-    const char* slash = std::strrchr(target, '/');
-    std::string base = slash != nullptr ? slash + 1 : target;
-    if (base.size() > NAME_MAX - suffixLen) base.resize(NAME_MAX - suffixLen);
-    std::string home;
-    if (const char* dir = lIsy_Env("HOME"); dir != nullptr && dir[0] == '/') {
-        home = dir;
-        while (home.size() > 1 && home.back() == '/') home.pop_back();
-        if (home == "/") home.clear();
-    }
-    if (!home.empty() || lIsy_Env("HOME") != nullptr) {
-        name = home + "/" + base + kSuffix;
-        if (name.size() < ISY_PATHMAX) {
-            const int fd = mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0) return fd;
-            Utr_Msgf("no copy of %s in the home folder: %s", target, std::strerror(errno));
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_size != static_cast<off_t>(length)) return false;
+    constexpr long kChunk = 65536;
+    std::vector<char> mine(kChunk);
+    std::vector<char> theirs(kChunk);
+    for (long offset = 0; offset < length; offset += kChunk) {
+        const long count = std::min(kChunk, length - offset);
+        if (!lIsy_ReadAt(fd, mine.data(), count, offset) || !lIsy_ReadAt(copy, theirs.data(), count, offset) ||
+            std::memcmp(mine.data(), theirs.data(), static_cast<std::size_t>(count)) != 0) {
+            return false;
         }
     }
-    name = lIsy_TmpFolder() + "/" + base + kSuffix;
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        lIsy_ReplaceFailed(name.c_str());
-        return -1;
+    return true;
+}
+
+// Puts the old content (length bytes, kept in copy) back into target,
+// unless target still holds it. True once target is seen to hold it whole.
+bool lIsy_PutBack(int copy, int target, long length)
+{
+    if (lIsy_HoldsCopy(target, copy, length)) return true;
+    return lIsy_Overwrite(copy, target, length) && fsync(target) == 0 && lIsy_HoldsCopy(target, copy, length);
+}
+
+// Six letters and digits drawn at random, into out (7 bytes with the NUL).
+void lIsy_RandomLetters(char* out)
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No random bytes to be had yet: the clock and a count, enough for
+        // names that are made exclusively and tried again when taken.
+        static unsigned long long count = 0;
+        struct timespec now {};
+        (void)clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long mixed = (static_cast<unsigned long long>(now.tv_nsec) ^
+                                    (static_cast<unsigned long long>(getpid()) << 32)) + ++count * 0x9E3779B97F4A7C15ULL;
+        for (unsigned char& byte : bytes) {
+            mixed = mixed * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(mixed >> 56);
+        }
     }
-    return fd;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) out[i] = kLetters[bytes[i] % (sizeof kLetters - 1)];
+    out[sizeof bytes] = '\0';
+}
+
+// Makes a new private file (mode 0600, open for reading and writing) in
+// folder, named name with its last six characters replaced by letters and
+// digits that no file there has yet; never follows a link. The
+// descriptor, or -1 with the reason in errno.
+int lIsy_MakeFileIn(int folder, std::string& name)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        char letters[7];
+        lIsy_RandomLetters(letters);
+        name.replace(name.size() - 6, 6, letters);
+        const int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Removes the entry name of folder when it is still the file dev/ino, and
+// nothing else. True when removed.
+bool lIsy_RemoveIn(int folder, const char* name, dev_t dev, ino_t ino)
+{
+    struct stat info;
+    if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != dev || info.st_ino != ino) {
+        return false;
+    }
+    return unlinkat(folder, name, 0) == 0;
+}
+
+// Lets go of the folder held for a file made in it.
+void lIsy_LetGo(IsyFileId* made)
+{
+    lIsy_Close(&made->folder);
+    made->name[0] = '\0';
+}
+
+// The last name of path (after its last "/").
+const char* lIsy_BaseOf(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// Opens the folder of path, to make and remove names in it (O_PATH: no
+// permission to read it is needed). -1 with the reason in errno.
+int lIsy_OpenFolderOf(const char* path)
+{
+    return open(lIsy_FolderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The name of entry in the folder dir.
+std::string lIsy_Join(const std::string& dir, const std::string& entry)
+{
+    return dir == "/" ? "/" + entry : dir + "/" + entry;
+}
+
+// The copy of a file's old content, kept aside while the file is rewritten
+// in place.
+struct IsyAside {
+    int fd = -1;
+    IsyFileId where;   // its folder, held open, its name there and the file
+    std::string name;  // its whole name, for the messages
+    IsyAside() = default;
+    IsyAside(const IsyAside&) = delete;
+    IsyAside& operator=(const IsyAside&) = delete;
+    ~IsyAside()
+    {
+        lIsy_Close(&fd);
+        lIsy_LetGo(&where);
+    }
+};
+
+// Gives the copy in folder (named from there) the name to keeps, its last
+// six characters chosen anew until no file has it: a file is never
+// replaced. False with the reason in errno.
+bool lIsy_NameCopy(int folder, const std::string& from, std::string& to)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        char letters[7];
+        lIsy_RandomLetters(letters);
+        to.replace(to.size() - 6, 6, letters);
+        if (renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+        // A file system that cannot rename without replacing: a second
+        // name, which is never made over a file, then the first one goes.
+        if (linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+            (void)unlinkat(folder, from.c_str(), 0);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Copies the old content of target (open as fd) into the folder dir: it is
+// written under a temporary name of its own, synced, and only then named
+// base.old-XXXXXX, so that a file of that name always holds the whole old
+// content. True with aside filled; false with the reason in errno, and no
+// file of the copy's left in dir.
+bool lIsy_CopyInto(const std::string& dir, int target, const std::string& base, IsyAside& aside)
+{
+    int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0 && errno == EACCES) folder = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    std::string partial = "." + base + ".part-XXXXXX";
+    std::string kept = base + ".old-XXXXXX";
+    const int fd = lIsy_MakeFileIn(folder, partial);
+    struct stat made;
+    const bool known = fd >= 0 && fstat(fd, &made) == 0;
+    if (!known || !lIsy_CopyBytes(target, fd) || fsync(fd) != 0 || !lIsy_NameCopy(folder, partial, kept)) {
+        const int failure = errno;
+        if (known) (void)lIsy_RemoveIn(folder, partial.c_str(), made.st_dev, made.st_ino);
+        if (fd >= 0) close(fd);
+        close(folder);
+        errno = failure;
+        return false;
+    }
+    (void)fsync(folder);  // the name outlives a crash
+    aside.fd = fd;
+    aside.where = IsyFileId{true, made.st_dev, made.st_ino};
+    aside.where.folder = folder;
+    std::snprintf(aside.where.name, sizeof aside.where.name, "%s", kept.c_str());
+    aside.name = lIsy_Join(dir, kept);
+    return true;
+}
+
+// Keeps the old content of target (open as fd; its name targetName) aside
+// while it is rewritten in place: in the user's home folder, where it
+// outlives a reboot and the user finds it, named after the file; among the
+// temporary files when the home folder cannot take or hold it (a HOME that
+// is not an absolute path counts as none). False when it could be kept
+// nowhere (reported, naming the file being saved).
+bool lIsy_KeepAside(int target, const char* targetName, IsyAside& aside)
+{
+    constexpr std::size_t kRoom = NAME_MAX - 13;  // "." before, ".part-XXXXXX" after
+    std::string base = lIsy_BaseOf(targetName);
+    if (base.size() > kRoom) base.resize(kRoom);
+    std::vector<std::string> folders;
+    if (const char* home = lIsy_Env("HOME"); home != nullptr && home[0] == '/') {
+        std::string dir = home;
+        while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        folders.push_back(dir);
+    }
+    folders.push_back(lIsy_TmpFolder());
+    int failure = ENOENT;
+    for (const std::string& dir : folders) {
+        if (lIsy_Join(dir, base).size() + 13 >= ISY_PATHMAX) {
+            failure = ENAMETOOLONG;
+        } else if (lIsy_CopyInto(dir, target, base, aside)) {
+            return true;
+        } else {
+            failure = errno;
+        }
+        Utr_Msgf("no copy of %s in %s: %s", targetName, dir.c_str(), std::strerror(failure));
+    }
+    errno = failure;
+    lIsy_ReplaceFailed(targetName);
+    return false;
 }
 
 // The kernel's rules for shared folders (fs.protected_symlinks and
@@ -604,17 +830,18 @@ bool lIsy_Foreign(const struct stat& entry, const struct stat& folder)
 }
 
 // Resolves path as the system would, following every link on the way, but
-// no link that lIsy_Foreign refuses. 0 with the name reached in out (an
-// absolute path whose last name may not exist); 1 with the reason in
-// errno; 2 when a link was refused, its name in refused.
+// no link that lIsy_Foreign refuses. A relative path is walked from the
+// working folder itself, whatever the length of its name. 0 with the name
+// reached in out (absolute for an absolute path, else relative to the
+// working folder; its last name may not exist); 1 with the reason in errno
+// (ELOOP for too many links, a loop among them); 2 when a link was refused,
+// its name in refused.
 int lIsy_Resolve(const char* path, std::string& out, std::string& refused)
 {
-    std::string done;  // resolved so far, "" for the root
-    if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr) return 1;
-        done = std::strcmp(cwd, "/") == 0 ? "" : cwd;
-    }
+    bool absolute = path[0] == '/';
+    std::string done;  // resolved so far: "" for the root, or for the working folder
+    int ups = 0;       // of a relative name: how many leading ".." it has
+    const auto here = [&]() -> std::string { return done.empty() ? (absolute ? "/" : ".") : done; };
     std::vector<std::string> rest;  // the names still to walk, the next last
     const auto push = [&rest](const std::string& text) {
         std::size_t end = text.size();
@@ -633,10 +860,19 @@ int lIsy_Resolve(const char* path, std::string& out, std::string& refused)
         rest.pop_back();
         if (name == ".") continue;
         if (name == "..") {
-            done.erase(done.empty() ? 0 : done.rfind('/'));
+            // Every name walked is a folder, links followed: a ".." takes
+            // the last one off, or climbs above the working folder.
+            const bool named = !done.empty() && (absolute || std::count(done.begin(), done.end(), '/') + 1 > ups);
+            if (named) {
+                const std::size_t slash = done.rfind('/');
+                done.erase(slash == std::string::npos ? 0 : slash);
+            } else if (!absolute) {
+                done = done.empty() ? ".." : done + "/..";
+                ++ups;
+            }
             continue;
         }
-        const std::string next = done + "/" + name;
+        const std::string next = absolute || !done.empty() ? done + "/" + name : name;
         struct stat info;
         if (lstat(next.c_str(), &info) != 0) {
             if (errno != ENOENT || !rest.empty()) return 1;
@@ -649,7 +885,7 @@ int lIsy_Resolve(const char* path, std::string& out, std::string& refused)
                 errno = ELOOP;
                 return 1;
             }
-            if (lstat(done.empty() ? "/" : done.c_str(), &folder) != 0) return 1;
+            if (lstat(here().c_str(), &folder) != 0) return 1;
             if (lIsy_Foreign(info, folder)) {
                 refused = next;
                 return 2;
@@ -658,13 +894,17 @@ int lIsy_Resolve(const char* path, std::string& out, std::string& refused)
             const ssize_t got = readlink(next.c_str(), target, sizeof target - 1);
             if (got < 0) return 1;
             target[got] = '\0';
-            if (target[0] == '/') done.clear();
+            if (target[0] == '/') {
+                done.clear();
+                absolute = true;
+                ups = 0;
+            }
             push(target);
             continue;
         }
         done = next;
     }
-    out = done.empty() ? "/" : done;
+    out = here();
     return 0;
 }
 
@@ -731,20 +971,59 @@ void lIsy_RemoveStaged(IsyReplace* replace)
 }
 
 // Releases everything Isy_BeginReplace made: the new content, the new file
-// beside the target, the target when it made it.
+// beside the target, the target when it made it. What it made is removed
+// through the folder it made it in, and only while the name there still
+// leads to it.
 void lIsy_Release(IsyReplace* replace)
 {
     lIsy_Close(&replace->content);
     const int failure = errno;
-    if (replace->temp[0] != '\0' && unlink(replace->temp) != 0) Utr_Msgf("file %s not removed", replace->temp);
-    replace->temp[0] = '\0';
-    lIsy_RemoveStaged(replace);
-    if (replace->created && replace->targetFd >= 0 && lIsy_SameFile(replace->targetFd, replace->target)) {
-        (void)unlink(replace->target);
+    const char* made = replace->temp[0] != '\0' ? replace->temp : replace->created ? replace->target : nullptr;
+    if (made != nullptr && replace->made.folder >= 0 &&
+        !lIsy_RemoveIn(replace->made.folder, replace->made.name, replace->made.dev, replace->made.ino)) {
+        Utr_Msgf("file %s not removed: its name no longer leads to the file made", made);
     }
+    replace->temp[0] = '\0';
     replace->created = false;
+    lIsy_LetGo(&replace->made);
+    lIsy_RemoveStaged(replace);
     errno = failure;
     lIsy_Close(&replace->targetFd);
+}
+
+// Makes the new file name (a name beside the target, its last six
+// characters "XXXXXX" chosen here, or the target itself when exclusive),
+// through the target's folder, which the replacement then holds as what it
+// made. The descriptor, or -1 with the reason in errno.
+int lIsy_MakeBesideTarget(IsyReplace* replace, char* name, bool exclusive)
+{
+    int folder = lIsy_OpenFolderOf(replace->target);
+    if (folder < 0) return -1;
+    std::string entry = lIsy_BaseOf(name);
+    int fd = -1;
+    if (entry.size() >= sizeof replace->made.name) {
+        errno = ENAMETOOLONG;
+    } else if (exclusive) {
+        fd = openat(folder, entry.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    } else {
+        fd = lIsy_MakeFileIn(folder, entry);
+    }
+    struct stat made;
+    if (fd >= 0 && fstat(fd, &made) != 0) {
+        const int failure = errno;
+        close(fd);
+        fd = -1;
+        errno = failure;
+    }
+    if (fd < 0) {
+        lIsy_Close(&folder);
+        return -1;
+    }
+    std::memcpy(name + (lIsy_BaseOf(name) - name), entry.c_str(), entry.size());
+    replace->made = IsyFileId{true, made.st_dev, made.st_ino};
+    replace->made.folder = folder;
+    std::snprintf(replace->made.name, sizeof replace->made.name, "%s", entry.c_str());
+    return fd;
 }
 
 // Begins a replacement in place: the new content goes to a private
@@ -766,7 +1045,7 @@ int lIsy_BeginInPlace(IsyReplace* replace, const struct stat* old)
     } else {
         // A new file whose name leaves no room for a temporary name beside
         // it: made empty now, and removed again on failure.
-        const int fd = open(replace->target, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = lIsy_MakeBesideTarget(replace, replace->target, true);
         if (fd < 0) return lIsy_ReplaceFailed(replace->target);
         replace->targetFd = fd;
         replace->created = true;
@@ -795,37 +1074,42 @@ sigset_t lIsy_EndingSignals()
     return set;
 }
 
+// Holds the ending signals for its scope: they are delivered at its end.
+class IsyEndingSignalsHeld {
+public:
+    IsyEndingSignalsHeld()
+    {
+        const sigset_t ending = lIsy_EndingSignals();
+        (void)sigprocmask(SIG_BLOCK, &ending, &previous_);
+    }
+    ~IsyEndingSignalsHeld() { (void)sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    IsyEndingSignalsHeld(const IsyEndingSignalsHeld&) = delete;
+    IsyEndingSignalsHeld& operator=(const IsyEndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Writes the new content into the target in place. The old content is
-// copied aside first, into a file named after the target in the user's
-// home folder, and the new content is given its room before any old byte
-// is given up; any failure puts the old content back. 0 done; 1 failed and
-// the target is as it was; ISY_REPLACE_DAMAGED when the old content could
-// not be put back: the message names the copy that keeps it.
+// copied aside first (lIsy_KeepAside), and the new content is given its
+// room before any old byte is given up; after any failure the target is
+// compared with the copy and put back from it where it differs. The copy
+// is removed once the target is seen whole, old or new. 0 done; 1 failed
+// and the target is as it was; ISY_REPLACE_DAMAGED when the old content
+// could not be put back: the message names the copy that keeps it.
 int lIsy_CommitInPlace(IsyReplace* replace)
 {
+    // From before the copy is made until the file is whole again.
+    const IsyEndingSignalsHeld held;
     const int target = replace->targetFd;
     struct stat old;
     struct stat content;
     if (fstat(target, &old) != 0 || fstat(replace->content, &content) != 0) {
         return lIsy_ReplaceFailed(replace->target);
     }
-    std::string asideName;
-    int aside = -1;
-    if (!replace->created) {
-        aside = lIsy_NewAsideFile(replace->target, asideName);
-        if (aside < 0) return 1;  // reported: the target is untouched
-        if (!lIsy_CopyWhole(target, aside) || fsync(aside) != 0) {
-            lIsy_ReplaceFailed(asideName.c_str(), aside);
-            (void)unlink(asideName.c_str());
-            return 1;
-        }
-        lIsy_SyncFolderOf(asideName);
-    }
-    const sigset_t ending = lIsy_EndingSignals();
-    sigset_t previous;
-    (void)sigprocmask(SIG_BLOCK, &ending, &previous);
-    const IsyOverwrite outcome = lIsy_Overwrite(replace->content, target, static_cast<long>(content.st_size));
-    bool written = outcome == IsyOverwrite::done && fsync(target) == 0;
+    IsyAside aside;
+    if (!replace->created && !lIsy_KeepAside(target, replace->target, aside)) return 1;  // reported; untouched
+    bool written = lIsy_Overwrite(replace->content, target, static_cast<long>(content.st_size)) && fsync(target) == 0;
     int reason = written ? 0 : errno;
     if (written && (replace->created || replace->mode != replace->beginMode)) {
         // A file this replacement made, or a mode the caller changed.
@@ -850,25 +1134,23 @@ int lIsy_CommitInPlace(IsyReplace* replace)
             replace->targetFd = fd;
         }
     }
-    bool whole = written || outcome == IsyOverwrite::untouched;
-    if (!whole && aside >= 0) {
-        whole = replace->targetFd >= 0 &&
-                lIsy_Overwrite(aside, replace->targetFd, static_cast<long>(old.st_size)) == IsyOverwrite::done &&
-                fsync(replace->targetFd) == 0;
+    bool whole = written;
+    if (!whole && aside.fd >= 0) {
+        whole = replace->targetFd >= 0 && lIsy_PutBack(aside.fd, replace->targetFd, static_cast<long>(old.st_size));
     }
-    if (aside >= 0) {
-        close(aside);
-        if (whole) {
-            (void)unlink(asideName.c_str());
-        } else {
-            Utr_Msgf("the old content of %s is kept in %s", replace->target, asideName.c_str());
+    if (aside.fd >= 0) {
+        if (!whole) {
+            Utr_Msgf("the old content of %s is kept in %s", replace->target, aside.name.c_str());
+        } else if (!lIsy_RemoveIn(aside.where.folder, aside.where.name, aside.where.dev, aside.where.ino)) {
+            Utr_Msgf("copy %s not removed: its name no longer leads to it", aside.name.c_str());
         }
     }
-    if (written) replace->created = false;
-    (void)sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (written) return 0;
+    if (written) {
+        replace->created = false;
+        return 0;
+    }
     if (!whole && !replace->created) {
-        Err_SetLowLevel(1111, asideName.c_str(), replace->target);
+        Err_SetLowLevel(1111, aside.name.c_str(), replace->target);
         return ISY_REPLACE_DAMAGED;
     }
     errno = reason;
@@ -965,7 +1247,7 @@ int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace, co
     if (written < 0 || static_cast<std::size_t>(written) >= sizeof replace->temp) {
         errno = ENAMETOOLONG;
     } else {
-        fd = mkostemp(replace->temp, O_CLOEXEC);  // O_EXCL, mode 0600
+        fd = lIsy_MakeBesideTarget(replace, replace->temp, false);  // exclusive, mode 0600
     }
     if (fd < 0) {
         replace->temp[0] = '\0';
@@ -1067,11 +1349,11 @@ int Isy_CommitReplace(IsyReplace* replace)
         return 1;
     }
     // The name still names the file made for it: anything put in its place
-    // is never renamed over the target.
+    // is never renamed over the target (and never removed: the release
+    // removes the file made, through its folder, or nothing).
     if (!lIsy_SameFile(replace->content, replace->temp)) {
         errno = EEXIST;
         lIsy_ReplaceFailed(replace->target);
-        replace->temp[0] = '\0';  // not ours to remove
         lIsy_Release(replace);
         return 1;
     }
@@ -1088,6 +1370,7 @@ int Isy_CommitReplace(IsyReplace* replace)
         return 1;
     }
     replace->temp[0] = '\0';
+    lIsy_LetGo(&replace->made);  // the file made is the target now
     // The new name on disk too; the file is in place whatever this gives.
     std::string folder(replace->target);
     folder.erase(folder.find_last_of('/') + 1);

@@ -55,12 +55,23 @@ struct IsyFileId {
     bool exists = false;  // false: no file there
     dev_t dev = 0;
     ino_t ino = 0;
+    // A file the check made: the folder it made it in, held open from then
+    // on (-1 otherwise), and its name there. Isy_EndCheck lets go of it.
+    int folder = -1;
+    char name[256] = "";
 };
 // Checks a chosen file: 0 refused (reported), 1 a new file made empty for
 // writing, 2 an existing file. For writing, a link or a file of another
 // user in a shared folder (sticky, writable by others) is refused as the
-// replacement refuses it. seen, when given, receives the file checked.
+// replacement refuses it. seen, when given, receives the file checked; when
+// the check made the file, seen also holds its folder until Isy_EndCheck.
 int Isy_CheckPath(const char* path, int forWriting, IsyFileId* seen = nullptr);
+// Ends a check that made a file. With remove, that file is removed again --
+// through the folder held since it was made, and only while its name there
+// still leads to it: whatever the chosen name leads to by then (another
+// user may have put a link to another folder in place of a folder on the
+// way) is never removed. Does nothing after a check that made no file.
+void Isy_EndCheck(IsyFileId* seen, int remove);
 void Isy_ReportFileError(const char* path);
 
 // Replacing a file whole or not at all, keeping what it is: its owner,
@@ -84,12 +95,21 @@ void Isy_ReportFileError(const char* path);
 // SIGTERM and SIGHUP wait until the file is whole again, and the old content
 // is put back on any failure; the copy is removed once the file is whole.
 // A new file takes newMode. Isy_AbandonReplace removes the new content.
-// Every failure leaves the old file as it was, removes what the replacement
-// made and names in its message what failed (the file, or the folder it
-// could not create in) -- except when the old content could not be put back
-// either: then Isy_CommitReplace gives ISY_REPLACE_DAMAGED, keeps the copy
-// and its message (1111) says that the file may be damaged and names the
-// copy; callers show that message as it is.
+// The copy is written under a temporary name of its own and takes its name
+// (<name>.old-XXXXXX) only once it is whole and synced, so that a file of
+// that name always holds the whole old content; a home folder that cannot
+// hold it (full, over its quota or its size limit) passes it to the
+// temporary files. After any failure the old file is compared with the
+// copy, and put back from it where it differs (a reservation that failed
+// may have grown the file already); the copy is removed only once the file
+// is seen whole, old or new. Every failure leaves the old file as it was,
+// removes what the replacement made (through the folder it made it in, and
+// only while the name there still leads to it) and names in its message
+// what failed (the file, or the folder it could not create in) -- except
+// when the old content could not be put back either: then
+// Isy_CommitReplace gives ISY_REPLACE_DAMAGED, keeps the copy and its
+// message (1111) says that the file may be damaged and names the copy;
+// callers show that message as it is.
 //
 // The kernel's rules for shared folders hold for every name resolved here:
 // a link in a sticky folder that others may write is followed only when it
@@ -114,6 +134,7 @@ struct IsyReplace {
     bool inPlace = false;             // the content is written into the old file
     bool created = false;             // the old file did not exist: made by the replacement
     unsigned beginMode = 0;           // the old file's mode when the replacement began
+    IsyFileId made;                   // temp, or the target when it made it: the file, its folder (held) and name there
     char staged[ISY_PATHMAX] = "";    // Isy_ReplaceFileName's file; "" when none
 };
 int Isy_BeginReplace(const char* path, unsigned newMode, IsyReplace* replace, const IsyFileId* asked = nullptr);

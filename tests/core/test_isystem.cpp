@@ -1636,3 +1636,331 @@ TEST(ReplaceFile, AfterAFailedCloseNoOtherFileGetsTheOldContent)
     EXPECT_EQ("2 " + string(kDamaged) + f.home + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
     EXPECT_EQ(old, readAll(f.home + "/" + kept[0]));
 }
+
+namespace {
+
+const string kFull = "Out of disk space while writing file\n";
+
+// The 1105 message of file.
+string outOfSpace(const string& file)
+{
+    return "1 " + kFull + file + ".\nFree up some disk space and try again.";
+}
+
+// Files of a folder named like the kept copy of saved.txt.
+std::vector<string> copiesIn(const string& folder)
+{
+    std::vector<string> copies;
+    for (const string& name : namesIn(folder)) {
+        if (std::regex_match(name, std::regex(R"(saved\.txt\.old-[A-Za-z0-9]{6})"))) copies.push_back(name);
+    }
+    return copies;
+}
+
+// A reservation that grows the file by a third of what it asked for, then
+// fails for want of room, as ext4 does; later reservations go through.
+int gGrowCalls = 0;
+int growThenFail(int fd, long length)
+{
+    if (++gGrowCalls > 1) return posix_fallocate(fd, 0, length);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return errno;
+    const long grown = info.st_size + (length - info.st_size) / 3;
+    if (grown > info.st_size && ftruncate(fd, grown) != 0) return errno;
+    return ENOSPC;
+}
+
+}  // namespace
+
+// A reservation that fails after it has grown the file (ext4 does that)
+// has changed the file: it is put back to its old size and bytes before
+// the box says that nothing changed, and the copy goes only then; when it
+// cannot be put back, the box names the copy.
+TEST(ReplaceFile, AReservationThatGrowsTheFileBeforeFailingIsUndone)
+{
+    const string old = string(10000, 'o');
+    const string fresh = string(300000, 'n');
+    for (const bool putBackFails : {false, true}) {
+        SCOPED_TRACE(putBackFails ? "the put-back fails" : "the put-back mends it");
+        InPlaceFixture f(old);
+        WriteSeam seam(f.file, [putBackFails](int) { return !putBackFails; });
+        gGrowCalls = 0;
+        Isy_SetReplaceReserveCall(growThenFail);
+        const string seen = replaceWith(f.file, fresh);
+        EXPECT_LE(1, gGrowCalls);
+        const std::vector<string> kept = namesIn(f.home);
+        if (!putBackFails) {
+            EXPECT_EQ(outOfSpace(f.file), seen);
+            EXPECT_EQ(static_cast<off_t>(old.size()), statOf(f.file).st_size) << "the file stays grown";
+            EXPECT_TRUE(old == readAll(f.file)) << "the file is not as it was";
+            EXPECT_TRUE(kept.empty()) << "the copy was left";
+        } else {
+            ASSERT_EQ(1u, kept.size()) << "the copy of a file that is not whole was removed";
+            EXPECT_EQ("2 " + string(kDamaged) + f.home + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
+            EXPECT_TRUE(old == readAll(f.home + "/" + kept[0]));
+        }
+        EXPECT_EQ(2u, statOf(f.file).st_nlink);
+        EXPECT_TRUE(namesIn(f.tmp).empty());
+    }
+}
+
+// The same on a real ext4 file system, nearly full: a file with a second
+// name is saved in place; a content that does not fit leaves it as it was,
+// byte for byte, and one that fits is written whole.
+TEST(ReplaceFile, OnANearlyFullExt4DiskAFailedSaveLeavesTheFileWhole)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system image";
+    const string old = string(9999, 'o') + "\n";
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool fits;
+    } cases[] = {
+        {"3,000,000 bytes with 200 KB free", 3000000, false},
+        {"100,000 bytes with 200 KB free", 100000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const string image = dir / "ext4.img";
+        const string mountPoint = dir / "fs";
+        const string home = dir / "home";
+        ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
+        ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+        ASSERT_EQ(0, mkdir((dir / "tmp").c_str(), 0700));
+        EnvGuard env;
+        env.set("HOME", home);
+        env.set("TMPDIR", dir / "tmp");
+        const string fresh(c.size, 'n');
+        const string seen = inChild(
+            [&]() -> string {
+                const string make = "truncate -s 32M '" + image + "' && mkfs.ext4 -q -F '" + image + "' >/dev/null 2>&1";
+                if (std::system(make.c_str()) != 0) return "no file system: mkfs.ext4 failed";
+                // A mount of this child's own, gone with it.
+                if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                    return string("no file system: ") + std::strerror(errno);
+                }
+                const string mountIt = "mount -o loop '" + image + "' '" + mountPoint + "' >/dev/null 2>&1";
+                if (std::system(mountIt.c_str()) != 0) return "no file system: no loop device could be set up";
+                const string file = mountPoint + "/saved.txt";
+                if (!coretest::writeFile(file, old) || link(file.c_str(), (mountPoint + "/second").c_str()) != 0) {
+                    return string("no file");
+                }
+                // Filled, then 200 KB freed.
+                const string filler = mountPoint + "/filler";
+                const int fd = open(filler.c_str(), O_WRONLY | O_CREAT, 0600);
+                const string block(65536, 'f');
+                off_t size = 0;
+                for (ssize_t put; fd >= 0 && (put = write(fd, block.data(), block.size())) > 0;) size += put;
+                if (fd < 0 || fsync(fd) != 0 || ftruncate(fd, size - 200 * 1024) != 0 || fsync(fd) != 0) {
+                    return string("no filler");
+                }
+                close(fd);
+                sync();
+                const string result = replaceWith(file, fresh);
+                const string now = readAll(file);
+                const string held = now == fresh ? "new" : now == old ? "old" : std::to_string(now.size()) + " bytes";
+                return result + "|" + held + "|" + std::to_string(namesIn(home).size());
+            },
+            60);
+        if (seen.rfind("no file system: ", 0) == 0) GTEST_SKIP() << "no ext4 image can be mounted here: " << seen;
+        if (c.fits) {
+            EXPECT_EQ("0|new|0", seen);
+        } else {
+            EXPECT_EQ(outOfSpace(mountPoint + "/saved.txt") + "|old|0", seen);
+        }
+    }
+}
+
+namespace {
+
+// The write seam on the copies: writes to a file in one of gFolders (by its
+// name, as the system shows it) count, and call gOnCopyWrite with the
+// folder and the count so far; it may fail the write (an errno value).
+std::vector<string> gFolders;
+int gCopyWrites = 0;
+std::function<int(const string&, int)> gOnCopyWrite;
+
+long copyWrite(int fd, const void* bytes, unsigned long count, long offset)
+{
+    char name[PATH_MAX];
+    const ssize_t got = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), name, sizeof name - 1);
+    if (got > 0 && gOnCopyWrite) {
+        const string file(name, static_cast<size_t>(got));
+        for (const string& folder : gFolders) {
+            if (file.rfind(folder + "/", 0) != 0) continue;
+            if (const int failure = gOnCopyWrite(folder, ++gCopyWrites); failure != 0) {
+                errno = failure;
+                return -1;
+            }
+        }
+    }
+    return static_cast<long>(pwrite(fd, bytes, count, offset));
+}
+
+struct CopySeam {
+    CopySeam(std::vector<string> folders, std::function<int(const string&, int)> onWrite)
+    {
+        gFolders = std::move(folders);
+        gCopyWrites = 0;
+        gOnCopyWrite = std::move(onWrite);
+        Isy_SetReplaceWriteCall(copyWrite);
+    }
+    ~CopySeam()
+    {
+        Isy_SetReplaceWriteCall(nullptr);
+        gOnCopyWrite = nullptr;
+        gFolders.clear();
+    }
+    CopySeam(const CopySeam&) = delete;
+    CopySeam& operator=(const CopySeam&) = delete;
+};
+
+}  // namespace
+
+// A file named like the kept copy holds the whole old content or does not
+// exist: the copy is written under a name of its own and named only once
+// whole, and an ending signal waits from before the copy is made.
+TEST(ReplaceFile, TheCopyTakesItsNameOnlyOnceWhole)
+{
+    const string old = string(300000, 'o') + "\n";
+    const string fresh = string(200000, 'n') + "\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        InPlaceFixture f(old);
+        const string seen = inChild([&] {
+            struct sigaction deflt {};
+            deflt.sa_handler = SIG_DFL;
+            if (signal != SIGKILL) sigaction(signal, &deflt, nullptr);
+            CopySeam seam({f.home}, [signal](const string&, int n) {
+                if (n == 2) kill(getpid(), signal);
+                return 0;
+            });
+            return replaceWith(f.file, fresh);
+        });
+        EXPECT_EQ("killed by signal " + std::to_string(signal), seen);
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(old == readAll(f.file));
+            EXPECT_TRUE(copiesIn(f.home).empty()) << "a partial copy is named like the kept copy";
+        } else {
+            EXPECT_TRUE(fresh == readAll(f.file)) << "the save did not end before the signal";
+            EXPECT_TRUE(namesIn(f.home).empty()) << "the copy was left";
+        }
+        EXPECT_TRUE(namesIn(f.tmp).empty());
+    }
+}
+
+// A home folder that cannot hold the copy (full, over its quota, past the
+// size limit) passes it to the temporary files; where neither takes it the
+// box names the file being saved, never a file the save removed.
+TEST(ReplaceFile, AHomeFolderThatCannotHoldTheCopyPassesItOn)
+{
+    const string old = string(200000, 'o') + "\n";
+    const string fresh = string(100000, 'n') + "\n";
+    struct Case {
+        const char* name;
+        int failure;         // of every write of a copy in the home folder
+        bool tmpFails;       // the temporary files take none either
+        bool writeFails;     // the save's own writes fail, and the put-back
+    } cases[] = {
+        {"a full home folder", ENOSPC, false, false},
+        {"a home folder over its quota", EDQUOT, false, false},
+        {"a home folder past the size limit", EFBIG, false, false},
+        {"a full home folder, the file not put back", ENOSPC, false, true},
+        {"an unreadable disk under the home folder, the file not put back", EIO, false, true},
+        {"no room anywhere", ENOSPC, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InPlaceFixture f(old);
+        CopySeam seam({f.home, f.tmp}, [&c, &f](const string& folder, int) {
+            if (folder == f.home) return c.failure;
+            return c.tmpFails ? ENOSPC : 0;
+        });
+        if (c.writeFails) {
+            // The file itself takes its first write; every later one fails.
+            gSeamFile = statOf(f.file).st_ino;
+            gSeamWrites = 0;
+            Isy_SetReplaceWriteCall([](int fd, const void* bytes, unsigned long count, long offset) -> long {
+                struct stat info {};
+                if (fstat(fd, &info) == 0 && info.st_ino == gSeamFile && ++gSeamWrites > 1) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return copyWrite(fd, bytes, count, offset);
+            });
+        }
+        const string seen = replaceWith(f.file, fresh);
+        gSeamFile = 0;
+        EXPECT_TRUE(namesIn(f.home).empty()) << "something was left in the home folder";
+        if (c.tmpFails) {
+            EXPECT_EQ(outOfSpace(f.file), seen);
+            EXPECT_TRUE(old == readAll(f.file));
+            EXPECT_TRUE(namesIn(f.tmp).empty());
+        } else if (c.writeFails) {
+            const std::vector<string> kept = namesIn(f.tmp);
+            ASSERT_EQ(1u, kept.size()) << "no copy among the temporary files";
+            EXPECT_EQ("2 " + string(kDamaged) + f.tmp + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
+            EXPECT_TRUE(old == readAll(f.tmp + "/" + kept[0]));
+        } else {
+            EXPECT_EQ("0", seen);
+            EXPECT_TRUE(fresh == readAll(f.file));
+            EXPECT_TRUE(namesIn(f.tmp).empty());
+        }
+    }
+}
+
+// The same with the home folder on a small file system of its own and the
+// file on another one with room: the save goes through.
+TEST(ReplaceFile, AFullHomeFileSystemDoesNotStopASaveElsewhere)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+    TempDir dir;
+    const string home = dir / "home";
+    const string tmp = dir / "tmp";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+    const string file = dir / "saved.txt";
+    const string old = string(200 * 1024, 'o');
+    ASSERT_TRUE(coretest::writeFile(file, old));
+    ASSERT_EQ(0, link(file.c_str(), (dir / "second").c_str()));
+    EnvGuard env;
+    env.set("HOME", home);
+    env.set("TMPDIR", tmp);
+    const string seen = inChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", home.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return string("no file system: ") + std::strerror(errno);
+        }
+        return replaceWith(file, "the new content\n") + "|" + std::to_string(namesIn(home).size()) + "|" +
+               std::to_string(namesIn(tmp).size());
+    });
+    EXPECT_EQ("0|0|0", seen);
+    EXPECT_EQ("the new content\n", readAll(file));
+}
+
+// A HOME that is not an absolute path counts as none: the copy goes among
+// the temporary files, never to a folder that HOME does not name.
+TEST(ReplaceFile, AHomeThatIsNoAbsolutePathCountsAsNone)
+{
+    const string old = "the old content\n";
+    for (const char* home : {"relhome", "relhome/", "./relhome", ""}) {
+        SCOPED_TRACE(string("HOME=") + home);
+        InPlaceFixture f(old);
+        f.env.set("HOME", string(home));
+        ASSERT_EQ(0, mkdir((f.dir / "relhome").c_str(), 0700));
+        const int cwd = open(".", O_RDONLY | O_DIRECTORY);
+        ASSERT_EQ(0, chdir(f.dir.path().c_str()));
+        // The file takes its first write, then its writes and the put-back
+        // fail: the box names the copy.
+        WriteSeam seam(f.file, [](int n) { return n == 1; });
+        const string seen = replaceWith(f.file, string(100000, 'n'));
+        EXPECT_EQ(0, fchdir(cwd));
+        close(cwd);
+        const std::vector<string> kept = namesIn(f.tmp);
+        ASSERT_EQ(1u, kept.size()) << "no copy among the temporary files: " << seen;
+        EXPECT_EQ("2 " + string(kDamaged) + f.tmp + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
+        EXPECT_TRUE(namesIn(f.dir / "relhome").empty());
+        EXPECT_TRUE(namesIn(f.home).empty());
+    }
+}
