@@ -387,11 +387,12 @@ int lStx_SaveToFile(WindowRecord* win)
     // item cannot.
     std::string saved;
     (void)lStx_SavedText(win, false, &saved);
-    if (lStx_Save(saved, path, false, &checked) == 0) return 0;
-    // The empty file the check has just made goes again; a file that was
-    // there stays as it was.
-    if (check == 1) (void)unlink(path);
-    return 1;
+    const int result = lStx_Save(saved, path, false, &checked) == 0 ? 0 : 1;
+    // After a failure the empty file the check made goes again (that file
+    // only, whatever the name leads to by now); a file that was there stays
+    // as it was.
+    Isy_EndCheck(&checked, result != 0);
+    return result;
 }
 
 // Whether the window takes the text at its insertion point: its own text

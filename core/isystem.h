@@ -92,8 +92,8 @@ void Isy_ReportFileError(const char* path);
 // (<name>.old-XXXXXX; among the temporary files when the home folder takes
 // none), the new length is reserved before any old byte is given up (where
 // the file system can reserve), the file is cut to length last, SIGINT,
-// SIGTERM and SIGHUP wait until the file is whole again, and the old content
-// is put back on any failure; the copy is removed once the file is whole.
+// SIGTERM and SIGHUP wait from before the copy is made until the file is
+// whole again, and the old content is put back on any failure.
 // A new file takes newMode. Isy_AbandonReplace removes the new content.
 // The copy is written under a temporary name of its own and takes its name
 // (<name>.old-XXXXXX) only once it is whole and synced, so that a file of

@@ -15,6 +15,9 @@ packages=(
   # unshare (util-linux) and ip: the tests that use the server port each run
   # in a network namespace of their own.
   util-linux iproute2
+  # mkfs.ext4 and mount: a save on a nearly full ext4 image is tested on a
+  # loop device.
+  e2fsprogs mount
   # The demo's linked application: documents open in vi inside an xterm.
   xterm vim
 )

@@ -304,8 +304,7 @@ int Scr_ExportDialog(WindowRecord* container, int position)
 
     // The item comes into a new file of its own and replaces the chosen one
     // (the file a link names, for a link) only once it is complete, so that
-    // a failed transfer or a full disk leaves an existing file as it was. A
-    // file the check has just made goes again after a failure.
+    // a failed transfer or a full disk leaves an existing file as it was.
     IsyReplace replace;
     int result = 0;
     if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace, &checked) != 0) {
@@ -328,6 +327,8 @@ int Scr_ExportDialog(WindowRecord* container, int position)
             result = 1;
         }
     }
-    if (result != 0 && check == 1) (void)unlink(path.c_str());
+    // A file the check made goes again after a failure: that file only,
+    // whatever the chosen name leads to by now.
+    Isy_EndCheck(&checked, result != 0);
     return result;
 }

@@ -71,6 +71,7 @@ int Wtx_CloseTextWindow(WindowHandle handle, int* x, int* y, int* columns, int* 
 const char* Wtx_GetText(WindowHandle handle, int* columns)
 {
     gText.calls.push_back("get " + std::to_string(handle));
+    if (gText.onGetText) gText.onGetText();
     fakewtext::Window* w = fakewtext::window(handle);
     if (columns != nullptr) *columns = 0;
     if (w == nullptr) return nullptr;

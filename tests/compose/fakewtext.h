@@ -3,6 +3,7 @@
 // so that the text logic runs without X.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Windows {
     std::vector<std::string> calls;  // "show 301", "close 301", "put 301 1", "raise 301", ...
     bool failShow = false;           // Show returns 0
     int closeX = 15, closeY = 25, closeColumns = 66, closeHeight = 444;  // what Close reports
+    std::function<void()> onGetText;  // called by each Wtx_GetText before it answers
 };
 
 extern Windows gText;

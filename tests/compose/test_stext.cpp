@@ -1154,6 +1154,45 @@ TEST_F(TextLogic, SaveToFileWritesOnlyTheFileTheQuestionAskedAbout)
     EXPECT_TRUE(std::filesystem::is_symlink(chosen));
 }
 
+// A save that fails removes the file its check made, and nothing else:
+// another user who owns a folder on the chosen path may rename its
+// subfolder away after the check and put a link to the user's home folder
+// in its place, where a file of the same name is the user's own.
+TEST_F(TextLogic, AFailedSaveToFileRemovesOnlyTheFileItMade)
+{
+    WindowRecord* win = openText("Notes");
+    ASSERT_NE(nullptr, win);
+    fakewtext::Window& w = shown(win);
+    w.text = "the text\n";
+    const std::string shared = dir_ + "/shared";
+    const std::string home = dir_ + "/home";
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir((shared + "/sub").c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+    writeFile(home + "/report.txt", "the user's own report\n");
+    const std::string chosen = shared + "/sub/report.txt";
+    bool madeBeforeTheSwap = false;
+    bool swapped = false;
+    fakewtext::gText.onGetText = [&] {
+        // Once: the check has made the file by the time the text is taken.
+        if (swapped) return;
+        swapped = true;
+        madeBeforeTheSwap = std::filesystem::exists(chosen);
+        std::filesystem::rename(shared + "/sub", shared + "/away");
+        std::filesystem::create_directory_symlink(home, shared + "/sub");
+    };
+    gChosen.push_back(chosen);
+    gBoxes.clear();
+    EXPECT_NE(0, Stx_UserCommand(win->Handle, STX_CMD_SAVETOFILE));
+    fakewtext::gText.onGetText = nullptr;
+    EXPECT_TRUE(madeBeforeTheSwap);
+    ASSERT_EQ(1u, gBoxes.size());
+    EXPECT_EQ(2155, gBoxes[0].user);
+    EXPECT_EQ("the user's own report\n", readFile(home + "/report.txt")) << "the user's own file was touched";
+    EXPECT_TRUE(entriesOf(shared + "/away").empty()) << "the file the check made was left";
+    EXPECT_EQ("the text\n", w.text);
+}
+
 TEST_F(TextLogic, MergeFileInsertsAtTheInsertionPoint)
 {
     WindowRecord* win = openText("Notes");

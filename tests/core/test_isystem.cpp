@@ -1964,3 +1964,116 @@ TEST(ReplaceFile, AHomeThatIsNoAbsolutePathCountsAsNone)
         EXPECT_TRUE(namesIn(f.home).empty());
     }
 }
+
+// A file that a check for writing made is removed again only through the
+// folder it was made in, and only while the name there still leads to it:
+// whatever the chosen name leads to by then is left alone.
+TEST(CheckPath, AFileTheCheckMadeIsRemovedOnlyWhileItsNameLeadsToIt)
+{
+    enum class Change { none, kept, replaced, renamedAway, folderSwapped };
+    struct Case {
+        const char* name;
+        Change change;
+    } cases[] = {
+        {"nothing changed", Change::none},
+        {"the file is kept", Change::kept},
+        {"another file put in its place", Change::replaced},
+        {"the file renamed within its folder", Change::renamedAway},
+        {"its folder renamed away and a link to the home folder put in its place", Change::folderSwapped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const string shared = dir / "shared";
+        const string home = dir / "home";
+        ASSERT_EQ(0, mkdir(shared.c_str(), 0777));
+        ASSERT_EQ(0, mkdir((shared + "/sub").c_str(), 0777));
+        ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+        ASSERT_TRUE(coretest::writeFile(home + "/report.txt", "the user's own report\n"));
+        const string chosen = shared + "/sub/report.txt";
+        IsyFileId made;
+        Err_Clear();
+        ASSERT_EQ(1, Isy_CheckPath(chosen.c_str(), 1, &made)) << tGlobalError.lowText;
+        EXPECT_LE(0, made.folder);
+        string survivor;  // the file that must outlive the clean-up
+        switch (c.change) {
+        case Change::none:
+        case Change::kept: break;
+        case Change::replaced:
+            ASSERT_TRUE(coretest::writeFile(shared + "/swap", "another file\n"));
+            ASSERT_EQ(0, rename((shared + "/swap").c_str(), chosen.c_str()));
+            survivor = chosen;
+            break;
+        case Change::renamedAway:
+            ASSERT_EQ(0, rename(chosen.c_str(), (shared + "/sub/moved.txt").c_str()));
+            survivor = shared + "/sub/moved.txt";
+            break;
+        case Change::folderSwapped:
+            ASSERT_EQ(0, rename((shared + "/sub").c_str(), (shared + "/away").c_str()));
+            ASSERT_EQ(0, symlink(home.c_str(), (shared + "/sub").c_str()));
+            break;
+        }
+        const string before = survivor.empty() ? "" : readAll(survivor);
+        Isy_EndCheck(&made, c.change != Change::kept);
+        EXPECT_EQ(-1, made.folder);
+        Isy_EndCheck(&made, 1);  // a second end does nothing
+        EXPECT_EQ("the user's own report\n", readAll(home + "/report.txt")) << "the user's own file was removed";
+        struct stat info {};
+        switch (c.change) {
+        case Change::none: EXPECT_NE(0, lstat(chosen.c_str(), &info)) << "the file made was left"; break;
+        case Change::kept: EXPECT_EQ(0, lstat(chosen.c_str(), &info)); break;
+        case Change::replaced:
+        case Change::renamedAway: EXPECT_EQ(before, readAll(survivor)); break;
+        case Change::folderSwapped:
+            EXPECT_NE(0, lstat((shared + "/away/report.txt").c_str(), &info)) << "the file made was left";
+            break;
+        }
+    }
+}
+
+// A loop of links, or too many of them, is named as such; a relative name
+// is walked from the working folder itself, also when the name of that
+// folder is longer than the system's limit for a path.
+TEST(CheckPath, LinksThatLoopAndRelativeNamesInADeepFolder)
+{
+    TempDir dir;
+    ASSERT_EQ(0, symlink("loop-b", (dir / "loop-a").c_str()));
+    ASSERT_EQ(0, symlink("loop-a", (dir / "loop-b").c_str()));
+    const string loopText = " leads through too many links\n(or through a loop of links).\nChoose another name.";
+    for (const string& name : {dir / "loop-a", dir / "loop-a/file.txt"}) {
+        SCOPED_TRACE(name);
+        Err_Clear();
+        EXPECT_EQ(0, Isy_CheckPath(name.c_str(), 1));
+        EXPECT_EQ("The name " + name + loopText, string(tGlobalError.lowText));
+        EXPECT_EQ("1 The name " + name + loopText, replaceWith(name, "text\n"));
+    }
+
+    const string seen = inChild([&]() -> string {
+        // About 5,000 bytes of folder names below dir.
+        if (chdir(dir.path().c_str()) != 0) return "no chdir";
+        const string part(200, 'd');
+        for (int i = 0; i < 25; ++i) {
+            if (mkdir(part.c_str(), 0700) != 0 || chdir(part.c_str()) != 0) return "no deep folder";
+        }
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) != nullptr) return "the working folder's name is not too long";
+        if (mkdir("sub", 0700) != 0 || !coretest::writeFile("sub/linked.txt", "old\n") ||
+            symlink("sub/linked.txt", "link") != 0) {
+            return "no sub";
+        }
+        string result;
+        const std::vector<string> names{"plain.txt", "sub/../dotted.txt", "link", "../" + part + "/up.txt"};
+        for (const string& name : names) {
+            Err_Clear();
+            const int check = Isy_CheckPath(name.c_str(), 1);
+            result += std::to_string(check) + (check == 0 ? string(" ") + tGlobalError.lowText : "") + " " +
+                      replaceWith(name, "in " + name + "\n") + ";";
+        }
+        const bool written = readAll("plain.txt") == "in plain.txt\n" && readAll("dotted.txt") == "in sub/../dotted.txt\n" &&
+                             readAll("sub/linked.txt") == "in link\n" && readAll("up.txt").rfind("in ../", 0) == 0;
+        return result + (written ? "written" : "not written");
+    });
+    EXPECT_EQ("1 0;1 0;2 0;1 0;written", seen);
+    // A tree too deep for the usual walk of names.
+    EXPECT_EQ(0, std::system(("rm -rf '" + dir.path() + "/" + string(200, 'd') + "'").c_str()));
+}

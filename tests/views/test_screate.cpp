@@ -4,10 +4,13 @@
 #include "itemdialogsfixture.h"
 
 #include "screate.h"
+#include "exuak.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -507,6 +510,57 @@ TEST_F(ItemDialogsCreate, ExportWritesOnlyTheFileTheQuestionAskedAbout)
     EXPECT_TRUE(std::filesystem::is_symlink(out));
     EXPECT_EQ(before, commands(sim, "170").size()) << "the item was fetched for nothing";
     EXPECT_TRUE(temporaryFiles().empty());
+}
+
+// A failed Export removes the file its check made, and nothing else:
+// another user who owns a folder on the chosen path renames its subfolder
+// away during the download and puts a link to the user's home folder in
+// its place. The new content is not put there, and the user's own file of
+// that name stays.
+TEST_F(ItemDialogsCreate, AFailedExportRemovesOnlyTheFileItMade)
+{
+    Mailbox box(kStore);
+    Emulator sim({.mailbox = box.dir()});
+    ASSERT_TRUE(sim.ok());
+    WindowRecord* projects = openFolder({"Projects"});
+    ASSERT_NE(nullptr, projects);
+    static std::string shared;
+    static std::string home;
+    static int swaps;
+    static bool madeBeforeTheSwap;
+    shared = files_ + "/shared";
+    home = files_ + "/home";
+    swaps = 0;
+    madeBeforeTheSwap = false;
+    ASSERT_EQ(0, ::mkdir(shared.c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir((shared + "/sub").c_str(), 0777));
+    ASSERT_EQ(0, ::mkdir(home.c_str(), 0700));
+    writeFile(home + "/report.txt", "the user's own report\n");
+    // The swap comes with the first bytes of the download.
+    const UalSocketCalls swapping{
+        [](int socket, void* buffer, size_t count, int flags) -> ssize_t {
+            if (swaps++ == 0) {
+                madeBeforeTheSwap = std::filesystem::exists(shared + "/sub/report.txt");
+                std::filesystem::rename(shared + "/sub", shared + "/away");
+                std::filesystem::create_directory_symlink(home, shared + "/sub");
+            }
+            return ::recv(socket, buffer, count, flags);
+        },
+        [](int socket, const void* buffer, size_t count, int flags) -> ssize_t {
+            return ::send(socket, buffer, count, flags);
+        }};
+    fakedialogs::gChosenPath = shared + "/sub/report.txt";
+    ual_raw_setcalls(&swapping);
+    Err_Clear();
+    const int result = Scr_ExportDialog(projects, positionIn(projects, "Notes"));
+    ual_raw_setcalls(nullptr);
+    EXPECT_TRUE(madeBeforeTheSwap) << "the download began before the check made the file";
+    EXPECT_EQ(1, result);
+    EXPECT_NE(0, tGlobalError.lowNumber);
+    EXPECT_EQ("the user's own report\n", readFile(home + "/report.txt")) << "the user's own file was touched";
+    EXPECT_TRUE(std::filesystem::is_empty(shared + "/away")) << "what the export made there was left";
+    EXPECT_TRUE(temporaryFiles().empty());
+    Err_Clear();
 }
 
 TEST_F(ItemDialogsCreate, ExportRefusesContainersAndUnusableFiles)
