@@ -12,9 +12,13 @@
 #include "vstandrd.h"
 #include "xmwrap.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
 #include <Xm/Protocols.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,6 +310,61 @@ TEST_F(ModalBoxes, ABoxDestroyedWhileItsLoopRunsEndsTheLoop) {
   runFromTimer([] { XtDestroyWidget(XtParent(Wer_GetErrorBox())); });
   Wer_ShowErrorBox("gone", "gone", 1);
   EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+}
+
+// ---- Escape ----
+
+// A box of this module as the program opens it: the call that runs its
+// loop, and the box it waits on (looked up while the loop runs).
+struct BoxKind {
+  const char* what;
+  std::function<int()> run;    // runs the loop; the answer (1 for the error box)
+  std::function<Widget()> box;
+};
+
+const std::vector<BoxKind>& onlyOKBoxes() {
+  static const std::vector<BoxKind> kinds = {
+      {"error box", [] { Wer_ShowErrorBox("Connection lost.", "Error No. 2850-1043", 1); return 1; },
+       Wer_GetErrorBox},
+      {"modeless error box", [] { Wer_ShowErrorBox("Connection lost.", "Error No. 2850-1043", 0); return 1; },
+       Wer_GetErrorBox},
+      {"warning", [] { Wer_ShowErrorBox("Not listed.", "Warning No. 2225-0", 1); return 1; }, Wer_GetErrorBox},
+      {"question box with only OK", [] { return W_Standard("Remove the X.400 fields.", "OK", "", ""); },
+       W_GetStandardBox},
+  };
+  return kinds;
+}
+
+// A box whose only button is OK has no answer for Escape: the key leaves the
+// box up and its loop waiting; OK still ends it.
+TEST_F(ModalBoxes, EscapeLeavesABoxWithOnlyOKUpAndWaiting) {
+  for (const BoxKind& kind : onlyOKBoxes()) {
+    SCOPED_TRACE(kind.what);
+    gUserOKCalls = 0;
+    WerUserOKHook previous = Wer_SetUserOKHook(recordUserOK);
+    bool managedAfterEscape = false;
+    bool poppedUpAfterEscape = false;
+    int loopsOpenAfterEscape = -1;
+    int userOKAfterEscape = -1;
+    runFromTimer([&] {
+      Widget box = kind.box();
+      pressEscape(box);
+      // Whatever Escape set going has run.
+      testsupport::processFor(200);
+      managedAfterEscape = XtIsManaged(box);
+      poppedUpAfterEscape = reinterpret_cast<ShellWidget>(XtParent(box))->shell.popped_up;
+      loopsOpenAfterEscape = Wgl_ModalLoopsOpen();
+      userOKAfterEscape = gUserOKCalls;
+      pressButton(button(box, 1));
+    });
+    EXPECT_EQ(kind.run(), 1);
+    Wer_SetUserOKHook(previous);
+    EXPECT_TRUE(managedAfterEscape) << "Escape took the box down";
+    EXPECT_TRUE(poppedUpAfterEscape) << "Escape popped the box's shell down";
+    EXPECT_EQ(loopsOpenAfterEscape, 1);
+    EXPECT_EQ(userOKAfterEscape, 0) << "Escape answered OK";
+    EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+  }
 }
 
 // ---- Deferred call ----
