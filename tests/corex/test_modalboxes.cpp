@@ -312,7 +312,7 @@ TEST_F(ModalBoxes, ABoxDestroyedWhileItsLoopRunsEndsTheLoop) {
   EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
 }
 
-// ---- Escape ----
+// ---- Escape, and a box taken down while its loop waits ----
 
 // A box of this module as the program opens it: the call that runs its
 // loop, and the box it waits on (looked up while the loop runs).
@@ -365,6 +365,81 @@ TEST_F(ModalBoxes, EscapeLeavesABoxWithOnlyOKUpAndWaiting) {
     EXPECT_EQ(userOKAfterEscape, 0) << "Escape answered OK";
     EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
   }
+}
+
+// Where a box waiting for its answer has gone (taken down by a toolkit
+// action, or its shell popped down), bringing the waiting boxes into view
+// puts it up again: no loop is left without its box on the screen.
+TEST_F(ModalBoxes, BringingWaitingBoxesIntoViewPutsUpABoxTakenDown) {
+  struct Case {
+    const char* what;
+    std::function<void(Widget box)> takeDown;
+  };
+  const Case ways[] = {
+      {"unmanaged", [](Widget box) { XtUnmanageChild(box); }},
+      {"its shell popped down", [](Widget box) { XtPopdown(XtParent(box)); }},
+  };
+  std::vector<BoxKind> kinds = onlyOKBoxes();
+  kinds.push_back({"question box", [] { return W_Standard("Exit?", "Yes", "No", ""); }, W_GetStandardBox});
+  for (const Case& way : ways) {
+    for (const BoxKind& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + way.what);
+      bool goneBefore = false;
+      bool managedAfter = false;
+      bool poppedUpAfter = false;
+      runFromTimer([&] {
+        Widget box = kind.box();
+        way.takeDown(box);
+        const auto* shell = reinterpret_cast<ShellWidget>(XtParent(box));
+        goneBefore = !XtIsManaged(box) || !shell->shell.popped_up;
+        Wgl_ShowModalBoxes();
+        managedAfter = XtIsManaged(box);
+        poppedUpAfter = shell->shell.popped_up;
+        pressButton(button(box, 1));
+      });
+      EXPECT_EQ(kind.run(), 1);
+      EXPECT_TRUE(goneBefore);
+      EXPECT_TRUE(managedAfter);
+      EXPECT_TRUE(poppedUpAfter);
+    }
+  }
+}
+
+// A window that runs its loop on its own shell (the modal help window):
+// popped down while the loop waits, it is popped up again; and each box of
+// nested loops comes back, the outer one too.
+TEST_F(ModalBoxes, BringingWaitingBoxesIntoViewPutsUpAWindowAndEveryNestedBox) {
+  Widget window = XtVaCreatePopupShell("modalWindow", topLevelShellWidgetClass, toolkit().topLevel,
+                                       XmNwidth, 200, XmNheight, 100, nullptr);
+  XtManageChild(XmCreateForm(window, const_cast<char*>("form"), nullptr, 0));
+  XtPopup(window, XtGrabNone);
+  ModalLoop windowLoop = {0, 0, 0};
+  Widget question = nullptr;
+  bool allBack = false;
+  runFromTimer([&] {
+    XtPopdown(window);
+    runFromTimer([&] {
+      question = W_GetStandardBox();
+      runFromTimer([&] {
+        Widget error = Wer_GetErrorBox();
+        XtUnmanageChild(error);
+        XtUnmanageChild(question);
+        Wgl_ShowModalBoxes();
+        allBack = reinterpret_cast<ShellWidget>(window)->shell.popped_up && XtIsManaged(question) &&
+                  XtIsManaged(error);
+        pressButton(button(error, 1));
+      });
+      Wer_ShowErrorBox("inner", "Error No. 7-9", 1);
+      pressButton(button(question, 2));
+    });
+    EXPECT_EQ(W_Standard("outer", "Yes", "No", ""), 2);
+    Wgl_EndModalLoop(&windowLoop, 1);
+  });
+  Wgl_RunModalLoop(window, &windowLoop);
+  EXPECT_TRUE(allBack);
+  EXPECT_EQ(windowLoop.result, 1);
+  EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+  XtDestroyWidget(window);
 }
 
 // ---- Deferred call ----
