@@ -1,6 +1,6 @@
 // The error box and the question box: what they show, the answers of their
-// buttons and of Escape, and their per-call loops when one is opened from
-// inside another's loop.
+// buttons and of Escape, their per-call loops when one is opened from inside
+// another's loop, and a waiting box put up again when it has been taken down.
 #include <gtest/gtest.h>
 
 #include "panelicon.h"
