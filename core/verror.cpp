@@ -45,11 +45,16 @@ void Wer_ShowErrorBox(const char* message, const char* title, int modal)
     // stays narrower than the screen.
     const std::string wrapped = Vgl_WrapText(message != nullptr ? message : "", VGL_BOXLINE);
     XmString messageString = XmStringCreateLtoR(const_cast<char*>(wrapped.c_str()), XmFONTLIST_DEFAULT_TAG);
-    Arg args[4];
+    Arg args[5];
     Cardinal n = 0;
     XtSetArg(args[n], XmNdialogTitle, titleString); n++;
     XtSetArg(args[n], XmNmessageString, messageString); n++;
     XtSetArg(args[n], XmNnoResize, True); n++;
+    // The box goes only when its loop is over. Motif's cancel action
+    // (Escape) runs the cancel callbacks, which the box has none of, and
+    // would unmanage a dialog that unmanages itself while the loop still
+    // waits for OK: Escape does nothing here.
+    XtSetArg(args[n], XmNautoUnmanage, False); n++;
     if (modal) {
         XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
     }

@@ -457,6 +457,19 @@ bool lWgl_ShellUp(Widget shell)
            reinterpret_cast<ShellWidget>(shell)->shell.popped_up;
 }
 
+// Puts up again a box whose loop waits but that has been taken down: a
+// dialog unmanaged (a dialog that unmanages itself does so on Motif's own
+// cancel action) or a shell popped down. Managing a dialog's child pops its
+// dialog shell up, with the modality of its dialog style.
+void lWgl_PutUp(Widget w)
+{
+    if (!XtIsShell(w) && !XtIsManaged(w)) XtManageChild(w);
+    Widget shell = w;
+    while (shell != nullptr && !XtIsShell(shell)) shell = XtParent(shell);
+    if (shell == nullptr || shell->core.being_destroyed || XtIsSubclass(shell, applicationShellWidgetClass)) return;
+    if (!reinterpret_cast<ShellWidget>(shell)->shell.popped_up) XtPopup(shell, XtGrabNone);
+}
+
 }  // namespace
 
 void Wgl_EndModalLoop(ModalLoop* loop, int result)
@@ -489,6 +502,7 @@ void Wgl_ShowModalBoxes()
 {
     for (const OpenLoop* open : gOpenLoops) {
         if (open->widget == nullptr || open->widget->core.being_destroyed) continue;
+        lWgl_PutUp(open->widget);
         // The box's own shell and the shells of the windows it belongs to,
         // innermost first.
         std::vector<Widget> shells;

@@ -155,9 +155,10 @@ void Wgl_RunModalBox(Widget box, ModalLoop* loop);
 // refused on the displays of the loops run so far.
 int Wgl_ModalLoopsOpen();
 // Brings every box and dialog whose modal loop runs into view, with the
-// windows it belongs to: each shell from the outermost window to the box is
-// mapped (back from an icon) and raised. For a command that is refused
-// because a box waits for an answer: the user sees what waits.
+// windows it belongs to: a box that has been unmanaged or popped down is put
+// up again, then each shell from the outermost window to the box is mapped
+// (back from an icon) and raised. For a command that is refused because a
+// box waits for an answer: the user sees what waits.
 void Wgl_ShowModalBoxes();
 
 // The boxes of one kind (error box, question box, About box) stay alive

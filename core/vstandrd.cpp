@@ -93,9 +93,12 @@ int W_StandardEscape(const char* message, const char* okLabel, const char* cance
     Wgl_DestroyFinishedBoxes(&gStandardBoxes);
 
     Widget parent = GlobalCurrentWindow != nullptr ? GlobalCurrentWindow : UxTopLevel;
-    Arg args[1];
+    // The box goes only when its loop is over, never by a toolkit action of
+    // its own (a box without an Escape answer ignores the key).
+    Arg args[2];
     XtSetArg(args[0], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL);
-    Widget dstandrd = XmCreateMessageDialog(parent, "dstandrd", args, 1);
+    XtSetArg(args[1], XmNautoUnmanage, False);
+    Widget dstandrd = XmCreateMessageDialog(parent, "dstandrd", args, 2);
     Wgl_KeepBox(&gStandardBoxes, dstandrd);
     MGInstallMwmCloseCallback(XtParent(dstandrd));
 

@@ -1,6 +1,6 @@
 // The error box and the question box: what they show, the answers of their
-// buttons and of Escape, and their per-call loops when one is opened from
-// inside another's loop.
+// buttons and of Escape, their per-call loops when one is opened from inside
+// another's loop, and a waiting box put up again when it has been taken down.
 #include <gtest/gtest.h>
 
 #include "panelicon.h"
@@ -12,9 +12,13 @@
 #include "vstandrd.h"
 #include "xmwrap.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
 #include <X11/keysym.h>
+#include <Xm/Form.h>
 #include <Xm/Protocols.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,6 +310,136 @@ TEST_F(ModalBoxes, ABoxDestroyedWhileItsLoopRunsEndsTheLoop) {
   runFromTimer([] { XtDestroyWidget(XtParent(Wer_GetErrorBox())); });
   Wer_ShowErrorBox("gone", "gone", 1);
   EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+}
+
+// ---- Escape, and a box taken down while its loop waits ----
+
+// A box of this module as the program opens it: the call that runs its
+// loop, and the box it waits on (looked up while the loop runs).
+struct BoxKind {
+  const char* what;
+  std::function<int()> run;    // runs the loop; the answer (1 for the error box)
+  std::function<Widget()> box;
+};
+
+const std::vector<BoxKind>& onlyOKBoxes() {
+  static const std::vector<BoxKind> kinds = {
+      {"error box", [] { Wer_ShowErrorBox("Connection lost.", "Error No. 2850-1043", 1); return 1; },
+       Wer_GetErrorBox},
+      {"modeless error box", [] { Wer_ShowErrorBox("Connection lost.", "Error No. 2850-1043", 0); return 1; },
+       Wer_GetErrorBox},
+      {"warning", [] { Wer_ShowErrorBox("Not listed.", "Warning No. 2225-0", 1); return 1; }, Wer_GetErrorBox},
+      {"question box with only OK", [] { return W_Standard("Remove the X.400 fields.", "OK", "", ""); },
+       W_GetStandardBox},
+  };
+  return kinds;
+}
+
+// A box whose only button is OK has no answer for Escape: the key leaves the
+// box up and its loop waiting; OK still ends it.
+TEST_F(ModalBoxes, EscapeLeavesABoxWithOnlyOKUpAndWaiting) {
+  for (const BoxKind& kind : onlyOKBoxes()) {
+    SCOPED_TRACE(kind.what);
+    gUserOKCalls = 0;
+    WerUserOKHook previous = Wer_SetUserOKHook(recordUserOK);
+    bool managedAfterEscape = false;
+    bool poppedUpAfterEscape = false;
+    int loopsOpenAfterEscape = -1;
+    int userOKAfterEscape = -1;
+    runFromTimer([&] {
+      Widget box = kind.box();
+      pressEscape(box);
+      // Whatever Escape set going has run.
+      testsupport::processFor(200);
+      managedAfterEscape = XtIsManaged(box);
+      poppedUpAfterEscape = reinterpret_cast<ShellWidget>(XtParent(box))->shell.popped_up;
+      loopsOpenAfterEscape = Wgl_ModalLoopsOpen();
+      userOKAfterEscape = gUserOKCalls;
+      pressButton(button(box, 1));
+    });
+    EXPECT_EQ(kind.run(), 1);
+    Wer_SetUserOKHook(previous);
+    EXPECT_TRUE(managedAfterEscape) << "Escape took the box down";
+    EXPECT_TRUE(poppedUpAfterEscape) << "Escape popped the box's shell down";
+    EXPECT_EQ(loopsOpenAfterEscape, 1);
+    EXPECT_EQ(userOKAfterEscape, 0) << "Escape answered OK";
+    EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+  }
+}
+
+// Where a box waiting for its answer has gone (taken down by a toolkit
+// action, or its shell popped down), bringing the waiting boxes into view
+// puts it up again: no loop is left without its box on the screen.
+TEST_F(ModalBoxes, BringingWaitingBoxesIntoViewPutsUpABoxTakenDown) {
+  struct Case {
+    const char* what;
+    std::function<void(Widget box)> takeDown;
+  };
+  const Case ways[] = {
+      {"unmanaged", [](Widget box) { XtUnmanageChild(box); }},
+      {"its shell popped down", [](Widget box) { XtPopdown(XtParent(box)); }},
+  };
+  std::vector<BoxKind> kinds = onlyOKBoxes();
+  kinds.push_back({"question box", [] { return W_Standard("Exit?", "Yes", "No", ""); }, W_GetStandardBox});
+  for (const Case& way : ways) {
+    for (const BoxKind& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + way.what);
+      bool goneBefore = false;
+      bool managedAfter = false;
+      bool poppedUpAfter = false;
+      runFromTimer([&] {
+        Widget box = kind.box();
+        way.takeDown(box);
+        const auto* shell = reinterpret_cast<ShellWidget>(XtParent(box));
+        goneBefore = !XtIsManaged(box) || !shell->shell.popped_up;
+        Wgl_ShowModalBoxes();
+        managedAfter = XtIsManaged(box);
+        poppedUpAfter = shell->shell.popped_up;
+        pressButton(button(box, 1));
+      });
+      EXPECT_EQ(kind.run(), 1);
+      EXPECT_TRUE(goneBefore);
+      EXPECT_TRUE(managedAfter);
+      EXPECT_TRUE(poppedUpAfter);
+    }
+  }
+}
+
+// A window that runs its loop on its own shell (the modal help window):
+// popped down while the loop waits, it is popped up again; and each box of
+// nested loops comes back, the outer one too.
+TEST_F(ModalBoxes, BringingWaitingBoxesIntoViewPutsUpAWindowAndEveryNestedBox) {
+  Widget window = XtVaCreatePopupShell("modalWindow", topLevelShellWidgetClass, toolkit().topLevel,
+                                       XmNwidth, 200, XmNheight, 100, nullptr);
+  XtManageChild(XmCreateForm(window, const_cast<char*>("form"), nullptr, 0));
+  XtPopup(window, XtGrabNone);
+  ModalLoop windowLoop = {0, 0, 0};
+  Widget question = nullptr;
+  bool allBack = false;
+  runFromTimer([&] {
+    XtPopdown(window);
+    runFromTimer([&] {
+      question = W_GetStandardBox();
+      runFromTimer([&] {
+        Widget error = Wer_GetErrorBox();
+        XtUnmanageChild(error);
+        XtUnmanageChild(question);
+        Wgl_ShowModalBoxes();
+        allBack = reinterpret_cast<ShellWidget>(window)->shell.popped_up && XtIsManaged(question) &&
+                  XtIsManaged(error);
+        pressButton(button(error, 1));
+      });
+      Wer_ShowErrorBox("inner", "Error No. 7-9", 1);
+      pressButton(button(question, 2));
+    });
+    EXPECT_EQ(W_Standard("outer", "Yes", "No", ""), 2);
+    Wgl_EndModalLoop(&windowLoop, 1);
+  });
+  Wgl_RunModalLoop(window, &windowLoop);
+  EXPECT_TRUE(allBack);
+  EXPECT_EQ(windowLoop.result, 1);
+  EXPECT_EQ(Wgl_ModalLoopsOpen(), 0);
+  XtDestroyWidget(window);
 }
 
 // ---- Deferred call ----
