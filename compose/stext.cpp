@@ -252,7 +252,8 @@ int lStx_SavedText(WindowRecord* win, bool limited, std::string* saved)
 }
 
 // Writes the saved form of a text into path. 0, or 1 with the low-level
-// message set. A temporary file of the program is written in place (one it
+// message set (ISY_REPLACE_DAMAGED when the file may be damaged: the
+// message names the copy of its old content). A temporary file of the program is written in place (one it
 // could not fill is deleted); a file of the user's is replaced whole or not
 // at all: the text goes into a new file beside it (beside the file a link
 // names), which takes the old file's mode and is renamed over it only once
@@ -297,7 +298,7 @@ int lStx_Save(const std::string& wrapped, const char* path, bool temporary, cons
         // A file that may be damaged is told in the replacement's own
         // words, which name the copy of its old content.
         if (committed != ISY_REPLACE_DAMAGED) Err_SetLowLevel(ERR_CREATETEMP);
-        return 1;
+        return committed == ISY_REPLACE_DAMAGED ? ISY_REPLACE_DAMAGED : 1;
     }
     return 0;
 }
@@ -387,12 +388,12 @@ int lStx_SaveToFile(WindowRecord* win)
     // item cannot.
     std::string saved;
     (void)lStx_SavedText(win, false, &saved);
-    const int result = lStx_Save(saved, path, false, &checked) == 0 ? 0 : 1;
+    const int written = lStx_Save(saved, path, false, &checked);
     // After a failure the empty file the check made goes again (that file
-    // only, whatever the name leads to by now); a file that was there stays
-    // as it was.
-    Isy_EndCheck(&checked, result != 0);
-    return result;
+    // only, whatever the name leads to by now), unless the box calls it
+    // damaged; a file that was there stays as it was.
+    Isy_EndCheck(&checked, written != 0 && written != ISY_REPLACE_DAMAGED);
+    return written == 0 ? 0 : 1;
 }
 
 // Whether the window takes the text at its insertion point: its own text

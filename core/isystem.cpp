@@ -632,6 +632,13 @@ bool lIsy_HoldsCopy(int fd, int copy, long length)
 bool lIsy_PutBack(int copy, int target, long length)
 {
     if (lIsy_HoldsCopy(target, copy, length)) return true;
+    // Only grown (a reservation that failed half-way): cut back, which
+    // needs no room.
+    struct stat info;
+    if (fstat(target, &info) == 0 && info.st_size > static_cast<off_t>(length) &&
+        ftruncate(target, static_cast<off_t>(length)) == 0 && fsync(target) == 0 && lIsy_HoldsCopy(target, copy, length)) {
+        return true;
+    }
     return lIsy_Overwrite(copy, target, length) && fsync(target) == 0 && lIsy_HoldsCopy(target, copy, length);
 }
 
@@ -769,7 +776,11 @@ bool lIsy_CopyInto(const std::string& dir, int target, const std::string& base, 
     const bool known = fd >= 0 && fstat(fd, &made) == 0;
     if (!known || !lIsy_CopyBytes(target, fd) || fsync(fd) != 0 || !lIsy_NameCopy(folder, partial, kept)) {
         const int failure = errno;
-        if (known) (void)lIsy_RemoveIn(folder, partial.c_str(), made.st_dev, made.st_ino);
+        if (known) {
+            (void)lIsy_RemoveIn(folder, partial.c_str(), made.st_dev, made.st_ino);
+        } else if (fd >= 0) {
+            (void)unlinkat(folder, partial.c_str(), 0);  // made exclusively just now
+        }
         if (fd >= 0) close(fd);
         close(folder);
         errno = failure;
@@ -802,16 +813,17 @@ bool lIsy_KeepAside(int target, const char* targetName, IsyAside& aside)
         folders.push_back(dir);
     }
     folders.push_back(lIsy_TmpFolder());
-    int failure = ENOENT;
+    int failure = 0;
     for (const std::string& dir : folders) {
-        if (lIsy_Join(dir, base).size() + 13 >= ISY_PATHMAX) {
-            failure = ENAMETOOLONG;
-        } else if (lIsy_CopyInto(dir, target, base, aside)) {
-            return true;
-        } else {
-            failure = errno;
+        int reason = ENAMETOOLONG;
+        if (lIsy_Join(dir, base).size() + 13 < ISY_PATHMAX) {
+            if (lIsy_CopyInto(dir, target, base, aside)) return true;
+            reason = errno;
         }
-        Utr_Msgf("no copy of %s in %s: %s", targetName, dir.c_str(), std::strerror(failure));
+        Utr_Msgf("no copy of %s in %s: %s", targetName, dir.c_str(), std::strerror(reason));
+        // A want of room is what the user can mend: it is told first.
+        const bool room = failure == ENOSPC || failure == EDQUOT || failure == EFBIG;
+        if (!room) failure = reason;
     }
     errno = failure;
     lIsy_ReplaceFailed(targetName);
@@ -1011,6 +1023,7 @@ int lIsy_MakeBesideTarget(IsyReplace* replace, char* name, bool exclusive)
     struct stat made;
     if (fd >= 0 && fstat(fd, &made) != 0) {
         const int failure = errno;
+        (void)unlinkat(folder, entry.c_str(), 0);  // made exclusively just now
         close(fd);
         fd = -1;
         errno = failure;
@@ -1136,7 +1149,10 @@ int lIsy_CommitInPlace(IsyReplace* replace)
     }
     bool whole = written;
     if (!whole && aside.fd >= 0) {
-        whole = replace->targetFd >= 0 && lIsy_PutBack(aside.fd, replace->targetFd, static_cast<long>(old.st_size));
+        // As long as the copy: what the file held when it was copied.
+        struct stat kept;
+        whole = replace->targetFd >= 0 && fstat(aside.fd, &kept) == 0 &&
+                lIsy_PutBack(aside.fd, replace->targetFd, static_cast<long>(kept.st_size));
     }
     if (aside.fd >= 0) {
         if (!whole) {
@@ -1327,6 +1343,8 @@ int Isy_CommitReplace(IsyReplace* replace)
         lIsy_RemoveStaged(replace);
     }
     if (replace->inPlace) {
+        // Until what failed is cleared away too.
+        const IsyEndingSignalsHeld held;
         const int result = lIsy_CommitInPlace(replace);
         lIsy_Release(replace);
         return result;

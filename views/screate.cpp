@@ -307,6 +307,7 @@ int Scr_ExportDialog(WindowRecord* container, int position)
     // a failed transfer or a full disk leaves an existing file as it was.
     IsyReplace replace;
     int result = 0;
+    int committed = 0;
     if (Isy_BeginReplace(path.c_str(), S_IRUSR | S_IWUSR, &replace, &checked) != 0) {
         result = 1;
     } else {
@@ -323,12 +324,13 @@ int Scr_ExportDialog(WindowRecord* container, int position)
         } else if (Imi_DownloadItem(list, itemRef, type, received) < 0) {
             Isy_AbandonReplace(&replace);
             result = 1;
-        } else if (Isy_CommitReplace(&replace) != 0) {
+        } else if ((committed = Isy_CommitReplace(&replace)) != 0) {
             result = 1;
         }
     }
     // A file the check made goes again after a failure: that file only,
-    // whatever the chosen name leads to by now.
-    Isy_EndCheck(&checked, result != 0);
+    // whatever the chosen name leads to by now. One that the box calls
+    // damaged stays, as the box says.
+    Isy_EndCheck(&checked, result != 0 && committed != ISY_REPLACE_DAMAGED);
     return result;
 }

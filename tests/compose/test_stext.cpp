@@ -1067,12 +1067,15 @@ TEST_F(TextLogic, SaveToFileKeepsTheOwnerGroupAndLinksOfTheFile)
 
 namespace {
 
-// Every write into the file with this inode fails as on a full disk.
+// The file with this inode takes half of its first write; every later one
+// fails, as on a disk that fills under it.
 ino_t gFullFile = 0;
+int gFullFileWrites = 0;
 long writeFailingOnFullFile(int fd, const void* bytes, unsigned long count, long offset)
 {
     struct stat info {};
     if (fstat(fd, &info) == 0 && info.st_ino == gFullFile) {
+        if (++gFullFileWrites == 1) return static_cast<long>(pwrite(fd, bytes, count / 2, offset));
         errno = ENOSPC;
         return -1;
     }
@@ -1103,6 +1106,7 @@ TEST_F(TextLogic, SaveToFileSaysWhereTheOldContentIsWhenTheFileMayBeDamaged)
     struct stat info {};
     ASSERT_EQ(0, stat(file.c_str(), &info));
     gFullFile = info.st_ino;
+    gFullFileWrites = 0;
     Isy_SetReplaceWriteCall(writeFailingOnFullFile);
     const SaveOutcome out = saveToFileInChild(win, file, 0);
     Isy_SetReplaceWriteCall(nullptr);

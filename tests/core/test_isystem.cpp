@@ -1658,11 +1658,13 @@ std::vector<string> copiesIn(const string& folder)
 }
 
 // A reservation that grows the file by a third of what it asked for, then
-// fails for want of room, as ext4 does; later reservations go through.
+// fails for want of room, as ext4 does; later reservations go through, or
+// with gNoRoomLater fail as well.
 int gGrowCalls = 0;
+bool gNoRoomLater = false;
 int growThenFail(int fd, long length)
 {
-    if (++gGrowCalls > 1) return posix_fallocate(fd, 0, length);
+    if (++gGrowCalls > 1) return gNoRoomLater ? ENOSPC : posix_fallocate(fd, 0, length);
     struct stat info {};
     if (fstat(fd, &info) != 0) return errno;
     const long grown = info.st_size + (length - info.st_size) / 3;
@@ -1674,31 +1676,32 @@ int growThenFail(int fd, long length)
 
 // A reservation that fails after it has grown the file (ext4 does that)
 // has changed the file: it is put back to its old size and bytes before
-// the box says that nothing changed, and the copy goes only then; when it
-// cannot be put back, the box names the copy.
+// the box says that nothing changed, and the copy goes only then -- by
+// cutting it back when there is no room for anything else.
 TEST(ReplaceFile, AReservationThatGrowsTheFileBeforeFailingIsUndone)
 {
     const string old = string(10000, 'o');
     const string fresh = string(300000, 'n');
-    for (const bool putBackFails : {false, true}) {
-        SCOPED_TRACE(putBackFails ? "the put-back fails" : "the put-back mends it");
+    struct Case {
+        const char* name;
+        bool noRoomLater;  // every later reservation and every write to the file fails too
+    } cases[] = {
+        {"the put-back rewrites it", false},
+        {"no room for anything: the file is cut back", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         InPlaceFixture f(old);
-        WriteSeam seam(f.file, [putBackFails](int) { return !putBackFails; });
+        WriteSeam seam(f.file, [&c](int) { return !c.noRoomLater; });
         gGrowCalls = 0;
+        gNoRoomLater = c.noRoomLater;
         Isy_SetReplaceReserveCall(growThenFail);
         const string seen = replaceWith(f.file, fresh);
         EXPECT_LE(1, gGrowCalls);
-        const std::vector<string> kept = namesIn(f.home);
-        if (!putBackFails) {
-            EXPECT_EQ(outOfSpace(f.file), seen);
-            EXPECT_EQ(static_cast<off_t>(old.size()), statOf(f.file).st_size) << "the file stays grown";
-            EXPECT_TRUE(old == readAll(f.file)) << "the file is not as it was";
-            EXPECT_TRUE(kept.empty()) << "the copy was left";
-        } else {
-            ASSERT_EQ(1u, kept.size()) << "the copy of a file that is not whole was removed";
-            EXPECT_EQ("2 " + string(kDamaged) + f.home + "/" + kept[0] + ".\nThe file is\n" + f.file + ".", seen);
-            EXPECT_TRUE(old == readAll(f.home + "/" + kept[0]));
-        }
+        EXPECT_EQ(outOfSpace(f.file), seen);
+        EXPECT_EQ(static_cast<off_t>(old.size()), statOf(f.file).st_size) << "the file stays grown";
+        EXPECT_TRUE(old == readAll(f.file)) << "the file is not as it was";
+        EXPECT_TRUE(namesIn(f.home).empty()) << "the copy was left";
         EXPECT_EQ(2u, statOf(f.file).st_nlink);
         EXPECT_TRUE(namesIn(f.tmp).empty());
     }
