@@ -631,12 +631,15 @@ TEST_F(ConfigFiles, FailedWriteLeavesTheOldFile)
 
 namespace {
 
-// Every write into the file with this inode fails as on a full disk.
+// The file with this inode takes half of its first write; every later one
+// fails, as on a disk that fills under it.
 ino_t gFullSaveFile = 0;
+int gFullSaveFileWrites = 0;
 long writeFailingOnFullSaveFile(int fd, const void* bytes, unsigned long count, long offset)
 {
     struct stat info {};
     if (fstat(fd, &info) == 0 && info.st_ino == gFullSaveFile) {
+        if (++gFullSaveFileWrites == 1) return static_cast<long>(pwrite(fd, bytes, count / 2, offset));
         errno = ENOSPC;
         return -1;
     }
@@ -655,6 +658,7 @@ TEST_F(ConfigFiles, ASaveFileThatMayBeDamagedIsToldWithItsCopy)
     struct stat info {};
     ASSERT_EQ(0, stat(savePath().c_str(), &info));
     gFullSaveFile = info.st_ino;
+    gFullSaveFileWrites = 0;
     Isy_SetReplaceWriteCall(writeFailingOnFullSaveFile);
     Err_Clear();
     const int result = Sco_WriteConfiguration();
