@@ -117,11 +117,15 @@ int ual_raw_write(UalStatus* status, int transport, UalSettings* settings, int s
                   const char* buffer, int count, int* done);
 
 // The system calls beneath the socket layer; replaceable so that interrupted
-// calls and partial transfers can be produced on purpose. Before each
-// receive and send the layer waits with poll for the socket to be ready, at
-// most the limit of inactivity (ual_setreplytimeout); a set without a poll
-// (calls that answer at once, or block on their own) is used without that
-// wait, and without the check for a connection the server has ended.
+// calls and partial transfers can be produced on purpose. A receive is one
+// call: the limit of inactivity (ual_setreplytimeout) is the socket's own
+// receive time (SO_RCVTIMEO), set when the layer connects it (other sockets
+// are given it at each receive), and a receive that ends without a byte
+// (interrupted, or out of time) returns 1 and keeps its deadline for the
+// next receive on that socket. A send goes without waiting; only a send that
+// found no room waits with poll for it, at most the limit. A set without a
+// poll (calls that answer at once, or block on their own) is used without
+// that wait, and without the check for a connection the server has ended.
 struct UalSocketCalls {
     ssize_t (*recv)(int socket, void* buffer, size_t count, int flags);
     ssize_t (*send)(int socket, const void* buffer, size_t count, int flags);
@@ -140,6 +144,8 @@ void ual_raw_setconnect(UalConnectCall call);
 // progress, as a network failure with the code ETIMEDOUT; the library then
 // closes the connection. A transfer that keeps moving never meets it: the
 // limit starts again with every read or write that moved bytes.
+// A socket that ual_raw_connect made is closed only by ual_raw_disconnect:
+// the layer then forgets the receive time it gave it.
 constexpr int UAL_REPLYTIMEOUT_DEFAULT = 120000;
 // Sets the limit (milliseconds; 0 or less restores the default) and returns
 // the one set before. Tests shorten it; the program keeps the default.

@@ -8,7 +8,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "exuak.h"
 
@@ -24,6 +27,78 @@ const UalSocketCalls kSystemCalls = {systemRecv, systemSend, systemPoll};
 const UalSocketCalls* lCalls = &kSystemCalls;
 
 int lReplyTimeoutMs = UAL_REPLYTIMEOUT_DEFAULT;
+
+// The limit of a receive is held by the socket itself (SO_RCVTIMEO), so that
+// a receive is one system call: it ends at the first bytes, or without any
+// when the socket's time runs out. The sockets this layer connected, with the
+// receive time each holds now; any other socket is given the limit at each
+// receive.
+struct TimedSocket {
+    int socket;
+    int timeoutMs;
+};
+std::vector<TimedSocket> lTimedSockets;
+
+// A receive that ended without a byte (interrupted, or out of the socket's
+// time) and is to be made again: the deadline of its wait, which the next
+// receive on that socket keeps, so that neither a signal nor a repeated call
+// starts the limit again.
+struct PendingWait {
+    int socket = -1;
+    long long deadlineMs = 0;
+};
+PendingWait lPendingReceive;
+
+// Milliseconds of the coarse monotonic clock: read without a system call,
+// accurate to a clock tick, which is all a limit in seconds needs.
+long long nowMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+int setReceiveTimeout(int s, int milliseconds)
+{
+    timeval tv{};
+    tv.tv_sec = milliseconds / 1000;
+    tv.tv_usec = static_cast<suseconds_t>(milliseconds % 1000) * 1000;
+    return ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+TimedSocket* timedSocket(int s)
+{
+    for (TimedSocket& t : lTimedSockets)
+        if (t.socket == s) return &t;
+    return nullptr;
+}
+
+// Gives the socket a receive time of milliseconds (more than 0) unless it
+// holds that already.
+void holdReceiveTimeout(int s, int milliseconds)
+{
+    TimedSocket* t = timedSocket(s);
+    if (t == nullptr) {
+        setReceiveTimeout(s, milliseconds);
+        return;
+    }
+    if (t->timeoutMs == milliseconds) return;
+    // Not recorded when refused: the next receive tries again.
+    if (setReceiveTimeout(s, milliseconds) == 0) t->timeoutMs = milliseconds;
+}
+
+// What the layer holds about a socket that is closed, or whose number is
+// taken again by a new one.
+void forgetSocket(int s)
+{
+    for (auto t = lTimedSockets.begin(); t != lTimedSockets.end(); ++t) {
+        if (t->socket == s) {
+            lTimedSockets.erase(t);
+            break;
+        }
+    }
+    if (lPendingReceive.socket == s) lPendingReceive = PendingWait{};
+}
 
 int systemConnect(int s, const sockaddr* a, socklen_t n) { return ::connect(s, a, n); }
 UalConnectCall lConnect = systemConnect;
@@ -68,13 +143,19 @@ int finishConnect(int s)
 
 }  // namespace
 
-void ual_raw_setcalls(const UalSocketCalls* calls) { lCalls = calls ? calls : &kSystemCalls; }
+void ual_raw_setcalls(const UalSocketCalls* calls)
+{
+    lCalls = calls ? calls : &kSystemCalls;
+    // A wait that other calls began is not the new calls' to finish.
+    lPendingReceive = PendingWait{};
+}
 
 void ual_raw_setconnect(UalConnectCall call) { lConnect = call ? call : systemConnect; }
 
 int ual_setreplytimeout(int milliseconds)
 {
     const int previous = lReplyTimeoutMs;
+    // The open connections wait with the new limit from their next receive.
     lReplyTimeoutMs = milliseconds > 0 ? milliseconds : UAL_REPLYTIMEOUT_DEFAULT;
     return previous;
 }
@@ -152,12 +233,15 @@ int ual_raw_connect(UalStatus* status, int, UalSettings* settings, int* socketOu
     if (error == 0 && lConnect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0)
         error = errno == EINPROGRESS || errno == EINTR ? finishConnect(s) : errno;
     if (error == 0 && ::fcntl(s, F_SETFL, socketFlags) < 0) error = errno;
+    if (error == 0 && setReceiveTimeout(s, lReplyTimeoutMs) < 0) error = errno;
     if (error != 0) {
         UalStatus scratch{};
         ual_raw_disconnect(&scratch, UAL_TRANSPORT_TCP, settings, &s);
         fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_CONNECT);
         return -1;
     }
+    forgetSocket(s);
+    lTimedSockets.push_back({s, lReplyTimeoutMs});
     *socketOut = s;
     return 0;
 }
@@ -167,6 +251,7 @@ int ual_raw_disconnect(UalStatus* status, int, UalSettings*, int* socketInOut)
     if (!status) return -2;
     *status = UalStatus{};
     if (*socketInOut < 0) return 0;
+    forgetSocket(*socketInOut);
     // close() releases the descriptor even when it reports EINTR.
     if (::close(*socketInOut) < 0 && errno != ECONNRESET && errno != EINTR) {
         fail(status, UAL_CLASS_NETWORK, errno, UAL_STEP_CLOSE);
@@ -176,42 +261,39 @@ int ual_raw_disconnect(UalStatus* status, int, UalSettings*, int* socketInOut)
     return 0;
 }
 
-namespace {
-
-int transferResult(UalStatus* status, ssize_t n, int* done, int step)
-{
-    if (n > 0) {
-        *done = static_cast<int>(n);
-        return 0;
-    }
-    *done = 0;
-    if (n == 0) errno = ECONNRESET;
-    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return 1;
-    fail(status, UAL_CLASS_NETWORK, errno, step);
-    return -1;
-}
-
-// Waits for the socket to be ready for a receive or send with the calls'
-// own poll (none: no wait). 0 ready, -1 failed (status set).
-int waitForTransfer(UalStatus* status, int socket, short events, int step)
-{
-    if (lCalls->poll == nullptr || socket < 0) return 0;
-    const int error = waitReady(lCalls->poll, socket, events);
-    if (error == 0) return 0;
-    fail(status, UAL_CLASS_NETWORK, error, step);
-    return -1;
-}
-
-}  // namespace
-
 int ual_raw_read(UalStatus* status, int, UalSettings*, int socket, char* buffer, int count, int* done)
 {
     if (!status) return -2;
     *status = UalStatus{};
     *done = 0;
-    if (waitForTransfer(status, socket, POLLIN, UAL_STEP_RECEIVE) < 0) return -1;
-    const ssize_t n = lCalls->recv(socket, buffer, static_cast<size_t>(count), 0);
-    return transferResult(status, n, done, UAL_STEP_RECEIVE);
+    const long long now = nowMs();
+    const bool resumed = lPendingReceive.socket == socket && socket >= 0;
+    const long long deadline = resumed ? lPendingReceive.deadlineMs : now + lReplyTimeoutMs;
+    lPendingReceive = PendingWait{};
+    const long long left = deadline - now;
+    int flags = 0;
+    if (left <= 0) {
+        // The limit has passed: only bytes that are already here count.
+        flags = MSG_DONTWAIT;
+    } else if (socket >= 0) {
+        holdReceiveTimeout(socket, static_cast<int>(left));
+    }
+    const ssize_t n = lCalls->recv(socket, buffer, static_cast<size_t>(count), flags);
+    if (n > 0) {
+        *done = static_cast<int>(n);
+        return 0;
+    }
+    const int error = n == 0 ? ECONNRESET : errno;
+    if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+        if (left <= 0 || nowMs() >= deadline) {
+            fail(status, UAL_CLASS_NETWORK, ETIMEDOUT, UAL_STEP_RECEIVE);
+            return -1;
+        }
+        lPendingReceive = PendingWait{socket, deadline};
+        return 1;
+    }
+    fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_RECEIVE);
+    return -1;
 }
 
 int ual_raw_write(UalStatus* status, int, UalSettings*, int socket, const char* buffer, int count,
@@ -220,10 +302,25 @@ int ual_raw_write(UalStatus* status, int, UalSettings*, int socket, const char* 
     if (!status) return -2;
     *status = UalStatus{};
     *done = 0;
-    if (waitForTransfer(status, socket, POLLOUT, UAL_STEP_SEND) < 0) return -1;
-    // Room for some bytes is not room for all: what fits goes now, so that
-    // the send never blocks beyond the wait above.
-    const int flags = lCalls->poll != nullptr ? MSG_DONTWAIT : 0;
-    const ssize_t n = lCalls->send(socket, buffer, static_cast<size_t>(count), flags);
-    return transferResult(status, n, done, UAL_STEP_SEND);
+    // What fits goes at once; only a send that found no room waits for it,
+    // at most the limit of inactivity, and then sends what fits.
+    const bool waits = lCalls->poll != nullptr && socket >= 0;
+    const int flags = waits ? MSG_DONTWAIT : 0;
+    ssize_t n = lCalls->send(socket, buffer, static_cast<size_t>(count), flags);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits) {
+        const int error = waitReady(lCalls->poll, socket, POLLOUT);
+        if (error != 0) {
+            fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_SEND);
+            return -1;
+        }
+        n = lCalls->send(socket, buffer, static_cast<size_t>(count), flags);
+    }
+    if (n > 0) {
+        *done = static_cast<int>(n);
+        return 0;
+    }
+    const int error = n == 0 ? ECONNRESET : errno;
+    if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) return 1;
+    fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_SEND);
+    return -1;
 }

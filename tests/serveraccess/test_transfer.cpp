@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +389,80 @@ TEST_F(Transfer, ServerClosingMidTransferIsANetworkFailure)
     EXPECT_EQ(UAL_OP_NONE, gDataBlock.currentOperation);
     EXPECT_EQ(nullptr, gDataBlock.transferFile);
     peer.join();
+}
+
+// A transfer costs the system calls of its bytes: every receive and send is
+// one call that moves bytes (no wait before it, no call that finds nothing),
+// and the check for a connection the server has ended is made once per
+// transfer, not per block.
+struct CallCount {
+    int receives = 0, emptyReceives = 0, sends = 0, emptySends = 0, polls = 0;
+};
+CallCount gCalls;
+ssize_t countedRecv(int s, void* b, size_t n, int f)
+{
+    ++gCalls.receives;
+    const ssize_t r = ::recv(s, b, n, f);
+    if (r <= 0) ++gCalls.emptyReceives;
+    return r;
+}
+ssize_t countedSend(int s, const void* b, size_t n, int f)
+{
+    ++gCalls.sends;
+    const ssize_t r = ::send(s, b, n, f | MSG_NOSIGNAL);
+    if (r <= 0) ++gCalls.emptySends;
+    return r;
+}
+int countedPoll(pollfd* fds, nfds_t n, int timeoutMs)
+{
+    ++gCalls.polls;
+    return ::poll(fds, n, timeoutMs);
+}
+
+TEST_F(Transfer, EachReceiveAndSendIsOneCallAndTheEndIsCheckedOncePerTransfer)
+{
+    const UalSocketCalls counted{countedRecv, countedSend, countedPoll};
+    ual_raw_setcalls(&counted);
+    struct Restore {
+        ~Restore() { ual_raw_setcalls(nullptr); }
+    } restore;
+
+    DownloadScript down;
+    std::string expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::string piece = content(4086);
+        down.toSend.push_back(data(piece));
+        expected += piece;
+    }
+    down.toSend.push_back(endMessage(0));
+    {
+        Peer peer(std::ref(down));
+        connect();
+        gCalls = {};
+        ASSERT_EQ(0, ual_recvfile(&st, path("down").c_str(), "fixture:x", 1)) << st.errclass << "/" << st.code;
+        peer.join();
+        EXPECT_EQ(expected, read(path("down")));
+        // 12 messages of 4086 bytes in blocks of 1024: more than 48 receives.
+        EXPECT_GT(gCalls.receives, 48);
+        EXPECT_EQ(0, gCalls.emptyReceives);
+        EXPECT_EQ(0, gCalls.emptySends);
+        EXPECT_EQ(1, gCalls.polls);
+        UalStatus s{};
+        ual_disconnect(&s);
+    }
+
+    write(path("up"), content(40000));
+    UploadScript up;
+    Peer peer(std::ref(up));
+    connect();
+    gCalls = {};
+    ASSERT_EQ(0, ual_sendfile(&st, path("up").c_str(), "wk0001", 4)) << st.errclass << "/" << st.code;
+    peer.join();
+    EXPECT_EQ(12u, up.received.size());
+    EXPECT_GT(gCalls.sends, 10);
+    EXPECT_EQ(0, gCalls.emptySends);
+    EXPECT_EQ(0, gCalls.emptyReceives);
+    EXPECT_EQ(1, gCalls.polls);
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -211,11 +214,21 @@ TEST_F(WaitLimit, ASlowReplyThatKeepsMovingIsNotCut)
     }
 }
 
-// A signal that interrupts the wait does not start the limit again: each
-// poll after it is given what remains of the same limit.
-std::vector<int> gPollTimeouts;
+// A signal that interrupts the wait does not start the limit again: the
+// receive made again after it is given what remains of the same limit, and
+// the wait ends although the signals go on.
+std::vector<int> gReceiveTimes;  // the socket's receive time at each receive, ms
+ssize_t timedRecv(int s, void* b, size_t n, int f)
+{
+    timeval tv{};
+    socklen_t len = sizeof tv;
+    if (::getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, &len) == 0)
+        gReceiveTimes.push_back(static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000));
+    return ::recv(s, b, n, f);
+}
 ssize_t plainRecv(int s, void* b, size_t n, int f) { return ::recv(s, b, n, f); }
 ssize_t plainSend(int s, const void* b, size_t n, int f) { return ::send(s, b, n, f | MSG_NOSIGNAL); }
+std::vector<int> gPollTimeouts;
 int interruptedPoll(pollfd* fds, nfds_t n, int timeoutMs)
 {
     gPollTimeouts.push_back(timeoutMs);
@@ -224,31 +237,129 @@ int interruptedPoll(pollfd* fds, nfds_t n, int timeoutMs)
     errno = EINTR;
     return -1;
 }
+void noteSignal(int) {}
+
+// Sends SIGUSR1 to the thread every interval until stopped.
+class Interrupter {
+public:
+    Interrupter(pthread_t target, std::chrono::milliseconds interval, bool restart)
+    {
+        struct sigaction sa{};
+        sa.sa_handler = noteSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = restart ? SA_RESTART : 0;
+        sigaction(SIGUSR1, &sa, &old_);
+        thread_ = std::thread([this, target, interval] {
+            while (!stop_) {
+                std::this_thread::sleep_for(interval);
+                if (!stop_) pthread_kill(target, SIGUSR1);
+            }
+        });
+    }
+    ~Interrupter()
+    {
+        stop_ = true;
+        thread_.join();
+        sigaction(SIGUSR1, &old_, nullptr);
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    struct sigaction old_{};
+};
 
 TEST_F(WaitLimit, InterruptedWaitsKeepTheirDeadline)
 {
+    // A receive, interrupted every eighth of the limit, made again by the
+    // caller after each interruption as the block layer does; with and
+    // without the handler asking for calls to be restarted.
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "SA_RESTART" : "no SA_RESTART");
+        fakepeer::SocketPair pair;
+        const UalSocketCalls timed{timedRecv, plainSend, ::poll};
+        ual_raw_setcalls(&timed);
+        UalSettings settings{1024, UAL_MODE_RUN};
+        char buf[16];
+        int done = -1;
+        gReceiveTimes.clear();
+        int r = 1;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            Interrupter signals(pthread_self(), std::chrono::milliseconds(kLimitMs / 8), restart);
+            // Ten limits: far more than the one limit the wait may take.
+            while (r == 1 && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(10 * kLimitMs))
+                r = ual_raw_read(&st, UAL_TRANSPORT_TCP, &settings, pair.client, buf, sizeof buf, &done);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(-1, r) << "the wait ended while the signals went on";
+        EXPECT_EQ(0, done);
+        EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
+        EXPECT_EQ(ETIMEDOUT, st.code);
+        EXPECT_EQ(UAL_STEP_RECEIVE, st.detail);
+        EXPECT_GE(took, std::chrono::milliseconds(kLimitMs - 10));
+        ASSERT_GE(gReceiveTimes.size(), 3u) << "the receive was interrupted";
+        EXPECT_LE(gReceiveTimes[0], kLimitMs + 10);
+        EXPECT_GE(gReceiveTimes[0], kLimitMs);
+        for (size_t i = 1; i < gReceiveTimes.size(); ++i)
+            EXPECT_LT(gReceiveTimes[i], gReceiveTimes[i - 1]) << "receive " << i;
+
+        // Bytes that come end the wait at once, and the next wait has the
+        // whole limit again.
+        ASSERT_TRUE(pair.peer.sendRaw("xyz"));
+        gReceiveTimes.clear();
+        EXPECT_EQ(0, ual_raw_read(&st, UAL_TRANSPORT_TCP, &settings, pair.client, buf, sizeof buf, &done));
+        EXPECT_EQ(3, done);
+        ASSERT_EQ(1u, gReceiveTimes.size());
+        EXPECT_GE(gReceiveTimes[0], kLimitMs);
+        ual_raw_setcalls(nullptr);
+    }
+
+    // A send that finds no room waits for it with poll; an interrupted poll
+    // is given what remains of the same limit.
     fakepeer::SocketPair pair;
+    const int small = 4096;
+    ::setsockopt(pair.client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(pair.peer.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string chunk(1024, 'x');
+    while (::send(pair.client, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
     const UalSocketCalls interrupted{plainRecv, plainSend, interruptedPoll};
     ual_raw_setcalls(&interrupted);
     UalSettings settings{1024, UAL_MODE_RUN};
-    char buf[16];
     int done = -1;
     gPollTimeouts.clear();
-    EXPECT_EQ(-1, ual_raw_read(&st, UAL_TRANSPORT_TCP, &settings, pair.client, buf, sizeof buf, &done));
+    EXPECT_EQ(-1, ual_raw_write(&st, UAL_TRANSPORT_TCP, &settings, pair.client, chunk.data(),
+                                static_cast<int>(chunk.size()), &done));
     EXPECT_EQ(0, done);
     EXPECT_EQ(UAL_CLASS_NETWORK, st.errclass);
     EXPECT_EQ(ETIMEDOUT, st.code);
-    EXPECT_EQ(UAL_STEP_RECEIVE, st.detail);
+    EXPECT_EQ(UAL_STEP_SEND, st.detail);
     ASSERT_GE(gPollTimeouts.size(), 5u);
     EXPECT_LE(gPollTimeouts[0], kLimitMs);
     for (size_t i = 1; i < gPollTimeouts.size(); ++i)
         EXPECT_LT(gPollTimeouts[i], gPollTimeouts[i - 1]) << "poll " << i;
+}
 
-    // Bytes that come end the wait at once, interruptions or not.
-    ASSERT_TRUE(pair.peer.sendRaw("xyz"));
-    gPollTimeouts.clear();
-    EXPECT_EQ(0, ual_raw_read(&st, UAL_TRANSPORT_TCP, &settings, pair.client, buf, sizeof buf, &done));
-    EXPECT_EQ(3, done);
+// The limit set while a connection is open holds from its next wait.
+TEST_F(WaitLimit, ALimitSetWhileConnectedHoldsForTheOpenConnection)
+{
+    ual_setreplytimeout(60000);
+    std::atomic<bool> clientClosed{false};
+    Peer peer([&](Conn& conn) {
+        conn.handshake();
+        conn.recvMessage();
+        clientClosed = conn.closed();
+    });
+    ASSERT_EQ(0, connect());
+    ual_setreplytimeout(kLimitMs);
+    ASSERT_EQ(0, ual_sendcommand(&st, command({{0 | UAL_INT, 110}}).c_str()));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, ual_recvreply(&st, reply));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30000));
+    expectGivenUp(UAL_STEP_RECEIVE);
+    peer.join();
+    EXPECT_TRUE(clientClosed);
 }
 
 // A server that never completes the connect (its queue of connections is
