@@ -9,7 +9,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,13 +48,11 @@ struct PendingWait {
 };
 PendingWait lPendingReceive;
 
-// Milliseconds of the coarse monotonic clock: read without a system call,
-// accurate to a clock tick, which is all a limit in seconds needs.
+// Milliseconds of the monotonic clock (read without a system call).
 long long nowMs()
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 int setReceiveTimeout(int s, int milliseconds)
@@ -157,6 +154,7 @@ int ual_setreplytimeout(int milliseconds)
     const int previous = lReplyTimeoutMs;
     // The open connections wait with the new limit from their next receive.
     lReplyTimeoutMs = milliseconds > 0 ? milliseconds : UAL_REPLYTIMEOUT_DEFAULT;
+    lPendingReceive = PendingWait{};
     return previous;
 }
 
@@ -284,15 +282,16 @@ int ual_raw_read(UalStatus* status, int, UalSettings*, int socket, char* buffer,
         return 0;
     }
     const int error = n == 0 ? ECONNRESET : errno;
-    if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
-        if (left <= 0 || nowMs() >= deadline) {
-            fail(status, UAL_CLASS_NETWORK, ETIMEDOUT, UAL_STEP_RECEIVE);
-            return -1;
-        }
+    // An interrupted receive is made again, even past the deadline: then
+    // only to take what has come meanwhile. A receive that found nothing
+    // when its time ran out ends the wait.
+    const bool outOfTime = left <= 0 || (error != EINTR && nowMs() >= deadline);
+    if ((error == EINTR || error == EAGAIN || error == EWOULDBLOCK) && !outOfTime) {
         lPendingReceive = PendingWait{socket, deadline};
         return 1;
     }
-    fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_RECEIVE);
+    fail(status, UAL_CLASS_NETWORK, error == EINTR || error == EAGAIN || error == EWOULDBLOCK ? ETIMEDOUT : error,
+         UAL_STEP_RECEIVE);
     return -1;
 }
 
@@ -316,6 +315,8 @@ int ual_raw_write(UalStatus* status, int, UalSettings*, int socket, const char* 
         n = lCalls->send(socket, buffer, static_cast<size_t>(count), flags);
     }
     if (n > 0) {
+        // Bytes moved: a receive waiting on this socket starts its limit again.
+        if (lPendingReceive.socket == socket) lPendingReceive = PendingWait{};
         *done = static_cast<int>(n);
         return 0;
     }

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -847,6 +848,14 @@ bool waitForEvents(const Emulator& sim, const char* name, size_t count)
     return true;
 }
 
+// The emulator logs the end of a session before it closes the socket: waits
+// until that close has reached the client's end of the connection.
+bool waitForTheServersClose()
+{
+    pollfd p{gDataBlock.socket, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    return gDataBlock.socket >= 0 && ::poll(&p, 1, 20000) == 1;
+}
+
 // Shortens the limit of inactivity on the waits for the server for a scope.
 class ShortReplyLimit {
 public:
@@ -908,6 +917,7 @@ TEST_F(ImiLatch, ACommandAfterTheServerEndedTheConnectionIsNotSentAndToldAsLost)
     login();
     EXPECT_GE(Imi_NewMessageCount(), 0) << "command 3 is answered";
     ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
+    ASSERT_TRUE(waitForTheServersClose());
     const size_t commands = sim.events("command").size();
 
     ImiOutcome outcome = IMI_OUTCOME_UNKNOWN;
@@ -934,6 +944,7 @@ TEST_F(ImiLatch, ATransferAfterTheServerEndedTheConnectionIsToldAsLost)
         login();
         EXPECT_GE(Imi_NewMessageCount(), 0);
         ASSERT_TRUE(waitForEvents(sim, "disconnect", 1));
+        ASSERT_TRUE(waitForTheServersClose());
         coretest::TempDir dir;
         const std::string local = dir / "file";
         ASSERT_TRUE(coretest::writeFile(dir / "file", "text\n"));

@@ -301,8 +301,11 @@ TEST_F(WaitLimit, InterruptedWaitsKeepTheirDeadline)
         ASSERT_GE(gReceiveTimes.size(), 3u) << "the receive was interrupted";
         EXPECT_LE(gReceiveTimes[0], kLimitMs + 10);
         EXPECT_GE(gReceiveTimes[0], kLimitMs);
+        // The socket's time is counted in clock ticks: two receives close
+        // together may be given the same.
         for (size_t i = 1; i < gReceiveTimes.size(); ++i)
-            EXPECT_LT(gReceiveTimes[i], gReceiveTimes[i - 1]) << "receive " << i;
+            EXPECT_LE(gReceiveTimes[i], gReceiveTimes[i - 1]) << "receive " << i;
+        EXPECT_LT(gReceiveTimes.back(), gReceiveTimes.front() - kLimitMs / 4);
 
         // Bytes that come end the wait at once, and the next wait has the
         // whole limit again.
