@@ -282,17 +282,19 @@ int ual_raw_read(UalStatus* status, int, UalSettings*, int socket, char* buffer,
         return 0;
     }
     const int error = n == 0 ? ECONNRESET : errno;
+    if (error != EINTR && error != EAGAIN && error != EWOULDBLOCK) {
+        fail(status, UAL_CLASS_NETWORK, error, UAL_STEP_RECEIVE);
+        return -1;
+    }
     // An interrupted receive is made again, even past the deadline: then
     // only to take what has come meanwhile. A receive that found nothing
     // when its time ran out ends the wait.
-    const bool outOfTime = left <= 0 || (error != EINTR && nowMs() >= deadline);
-    if ((error == EINTR || error == EAGAIN || error == EWOULDBLOCK) && !outOfTime) {
-        lPendingReceive = PendingWait{socket, deadline};
-        return 1;
+    if (left <= 0 || (error != EINTR && nowMs() >= deadline)) {
+        fail(status, UAL_CLASS_NETWORK, ETIMEDOUT, UAL_STEP_RECEIVE);
+        return -1;
     }
-    fail(status, UAL_CLASS_NETWORK, error == EINTR || error == EAGAIN || error == EWOULDBLOCK ? ETIMEDOUT : error,
-         UAL_STEP_RECEIVE);
-    return -1;
+    lPendingReceive = PendingWait{socket, deadline};
+    return 1;
 }
 
 int ual_raw_write(UalStatus* status, int, UalSettings*, int socket, const char* buffer, int count,
